@@ -1,0 +1,30 @@
+# Front door: `make demo` runs the main job, `make test` builds everything and
+# runs every test suite (plain build, then under AddressSanitizer and
+# UndefinedBehaviorSanitizer).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+CTEST ?= ctest
+
+.PHONY: all build build-sanitize test test-plain test-sanitize clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build build -j $(JOBS)
+
+test-plain: build
+	cd build && $(CTEST) --output-on-failure -j $(JOBS)
+
+build-sanitize:
+	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGRAPHMATCH_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF
+	$(CMAKE) --build build-sanitize -j $(JOBS)
+
+test-sanitize: build-sanitize
+	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
+
+test: test-plain test-sanitize
+
+clean:
+	rm -rf build build-sanitize

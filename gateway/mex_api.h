@@ -1,0 +1,51 @@
+// The one place where the toolbox's MEX files meet their host. Everything
+// they need of MATLAB goes through these few functions, so that the same
+// sources build against MATLAB's or Octave's mex.h and against the embedded
+// host of this project (EMBEDDED_MEX_HOST), and a difference between hosts is
+// absorbed here rather than in the entry points or the cores.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "mex.h"
+
+namespace mexapi {
+
+inline std::size_t rowsOf(const mxArray* array) { return mxGetM(array); }
+inline std::size_t colsOf(const mxArray* array) { return mxGetN(array); }
+inline std::size_t elementsOf(const mxArray* array) {
+    return static_cast<std::size_t>(mxGetM(array)) * static_cast<std::size_t>(mxGetN(array));
+}
+
+// The array's own storage, column-major; for an int32 array the same storage,
+// to be read as 32-bit signed integers.
+inline double* dataOf(const mxArray* array) { return mxGetPr(array); }
+inline const std::int32_t* int32DataOf(const mxArray* array) {
+    return reinterpret_cast<const std::int32_t*>(mxGetPr(array));
+}
+
+inline bool isDouble(const mxArray* array) { return mxIsDouble(array); }
+inline bool isInt32(const mxArray* array) { return mxIsInt32(array); }
+inline bool isSparse(const mxArray* array) { return mxIsSparse(array); }
+
+// A new real, zero-filled double matrix. MATLAB's 32-bit-dimension interface
+// and the embedded host map mxCreateDoubleMatrix onto mxCreateDoubleMatrix_700;
+// Octave has only mxCreateDoubleMatrix itself.
+inline mxArray* createMatrix(std::int32_t rows, std::int32_t cols) {
+    return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+}
+
+inline mxArray* createScalar(double value) { return mxCreateDoubleScalar(value); }
+
+// Raises a MATLAB error with `text`. The host leaves the call from inside
+// mexErrMsgTxt (by an exception or a long jump); `text` must therefore live
+// in storage that outlasts the call, and no object with a destructor may be
+// alive in the caller's frames.
+[[noreturn]] inline void raiseError(const char* text) {
+    mexErrMsgTxt(text);
+    std::abort();  // not reached: every host leaves the call inside mexErrMsgTxt
+}
+
+}  // namespace mexapi

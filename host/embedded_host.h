@@ -1,0 +1,69 @@
+// C++ side of the embedded host: makes arrays, loads a built MEX file and
+// calls its mexFunction the way MATLAB would, and reports the outputs or the
+// text of the error that the call raised.
+#pragma once
+
+#include "mex.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace embedded {
+
+struct ArrayDeleter {
+    void operator()(mxArray* array) const { mxDestroyArray(array); }
+};
+using ArrayPtr = std::unique_ptr<mxArray, ArrayDeleter>;
+
+// Real double matrix holding `values` in column-major order (zeros if empty).
+ArrayPtr makeDoubles(int rows, int cols, const std::vector<double>& values = {});
+ArrayPtr makeScalar(double value);
+ArrayPtr makeInt32s(int rows, int cols, const std::vector<std::int32_t>& values = {});
+// Any numeric or logical class, zero-filled.
+ArrayPtr makeZeros(mxClassID classId, int rows, int cols, mxComplexity complexity = mxREAL);
+// Sparse double with room for `nonZeros` stored elements and none set.
+ArrayPtr makeSparse(int rows, int cols, int nonZeros);
+ArrayPtr makeText(const std::string& text);
+
+std::vector<double> doublesOf(const mxArray* array);
+// Raw bytes of an array's data (real and imaginary parts), to show that a call
+// left an input untouched.
+std::vector<unsigned char> bytesOf(const mxArray* array);
+
+// What mexErrMsgTxt throws in RaiseMode::Throw, and outside any call.
+struct RaisedError {
+    std::string text;
+};
+
+// How the host's mexErrMsgTxt leaves the MEX file: by throwing (as Octave
+// and 64-bit MATLAB do) or by a long jump back into the host (as some hosts
+// must on platforms where exceptions cannot cross module boundaries).
+enum class RaiseMode { Throw, LongJump };
+
+struct CallResult {
+    bool failed = false;
+    std::string error;             // the exact text handed to mexErrMsgTxt
+    std::vector<ArrayPtr> outputs; // max(nlhs, 1) slots, as MATLAB provides
+    std::size_t arraysCreated = 0; // arrays the call created, kept or not
+};
+
+// A MEX file opened like MATLAB opens it, with its entry point resolved.
+class MexModule {
+public:
+    explicit MexModule(const std::string& path);
+    ~MexModule();
+    MexModule(const MexModule&) = delete;
+    MexModule& operator=(const MexModule&) = delete;
+
+    CallResult call(int nlhs, const std::vector<const mxArray*>& inputs,
+                    RaiseMode mode = RaiseMode::Throw) const;
+
+private:
+    void* handle_ = nullptr;
+    using Entry = void (*)(int, mxArray*[], int, const mxArray*[]);
+    Entry entry_ = nullptr;
+};
+
+}  // namespace embedded

@@ -1,0 +1,88 @@
+/*
+ * The embedded host's MEX interface: the MATLAB array and error operations
+ * that the toolbox's MEX files use, declared under their MATLAB names and
+ * implemented by the embedded host library (libembeddedmex). A MEX file
+ * compiled against this header leaves these symbols undefined, exactly as a
+ * MATLAB build does, and takes them from whichever host loads it.
+ *
+ * Like MATLAB's 32-bit-dimension compatibility interface, matrix creation
+ * goes through the *_700 entries that take 32-bit dimensions.
+ */
+#ifndef EMBEDDED_HOST_MEX_H
+#define EMBEDDED_HOST_MEX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <cstdbool>
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+#if defined(__GNUC__)
+#define EMBEDDED_MEX_API __attribute__((visibility("default")))
+#else
+#define EMBEDDED_MEX_API
+#endif
+
+typedef struct mxArray_tag mxArray;
+typedef size_t mwSize;
+typedef size_t mwIndex;
+
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxLOGICAL_CLASS,
+    mxCHAR_CLASS,
+    mxDOUBLE_CLASS,
+    mxSINGLE_CLASS,
+    mxINT32_CLASS,
+    mxUINT32_CLASS
+} mxClassID;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* Queries. */
+EMBEDDED_MEX_API size_t mxGetM(const mxArray* array);
+EMBEDDED_MEX_API size_t mxGetN(const mxArray* array);
+EMBEDDED_MEX_API size_t mxGetNumberOfElements(const mxArray* array);
+EMBEDDED_MEX_API double* mxGetPr(const mxArray* array);
+EMBEDDED_MEX_API double* mxGetPi(const mxArray* array);
+EMBEDDED_MEX_API void* mxGetData(const mxArray* array);
+EMBEDDED_MEX_API mxClassID mxGetClassID(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsDouble(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsSingle(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsInt32(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsUint32(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsLogical(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsChar(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsComplex(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsSparse(const mxArray* array);
+
+/* Creation; every element starts at zero. */
+EMBEDDED_MEX_API mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity);
+EMBEDDED_MEX_API mxArray* mxCreateNumericMatrix_700(int rows, int cols, mxClassID classId,
+                                                    mxComplexity complexity);
+EMBEDDED_MEX_API mxArray* mxCreateLogicalMatrix_700(int rows, int cols);
+EMBEDDED_MEX_API mxArray* mxCreateSparse_700(int rows, int cols, int nzmax, mxComplexity complexity);
+EMBEDDED_MEX_API mxArray* mxCreateDoubleScalar(double value);
+EMBEDDED_MEX_API mxArray* mxCreateString(const char* text);
+EMBEDDED_MEX_API void mxDestroyArray(mxArray* array);
+
+/* Raises an error with the given text; does not return. */
+EMBEDDED_MEX_API void mexErrMsgTxt(const char* message);
+
+#define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
+#define mxCreateNumericMatrix mxCreateNumericMatrix_700
+#define mxCreateLogicalMatrix mxCreateLogicalMatrix_700
+#define mxCreateSparse mxCreateSparse_700
+
+/* The entry point every MEX file defines. */
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

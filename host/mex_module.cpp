@@ -1,0 +1,116 @@
+// Loading a MEX file and calling its entry point as MATLAB does: the inputs
+// are the caller's, the outputs go to the caller, every other array that the
+// call made is freed when it returns, and all of them when it raises.
+#include "embedded_host.h"
+#include "host_state.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace embedded {
+namespace {
+
+struct CallState {
+    std::vector<mxArray*> created;  // made during the call and not yet destroyed
+    std::size_t createdCount = 0;
+    RaiseMode mode = RaiseMode::Throw;
+    std::jmp_buf jump;
+    char jumpText[4096];
+};
+
+CallState* activeCall = nullptr;
+
+}  // namespace
+
+namespace detail {
+
+void noteCreated(mxArray* array) {
+    if (!activeCall) return;
+    activeCall->created.push_back(array);
+    ++activeCall->createdCount;
+}
+
+void noteDestroyed(mxArray* array) {
+    if (!activeCall) return;
+    auto& created = activeCall->created;
+    created.erase(std::remove(created.begin(), created.end(), array), created.end());
+}
+
+}  // namespace detail
+
+MexModule::MexModule(const std::string& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) throw std::runtime_error("cannot load " + path + ": " + dlerror());
+    entry_ = reinterpret_cast<Entry>(dlsym(handle_, "mexFunction"));
+    if (!entry_) {
+        dlclose(handle_);
+        throw std::runtime_error(path + " has no mexFunction");
+    }
+}
+
+MexModule::~MexModule() { dlclose(handle_); }
+
+namespace {
+
+// Runs the entry point; kept apart from call() so that setjmp's frame holds
+// nothing that a long jump could skip the destruction of.
+void enter(CallState& state, void (*entry)(int, mxArray*[], int, const mxArray*[]), int nlhs,
+           mxArray** plhs, int nrhs, const mxArray** prhs, bool& failed, std::string& error) {
+    if (state.mode == RaiseMode::LongJump && setjmp(state.jump) != 0) {
+        failed = true;
+        error = state.jumpText;
+        return;
+    }
+    try {
+        entry(nlhs, plhs, nrhs, prhs);
+    } catch (const RaisedError& raised) {
+        failed = true;
+        error = raised.text;
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        error = "out of memory";
+    }
+}
+
+}  // namespace
+
+CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
+                           RaiseMode mode) const {
+    CallState state;
+    state.mode = mode;
+    std::vector<mxArray*> plhs(static_cast<size_t>(std::max(nlhs, 1)), nullptr);
+    std::vector<const mxArray*> prhs(inputs);
+    if (prhs.empty()) prhs.push_back(nullptr);  // a valid pointer even with no inputs
+
+    CallResult result;
+    activeCall = &state;
+    enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(),
+          result.failed, result.error);
+    activeCall = nullptr;
+
+    result.arraysCreated = state.createdCount;
+    for (mxArray* array : state.created) {
+        const bool returned = std::find(plhs.begin(), plhs.end(), array) != plhs.end();
+        if (result.failed || !returned) mxDestroyArray(array);
+    }
+    for (mxArray* output : plhs)
+        result.outputs.emplace_back(result.failed ? nullptr : output);
+    return result;
+}
+
+}  // namespace embedded
+
+extern "C" void mexErrMsgTxt(const char* message) {
+    using embedded::activeCall;
+    if (activeCall && activeCall->mode == embedded::RaiseMode::LongJump) {
+        std::strncpy(activeCall->jumpText, message, sizeof activeCall->jumpText - 1);
+        activeCall->jumpText[sizeof activeCall->jumpText - 1] = '\0';
+        std::longjmp(activeCall->jump, 1);
+    }
+    throw embedded::RaisedError{message};
+}

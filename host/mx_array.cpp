@@ -1,0 +1,142 @@
+// The embedded host's arrays: full matrices of the classes the toolbox meets
+// (double real and complex, single, int32, uint32, logical, char) and sparse
+// double matrices in compressed-column form.
+#include "host_state.h"
+#include "mex.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+struct mxArray_tag {
+    mxClassID classId = mxDOUBLE_CLASS;
+    size_t rows = 0;
+    size_t cols = 0;
+    bool complex = false;
+    bool sparse = false;
+    // Stored as doubles so that every class's data is suitably aligned.
+    std::vector<double> real;
+    std::vector<double> imag;
+    std::vector<mwIndex> rowIndices;    // sparse only
+    std::vector<mwIndex> columnStarts;  // sparse only
+};
+
+namespace {
+
+size_t elementSize(mxClassID classId) {
+    switch (classId) {
+    case mxDOUBLE_CLASS: return 8;
+    case mxSINGLE_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS: return 4;
+    case mxCHAR_CLASS: return 2;
+    case mxLOGICAL_CLASS: return 1;
+    default: return 0;
+    }
+}
+
+size_t slotsFor(size_t elements, mxClassID classId) {
+    return (elements * elementSize(classId) + sizeof(double) - 1) / sizeof(double);
+}
+
+mxArray* create(mxClassID classId, int rows, int cols, bool complex) {
+    if (rows < 0) rows = 0;
+    if (cols < 0) cols = 0;
+    auto* array = new mxArray_tag;
+    array->classId = classId;
+    array->rows = static_cast<size_t>(rows);
+    array->cols = static_cast<size_t>(cols);
+    array->complex = complex;
+    const size_t slots = slotsFor(array->rows * array->cols, classId);
+    array->real.assign(slots, 0.0);
+    if (complex) array->imag.assign(slots, 0.0);
+    embedded::detail::noteCreated(array);
+    return array;
+}
+
+double* dataOrNull(const std::vector<double>& data) {
+    return data.empty() ? nullptr : const_cast<double*>(data.data());
+}
+
+}  // namespace
+
+extern "C" {
+
+size_t mxGetM(const mxArray* array) { return array->rows; }
+size_t mxGetN(const mxArray* array) { return array->cols; }
+size_t mxGetNumberOfElements(const mxArray* array) { return array->rows * array->cols; }
+double* mxGetPr(const mxArray* array) { return dataOrNull(array->real); }
+double* mxGetPi(const mxArray* array) { return dataOrNull(array->imag); }
+void* mxGetData(const mxArray* array) { return dataOrNull(array->real); }
+mxClassID mxGetClassID(const mxArray* array) { return array->classId; }
+bool mxIsDouble(const mxArray* array) { return array->classId == mxDOUBLE_CLASS; }
+bool mxIsSingle(const mxArray* array) { return array->classId == mxSINGLE_CLASS; }
+bool mxIsInt32(const mxArray* array) { return array->classId == mxINT32_CLASS; }
+bool mxIsUint32(const mxArray* array) { return array->classId == mxUINT32_CLASS; }
+bool mxIsLogical(const mxArray* array) { return array->classId == mxLOGICAL_CLASS; }
+bool mxIsChar(const mxArray* array) { return array->classId == mxCHAR_CLASS; }
+bool mxIsComplex(const mxArray* array) { return array->complex; }
+bool mxIsSparse(const mxArray* array) { return array->sparse; }
+
+mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity) {
+    return create(mxDOUBLE_CLASS, rows, cols, complexity == mxCOMPLEX);
+}
+
+mxArray* mxCreateNumericMatrix_700(int rows, int cols, mxClassID classId, mxComplexity complexity) {
+    return create(classId, rows, cols, complexity == mxCOMPLEX);
+}
+
+mxArray* mxCreateLogicalMatrix_700(int rows, int cols) {
+    return create(mxLOGICAL_CLASS, rows, cols, false);
+}
+
+mxArray* mxCreateSparse_700(int rows, int cols, int nzmax, mxComplexity complexity) {
+    if (nzmax < 1) nzmax = 1;
+    auto* array = new mxArray_tag;
+    array->sparse = true;
+    array->rows = rows < 0 ? 0 : static_cast<size_t>(rows);
+    array->cols = cols < 0 ? 0 : static_cast<size_t>(cols);
+    array->complex = complexity == mxCOMPLEX;
+    // Only the stored elements exist, as in MATLAB: a reader that takes the
+    // data for rows x cols consecutive values runs off its end.
+    array->real.assign(static_cast<size_t>(nzmax), 0.0);
+    if (array->complex) array->imag.assign(static_cast<size_t>(nzmax), 0.0);
+    array->rowIndices.assign(static_cast<size_t>(nzmax), 0);
+    array->columnStarts.assign(array->cols + 1, 0);
+    embedded::detail::noteCreated(array);
+    return array;
+}
+
+mxArray* mxCreateDoubleScalar(double value) {
+    mxArray* array = create(mxDOUBLE_CLASS, 1, 1, false);
+    array->real[0] = value;
+    return array;
+}
+
+mxArray* mxCreateString(const char* text) {
+    const size_t length = std::strlen(text);
+    mxArray* array = create(mxCHAR_CLASS, length == 0 ? 0 : 1, static_cast<int>(length), false);
+    auto* chars = reinterpret_cast<uint16_t*>(array->real.data());
+    for (size_t i = 0; i < length; ++i) chars[i] = static_cast<unsigned char>(text[i]);
+    return array;
+}
+
+void mxDestroyArray(mxArray* array) {
+    embedded::detail::noteDestroyed(array);
+    delete array;
+}
+
+}  // extern "C"
+
+namespace embedded {
+
+std::vector<unsigned char> bytesOf(const mxArray* array) {
+    std::vector<unsigned char> bytes;
+    for (const std::vector<double>* part : {&array->real, &array->imag}) {
+        const auto* first = reinterpret_cast<const unsigned char*>(part->data());
+        bytes.insert(bytes.end(), first, first + part->size() * sizeof(double));
+    }
+    return bytes;
+}
+
+}  // namespace embedded

@@ -1,0 +1,212 @@
+// dravel.mexa64 loaded by the embedded host and called as MATLAB calls it.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mex_harness.h"
+#include "vectors.h"
+
+using embedded::ArrayPtr;
+using embedded::makeDoubles;
+using embedded::makeInt32s;
+using embedded::makeScalar;
+
+namespace {
+
+// A valid call on a 3 x 3 assignment; tests replace single arguments.
+std::vector<ArrayPtr> validCall() {
+    std::vector<ArrayPtr> in;
+    in.push_back(makeDoubles(3, 3, {0.9, 0.1, 0.3, 0.2, 0.8, 0.1, 0.4, 0.2, 0.7}));
+    in.push_back(makeInt32s(2, 1, {4, 8}));
+    in.push_back(makeDoubles(2, 1, {1.0, 2.0}));
+    in.push_back(makeInt32s(1, 2, {0, 4}));
+    in.push_back(makeDoubles(1, 1, {0.5}));
+    in.push_back(makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 5, 6}));
+    in.push_back(makeDoubles(4, 1, {0.9, 0.5, 0.7, 0.3}));
+    in.push_back(makeScalar(50));
+    in.push_back(makeScalar(0.5));
+    return in;
+}
+
+TEST(Dravel, ExportsOnlyMexFunctionAndReproducesTheReferenceCalls) {
+    for (const ReferenceCase& c : loadReferenceCases("dravel")) {
+        SCOPED_TRACE(c.label);
+        embedded::CallResult r = callMex("dravel", 1, c.inputPointers());
+        ASSERT_FALSE(r.failed) << r.error;
+        ASSERT_EQ(mxGetM(r.outputs[0].get()), static_cast<size_t>(c.outputs[0].rows));
+        ASSERT_EQ(mxGetN(r.outputs[0].get()), static_cast<size_t>(c.outputs[0].cols));
+        EXPECT_TRUE(mxIsDouble(r.outputs[0].get()) && !mxIsComplex(r.outputs[0].get()));
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[0].get()), c.outputs[0].values));
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(std::vector<ArrayPtr>&, int&)> change;  // edits the inputs and nlhs
+    const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class DravelErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+void expectRejected(const ErrorCase& c, embedded::RaiseMode mode) {
+    std::vector<ArrayPtr> in = validCall();
+    int nlhs = 1;
+    c.change(in, nlhs);
+    const embedded::CallResult r = callMex("dravel", nlhs, pointersOf(in), mode);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, c.message);
+    EXPECT_EQ(r.arraysCreated, 0u) << "a rejected call created an array";
+}
+
+TEST_P(DravelErrors, RaisesTheFirstFailureAndCreatesNothing) {
+    expectRejected(GetParam(), embedded::RaiseMode::Throw);
+}
+
+TEST_P(DravelErrors, GivesTheSameTextWhenTheHostLongJumps) {
+    expectRejected(GetParam(), embedded::RaiseMode::LongJump);
+}
+
+auto set(int index, std::function<ArrayPtr()> make) {
+    return [index, make](std::vector<ArrayPtr>& in, int&) { in[index] = make(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DravelErrors,
+    ::testing::Values(
+        ErrorCase{"EightInputs", [](auto& in, int&) { in.pop_back(); }, "9 input arguments required.\n"},
+        ErrorCase{"TenInputs", [](auto& in, int&) { in.push_back(makeScalar(1)); },
+                  "9 input arguments required.\n"},
+        ErrorCase{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "1 output arguments required.\n"},
+        ErrorCase{"TwoOutputs", [](auto&, int& nlhs) { nlhs = 2; }, "1 output arguments required.\n"},
+        ErrorCase{"InputsCountedBeforeOutputs",
+                  [](auto& in, int& nlhs) { in.pop_back(); nlhs = 0; }, "9 input arguments required.\n"},
+        ErrorCase{"XNotDouble", set(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
+        ErrorCase{"Idx1Double", set(1, [] { return makeDoubles(2, 1); }), "argument number 2 should be integer.\n"},
+        ErrorCase{"Idx1TwoColumns", set(1, [] { return makeInt32s(2, 2); }),
+                  "argument number 2 should have 1 columns.\n"},
+        ErrorCase{"Val1WrongRows", set(2, [] { return makeDoubles(3, 1); }),
+                  "argument number 3 should have 2 rows.\n"},
+        ErrorCase{"Val1Int32", set(2, [] { return makeInt32s(2, 1); }), "argument number 3 should be double.\n"},
+        ErrorCase{"Idx2EmptyWithoutColumns", set(3, [] { return makeInt32s(0, 0); }),
+                  "argument number 4 should have 2 columns.\n"},
+        ErrorCase{"Val2WrongRows", set(4, [] { return makeDoubles(2, 1); }),
+                  "argument number 5 should have 1 rows.\n"},
+        ErrorCase{"Idx3TwoColumns", set(5, [] { return makeInt32s(4, 2); }),
+                  "argument number 6 should have 3 columns.\n"},
+        ErrorCase{"Val3AsRow", set(6, [] { return makeDoubles(1, 4); }),
+                  "argument number 7 should have 4 rows.\n"},
+        ErrorCase{"Val3Int32", set(6, [] { return makeInt32s(4, 1); }), "argument number 7 should be double.\n"},
+        ErrorCase{"MaxIterRow", set(7, [] { return makeDoubles(1, 2); }),
+                  "argument number 8 should have 1 columns.\n"},
+        ErrorCase{"MaxIterColumn", set(7, [] { return makeDoubles(2, 1); }),
+                  "argument number 8 should have 1 rows.\n"},
+        ErrorCase{"AlphaInt32", set(8, [] { return makeInt32s(1, 1); }), "argument number 9 should be double.\n"},
+        ErrorCase{"FirstFailureWins",
+                  [](auto& in, int&) {
+                      in[6] = makeInt32s(4, 1);
+                      in[2] = makeDoubles(1, 1);
+                  },
+                  "argument number 3 should have 2 rows.\n"},
+        // Beyond the standard checks: what the core could not read safely.
+        ErrorCase{"IndexPastTheCandidates",
+                  [](auto& in, int&) { in[5] = makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 9, 6}); },
+                  "argument number 6 should hold indices from 0 to 8.\n"},
+        ErrorCase{"NegativeIndex",
+                  [](auto& in, int&) { in[5] = makeInt32s(4, 3, {0, 8, 1, 2, -1, 0, 3, 6, 7, 2, 5, 6}); },
+                  "argument number 6 should hold indices from 0 to 8.\n"},
+        ErrorCase{"IndexIntoAnEmptyAssignment",
+                  [](auto& in, int&) {
+                      in[0] = makeDoubles(0, 3);
+                      in[5] = makeInt32s(1, 3, {0, 0, 0});
+                      in[6] = makeDoubles(1, 1, {1.0});
+                  },
+                  "argument number 6 should hold no indices.\n"},
+        ErrorCase{"StandardChecksWinOverTheIndexRange",
+                  [](auto& in, int&) {
+                      in[5] = makeInt32s(4, 3, std::vector<std::int32_t>(12, 99));
+                      in[8] = makeInt32s(1, 1);
+                  },
+                  "argument number 9 should be double.\n"},
+        ErrorCase{"SparseX", set(0, [] { return embedded::makeSparse(3, 3, 1); }),
+                  "argument number 1 should not be sparse.\n"},
+        ErrorCase{"SparseAffinities", set(6, [] { return embedded::makeSparse(4, 1, 1); }),
+                  "argument number 7 should not be sparse.\n"},
+        ErrorCase{"SparseMaxIter", set(7, [] { return embedded::makeSparse(1, 1, 1); }),
+                  "argument number 8 should not be sparse.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<double> resultOf(std::vector<ArrayPtr>& in) {
+    const embedded::CallResult r = callMex("dravel", 1, pointersOf(in));
+    EXPECT_FALSE(r.failed) << r.error;
+    return r.failed ? std::vector<double>{} : embedded::doublesOf(r.outputs[0].get());
+}
+
+TEST(Dravel, LowerOrderListsAreCheckedButNeitherReadNorRangeChecked) {
+    std::vector<ArrayPtr> in = validCall();
+    const std::vector<double> base = resultOf(in);
+    in[1] = makeInt32s(3, 1, {-5, 1000, 2147483647});
+    in[2] = makeDoubles(3, 1, {1e300, -1.0, 0.0});
+    in[3] = makeInt32s(0, 2);
+    in[4] = makeDoubles(0, 1);
+    EXPECT_TRUE(sameDoubles(resultOf(in), base));
+}
+
+TEST(Dravel, MaxIterIsTruncatedAndOutOfRangeValuesAreSafe) {
+    const std::vector<double> zeros(9, 0.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double limit : {0.7, 0.0, -0.5, -3.0, -inf, std::nan(""), -1e300}) {
+        std::vector<ArrayPtr> in = validCall();
+        in[7] = makeScalar(limit);
+        EXPECT_EQ(resultOf(in), zeros) << limit;
+    }
+    std::vector<ArrayPtr> in = validCall();
+    in[7] = makeScalar(2.9);
+    const std::vector<double> truncated = resultOf(in);
+    in[7] = makeScalar(2.0);
+    EXPECT_TRUE(sameDoubles(truncated, resultOf(in)));
+
+    // Limits beyond the int32 range clamp to it; on a problem that settles
+    // the result is then the converged one.
+    const std::vector<ReferenceCase> cases = loadReferenceCases("dravel");
+    const ReferenceCase& settling = cases.at(2);
+    ASSERT_EQ(settling.label, "square, to convergence");
+    for (double huge : {inf, 1e300, 3e9}) {
+        std::vector<const mxArray*> args = settling.inputPointers();
+        ArrayPtr limit = makeScalar(huge);
+        args[7] = limit.get();
+        const embedded::CallResult r = callMex("dravel", 1, args);
+        ASSERT_FALSE(r.failed) << r.error;
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[0].get()), settling.outputs[0].values))
+            << huge;
+    }
+}
+
+TEST(Dravel, EmptyAssignmentsGiveEmptyResultsOfTheSameShape) {
+    for (const auto& shape : {std::pair<int, int>{0, 0}, {4, 0}, {0, 2}}) {
+        std::vector<ArrayPtr> in = validCall();
+        in[0] = makeDoubles(shape.first, shape.second);
+        in[5] = makeInt32s(0, 3);
+        in[6] = makeDoubles(0, 1);
+        const embedded::CallResult r = callMex("dravel", 1, pointersOf(in));
+        ASSERT_FALSE(r.failed) << r.error;
+        EXPECT_EQ(mxGetM(r.outputs[0].get()), static_cast<size_t>(shape.first));
+        EXPECT_EQ(mxGetN(r.outputs[0].get()), static_cast<size_t>(shape.second));
+    }
+}
+
+TEST(Dravel, KeepsNoStateBetweenCalls) {
+    std::vector<ArrayPtr> in = validCall();
+    const std::vector<double> first = resultOf(in);
+    std::vector<ArrayPtr> other = validCall();
+    other[8] = makeScalar(0.9);
+    resultOf(other);
+    EXPECT_TRUE(sameDoubles(resultOf(in), first));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The reference calls in tests/data/*.json: inputs and exact expected outputs
+// of each MEX function, doubles written as C99 hexadecimal strings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "embedded_host.h"
+
+struct ExpectedMatrix {
+    int rows = 0;
+    int cols = 0;
+    std::vector<double> values;
+};
+
+struct ReferenceCase {
+    std::string label;
+    std::vector<embedded::ArrayPtr> inputs;
+    std::vector<ExpectedMatrix> outputs;
+    std::vector<ExpectedMatrix> outputs32;  // the 32-bit build's results, where they differ in kind
+
+    std::vector<const mxArray*> inputPointers() const;
+};
+
+std::vector<ReferenceCase> loadReferenceCases(const std::string& function);

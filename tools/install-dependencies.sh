@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing the toolbox needs on Debian (run as root,
+# or with sudo available). Safe to run again: apt skips what is installed.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}"

@@ -1,0 +1,146 @@
+#include "random_walk.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+constexpr double kInnerTolerance = 1e-12;  // balancing stops at or below this change
+constexpr double kOuterTolerance = 1e-6;   // iteration stops at or below this change
+constexpr double kInflationFactor = 30.0;
+
+// The entries of a third-order list: entry e names a[e], b[e], c[e].
+struct Triples {
+    const std::int32_t* a;
+    const std::int32_t* b;
+    const std::int32_t* c;
+    std::size_t count;
+};
+
+double sumOfSquaredDifferences(const double* p, const double* q, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double d = p[k] - q[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
+// One balancing pass over Z (M x N): every row divided by its sum, then
+// every column by its sum. Each row sum runs over j in increasing order; the
+// M row sums are independent, so they are accumulated side by side in
+// rowSums, column after column, which keeps each row's order of addition.
+void balanceRowsThenColumns(double* Z, std::size_t M, std::size_t N, double* rowSums) {
+    for (std::size_t i = 0; i < M; ++i) rowSums[i] = 0.0;
+    for (std::size_t j = 0; j < N; ++j) {
+        const double* column = Z + j * M;
+        for (std::size_t i = 0; i < M; ++i) rowSums[i] += column[i];
+    }
+    for (std::size_t j = 0; j < N; ++j) {
+        double* column = Z + j * M;
+        for (std::size_t i = 0; i < M; ++i) column[i] = column[i] / rowSums[i];
+    }
+    for (std::size_t j = 0; j < N; ++j) {
+        double* column = Z + j * M;
+        double s = 0.0;
+        for (std::size_t i = 0; i < M; ++i) s += column[i];
+        for (std::size_t i = 0; i < M; ++i) column[i] = column[i] / s;
+    }
+}
+
+// Repeats balancing passes until one changes Z by no more than the inner
+// tolerance (a NaN change also ends it).
+void balance(double* Z, double* P, double* rowSums, std::size_t M, std::size_t N) {
+    const std::size_t K = M * N;
+    double change = 1.0 + kInnerTolerance;
+    while (change > kInnerTolerance) {
+        for (std::size_t k = 0; k < K; ++k) P[k] = Z[k];
+        balanceRowsThenColumns(Z, M, N, rowSums);
+        change = sumOfSquaredDifferences(Z, P, K);
+    }
+}
+
+// W = the walk from x: each entry passes weight to each of its candidates in
+// proportion to the product of the other two, scaled by its affinity.
+void walkStep(const Triples& t, const double* w, const double* x, double* W, std::size_t K) {
+    for (std::size_t k = 0; k < K; ++k) W[k] = 0.0;
+    for (std::size_t e = 0; e < t.count; ++e) {
+        const std::int32_t a = t.a[e], b = t.b[e], c = t.c[e];
+        W[a] += x[b] * x[c] * w[e];
+        W[b] += x[a] * x[c] * w[e];
+        W[c] += x[a] * x[b] * w[e];
+    }
+}
+
+}  // namespace
+
+void normalizeSum(double* values, std::int32_t count) {
+    if (count <= 0) return;
+    double s = 0.0;
+    for (std::int32_t k = 0; k < count; ++k) s += values[k];
+    for (std::int32_t k = 0; k < count; ++k) values[k] = values[k] / s;
+}
+
+double maxValue(const double* values, std::int32_t count) {
+    double m = values[0];
+    for (std::int32_t k = 1; k < count; ++k)
+        if (values[k] > m) m = values[k];
+    return m;
+}
+
+void inflateExp(const double* src, double* dst, std::int32_t count, double factor) {
+    const double f = factor / maxValue(src, count);
+    for (std::int32_t k = 0; k < count; ++k) dst[k] = std::exp(f * src[k]);
+}
+
+void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
+                     const std::int32_t* /*indices1*/, const double* /*values1*/,
+                     std::int32_t /*count1*/, const std::int32_t* /*indices2*/,
+                     const double* /*values2*/, std::int32_t /*count2*/,
+                     const std::int32_t* indices3, const double* values3, std::int32_t count3,
+                     std::int32_t maxIter, double alpha, double* out) {
+    if (M <= 0 || N <= 0) return;  // no candidates: nothing to compute
+    const auto K = static_cast<std::int32_t>(static_cast<std::int64_t>(M) * N);
+    const auto rows = static_cast<std::size_t>(M);
+    const auto cols = static_cast<std::size_t>(N);
+    const auto size = static_cast<std::size_t>(K);
+    const std::size_t count = count3 > 0 ? static_cast<std::size_t>(count3) : 0;
+    const Triples triples{indices3, indices3 + count, indices3 + 2 * count, count};
+
+    // All working memory, obtained once; vectors release it on every way out.
+    std::vector<double> x(X, X + size);
+    std::vector<double> W(size, 0.0);
+    std::vector<double> Z(size);
+    std::vector<double> P(size);
+    std::vector<double> rowSums(rows);
+    std::vector<double> w(count);
+
+    // Candidate degrees, and the affinities divided by the largest of them.
+    for (std::size_t e = 0; e < count; ++e) {
+        W[triples.a[e]] += values3[e];
+        W[triples.b[e]] += values3[e];
+        W[triples.c[e]] += values3[e];
+    }
+    const double maxDegree = maxValue(W.data(), K);
+    for (std::size_t e = 0; e < count; ++e) w[e] = values3[e] / maxDegree;
+
+    normalizeSum(x.data(), K);
+    if (maxIter <= 0) return;
+
+    double change = 1.0 + kInnerTolerance;
+    std::int32_t t = 0;
+    while (change > kOuterTolerance) {
+        ++t;
+        walkStep(triples, w.data(), x.data(), W.data(), size);
+        normalizeSum(W.data(), K);
+        inflateExp(W.data(), Z.data(), K, kInflationFactor);
+        balance(Z.data(), P.data(), rowSums.data(), rows, cols);
+        normalizeSum(Z.data(), K);
+        for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
+        normalizeSum(out, K);
+        change = sumOfSquaredDifferences(out, x.data(), size);
+        for (std::size_t k = 0; k < size; ++k) x[k] = out[k];
+        if (t >= maxIter) break;
+    }
+}
