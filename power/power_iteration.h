@@ -1,0 +1,20 @@
+// Power iteration over affinities of order one, two and three: 100 rounds of
+// "accumulate the contributions at the current iterate, then rescale to unit
+// L2 norm", with a score summed in the last round.
+#pragma once
+
+#include <cstdint>
+
+// Normalisation modes; any value other than these two selects one block pass.
+constexpr std::int32_t kGlobalNormalisation = 0;
+constexpr std::int32_t kBlockStripeSweeps = 2;
+
+// X (M x N, column-major) is read only; Xout receives the final iterate and
+// *score the score of the 100th round, taken from the iterate that entered
+// it. weighted == 1 weights the contributions by the iterate. Every candidate
+// index must lie in 0 .. M*N-1, and M*N must fit an int32.
+void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
+                       const std::int32_t* idx1, const double* val1, std::int32_t count1,
+                       const std::int32_t* idx2, const double* val2, std::int32_t count2,
+                       const std::int32_t* idx3, const double* val3, std::int32_t count3,
+                       std::int32_t weighted, std::int32_t mode, double* Xout, double* score);

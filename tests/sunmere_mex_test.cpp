@@ -1,0 +1,175 @@
+// sunmere.mexa64 loaded by the embedded host and called as MATLAB calls it.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mex_harness.h"
+#include "vectors.h"
+
+using embedded::ArrayPtr;
+using embedded::makeDoubles;
+using embedded::makeInt32s;
+using embedded::makeScalar;
+
+namespace {
+
+std::vector<ArrayPtr> validCall() {
+    std::vector<ArrayPtr> in;
+    in.push_back(makeDoubles(3, 3, {0.9, 0.1, 0.3, 0.2, 0.8, 0.1, 0.4, 0.2, 0.7}));
+    in.push_back(makeInt32s(2, 1, {0, 4}));
+    in.push_back(makeDoubles(2, 1, {0.5, 0.25}));
+    in.push_back(makeInt32s(3, 2, {1, 2, 3, 5, 5, 8}));
+    in.push_back(makeDoubles(3, 1, {0.3, 0.6, 0.2}));
+    in.push_back(makeInt32s(3, 3, {0, 1, 2, 4, 4, 6, 8, 8, 0}));
+    in.push_back(makeDoubles(3, 1, {0.7, 0.4, 0.9}));
+    in.push_back(makeScalar(0));
+    in.push_back(makeScalar(1));
+    in.push_back(makeScalar(2));
+    return in;
+}
+
+struct Outputs {
+    std::vector<double> X;
+    double score = 0.0;
+};
+
+Outputs resultOf(const std::vector<ArrayPtr>& in) {
+    const embedded::CallResult r = callMex("sunmere", 2, pointersOf(in));
+    EXPECT_FALSE(r.failed) << r.error;
+    if (r.failed) return {};
+    EXPECT_EQ(mxGetM(r.outputs[1].get()), 1u);
+    EXPECT_EQ(mxGetN(r.outputs[1].get()), 1u);
+    return {embedded::doublesOf(r.outputs[0].get()), embedded::doublesOf(r.outputs[1].get())[0]};
+}
+
+TEST(Sunmere, ReproducesTheReferenceCalls) {
+    for (const ReferenceCase& c : loadReferenceCases("sunmere")) {
+        SCOPED_TRACE(c.label);
+        const embedded::CallResult r = callMex("sunmere", 2, c.inputPointers());
+        ASSERT_FALSE(r.failed) << r.error;
+        ASSERT_EQ(mxGetM(r.outputs[0].get()), static_cast<size_t>(c.outputs[0].rows));
+        ASSERT_EQ(mxGetN(r.outputs[0].get()), static_cast<size_t>(c.outputs[0].cols));
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[0].get()), c.outputs[0].values));
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[1].get()), c.outputs[1].values));
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(std::vector<ArrayPtr>&, int&)> change;
+    const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class SunmereErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SunmereErrors, RaisesTheFirstFailureAndCreatesNothing) {
+    const ErrorCase& c = GetParam();
+    std::vector<ArrayPtr> in = validCall();
+    int nlhs = 2;
+    c.change(in, nlhs);
+    const embedded::CallResult r = callMex("sunmere", nlhs, pointersOf(in));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, c.message);
+    EXPECT_EQ(r.arraysCreated, 0u);
+}
+
+auto set(int index, std::function<ArrayPtr()> make) {
+    return [index, make](std::vector<ArrayPtr>& in, int&) { in[index] = make(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SunmereErrors,
+    ::testing::Values(
+        ErrorCase{"NineInputs", [](auto& in, int&) { in.pop_back(); }, "10 input arguments required.\n"},
+        ErrorCase{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
+        ErrorCase{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
+        ErrorCase{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
+        ErrorCase{"XInt32", set(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
+        ErrorCase{"Idx1EmptyWithoutColumns", set(1, [] { return makeInt32s(0, 0); }),
+                  "argument number 2 should have 1 columns.\n"},
+        ErrorCase{"Val1WrongRows", set(2, [] { return makeDoubles(1, 1); }),
+                  "argument number 3 should have 2 rows.\n"},
+        ErrorCase{"Idx2Double", set(3, [] { return makeDoubles(3, 2); }), "argument number 4 should be integer.\n"},
+        ErrorCase{"Val2OneRowMore", set(4, [] { return makeDoubles(4, 1); }),
+                  "argument number 5 should have 3 rows.\n"},
+        ErrorCase{"Idx3EmptyWithoutColumns", set(5, [] { return makeInt32s(0, 0); }),
+                  "argument number 6 should have 3 columns.\n"},
+        ErrorCase{"Val3Int32", set(6, [] { return makeInt32s(3, 1); }), "argument number 7 should be double.\n"},
+        ErrorCase{"EighthInt32", set(7, [] { return makeInt32s(1, 1); }), "argument number 8 should be double.\n"},
+        ErrorCase{"EighthRow", set(7, [] { return makeDoubles(1, 2); }), "argument number 8 should have 1 columns.\n"},
+        ErrorCase{"WeightedColumn", set(8, [] { return makeDoubles(2, 1); }),
+                  "argument number 9 should have 1 rows.\n"},
+        ErrorCase{"ModeInt32", set(9, [] { return makeInt32s(1, 1); }), "argument number 10 should be double.\n"},
+        ErrorCase{"Idx1PastTheCandidates", set(1, [] { return makeInt32s(2, 1, {0, 9}); }),
+                  "argument number 2 should hold indices from 0 to 8.\n"},
+        ErrorCase{"Idx2Negative", set(3, [] { return makeInt32s(3, 2, {1, 2, 3, 5, -5, 8}); }),
+                  "argument number 4 should hold indices from 0 to 8.\n"},
+        ErrorCase{"Idx3PastTheCandidates", set(5, [] { return makeInt32s(3, 3, {0, 1, 2, 4, 4, 6, 8, 8, 2147483647}); }),
+                  "argument number 6 should hold indices from 0 to 8.\n"},
+        ErrorCase{"IndexIntoAnEmptyAssignment", set(0, [] { return makeDoubles(0, 0); }),
+                  "argument number 2 should hold no indices.\n"},
+        ErrorCase{"StandardChecksWinOverTheIndexRange",
+                  [](auto& in, int&) {
+                      in[1] = makeInt32s(2, 1, {-1, -1});
+                      in[9] = makeDoubles(1, 2);
+                  },
+                  "argument number 10 should have 1 columns.\n"},
+        ErrorCase{"SparseX", set(0, [] { return embedded::makeSparse(3, 3, 2); }),
+                  "argument number 1 should not be sparse.\n"},
+        ErrorCase{"SparseMode", set(9, [] { return embedded::makeSparse(1, 1, 1); }),
+                  "argument number 10 should not be sparse.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sunmere, ControlScalarsAreTruncatedTowardZero) {
+    const auto with = [](double weighted, double mode) {
+        std::vector<ArrayPtr> in = validCall();
+        in[8] = makeScalar(weighted);
+        in[9] = makeScalar(mode);
+        return resultOf(in);
+    };
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const Outputs weighted2 = with(1, 2), plain2 = with(0, 2), plain0 = with(0, 0), plain1 = with(0, 1);
+    EXPECT_FALSE(sameDoubles(weighted2.X, plain2.X));
+    EXPECT_TRUE(sameDoubles(with(1.9, 2.7).X, weighted2.X));
+    EXPECT_TRUE(sameDoubles(with(0.99, 2).X, plain2.X));
+    EXPECT_TRUE(sameDoubles(with(0, -0.5).X, plain0.X));
+    // NaN gives 0; values beyond the int32 range clamp, which is "another mode".
+    EXPECT_TRUE(sameDoubles(with(nan, nan).X, plain0.X));
+    EXPECT_TRUE(sameDoubles(with(inf, inf).X, plain1.X));
+    EXPECT_TRUE(sameDoubles(with(-1e300, 1e300).X, plain1.X));
+}
+
+TEST(Sunmere, TheEighthInputHasNoEffect) {
+    std::vector<ArrayPtr> in = validCall();
+    const Outputs base = resultOf(in);
+    for (double value : {std::nan(""), -1e308, 5.0}) {
+        in[7] = makeScalar(value);
+        const Outputs other = resultOf(in);
+        EXPECT_TRUE(sameDoubles(other.X, base.X));
+        EXPECT_EQ(other.score, base.score);
+    }
+}
+
+TEST(Sunmere, EmptyAssignmentWithEmptyLists) {
+    std::vector<ArrayPtr> in = validCall();
+    in[0] = makeDoubles(0, 0);
+    in[1] = makeInt32s(0, 1);
+    in[2] = makeDoubles(0, 1);
+    in[3] = makeInt32s(0, 2);
+    in[4] = makeDoubles(0, 1);
+    in[5] = makeInt32s(0, 3);
+    in[6] = makeDoubles(0, 1);
+    const embedded::CallResult r = callMex("sunmere", 2, pointersOf(in));
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(mxGetM(r.outputs[0].get()), 0u);
+    EXPECT_EQ(mxGetN(r.outputs[0].get()), 0u);
+    EXPECT_EQ(embedded::doublesOf(r.outputs[1].get()), std::vector<double>{0.0});
+}
+
+}  // namespace
