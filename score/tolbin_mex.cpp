@@ -1,0 +1,47 @@
+// MATLAB entry point of tolbin:
+//   score = tolbin(indices, values, assignment)
+#include <cstdint>
+
+#include "input_limits.h"
+#include "messages.h"
+#include "mex_api.h"
+#include "third_order_score.h"
+
+namespace {
+
+// Everything the score reads must exist: int32 indices with three columns,
+// `count` affinities, a double assignment that every index names an element
+// of, and no sparse storage.
+void checkScoreInputs(const mxArray* prhs[], std::size_t count) {
+    if (!mexapi::isInt32(prhs[0])) messages::raise("argument number 1 should be integer.");
+    if (mexapi::colsOf(prhs[0]) < 3) messages::raise("argument number 1 should have at least 3 columns.");
+    if (!mexapi::isDouble(prhs[1])) messages::raise("argument number 2 should be double.");
+    if (mexapi::elementsOf(prhs[1]) < count)
+        messages::raise("argument number 2 should have at least ", static_cast<std::int32_t>(count),
+                        " elements.");
+    if (!mexapi::isDouble(prhs[2])) messages::raise("argument number 3 should be double.");
+    checkNotSparse(prhs, {0, 1, 2});
+    checkElementLimit(prhs, 2);
+    const auto elements = static_cast<std::int32_t>(mexapi::elementsOf(prhs[2]));
+    checkIndexRange(0, reinterpret_cast<const std::int32_t*>(mexapi::dataOf(prhs[0])), 3 * count,
+                    elements);
+}
+
+}  // namespace
+
+void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs < 3) messages::raise("3 input arguments required.");
+
+    const std::size_t rows = mexapi::rowsOf(prhs[0]);
+    if (rows > 0) {
+        if (rows > 2147483647u) messages::raise("argument number 1 should have at most 2147483647 rows.");
+        checkScoreInputs(prhs, rows);
+    }
+    const auto count = static_cast<std::int32_t>(rows);
+
+    // The slot exists even when no output was asked for; MATLAB shows it as ans.
+    // An empty list scores 0.0 without reading any input.
+    plhs[0] = mexapi::createScalar(0.0);
+    thirdOrderScore(reinterpret_cast<const std::int32_t*>(mexapi::dataOf(prhs[0])),
+                    mexapi::dataOf(prhs[1]), count, mexapi::dataOf(prhs[2]), mexapi::dataOf(plhs[0]));
+}

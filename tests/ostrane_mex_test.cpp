@@ -1,0 +1,132 @@
+// ostrane.mexa64 loaded by the embedded host and called as MATLAB calls it.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mex_harness.h"
+#include "vectors.h"
+
+using embedded::ArrayPtr;
+using embedded::makeDoubles;
+using embedded::makeInt32s;
+
+namespace {
+
+std::vector<ArrayPtr> validCall() {
+    std::vector<ArrayPtr> in;
+    in.push_back(makeDoubles(2, 3, {0, 0, 1, 0, 0, 1}));
+    in.push_back(makeDoubles(2, 2, {0, 0, 2, 1}));
+    in.push_back(makeInt32s(3, 2, {0, 1, 2, 0, 2, 1}));
+    in.push_back(makeDoubles(0, 0));
+    return in;
+}
+
+TEST(Ostrane, ReproducesTheReferenceCalls) {
+    for (const ReferenceCase& c : loadReferenceCases("ostrane")) {
+        SCOPED_TRACE(c.label);
+        const embedded::CallResult r = callMex("ostrane", 2, c.inputPointers());
+        ASSERT_FALSE(r.failed) << r.error;
+        for (int o = 0; o < 2; ++o) {
+            EXPECT_EQ(mxGetM(r.outputs[o].get()), static_cast<size_t>(c.outputs[o].rows));
+            EXPECT_EQ(mxGetN(r.outputs[o].get()), static_cast<size_t>(c.outputs[o].cols));
+            EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[o].get()), c.outputs[o].values));
+        }
+    }
+}
+
+TEST(Ostrane, TheFourthInputIsNeverRead) {
+    const std::vector<std::function<ArrayPtr()>> fourths{
+        [] { return embedded::makeText("anything"); }, [] { return embedded::makeSparse(4, 4, 1); },
+        [] { return makeInt32s(7, 2); }};
+    for (const auto& makeFourth : fourths) {
+        std::vector<ArrayPtr> in = validCall();
+        in[3] = makeFourth();
+        const embedded::CallResult r = callMex("ostrane", 2, pointersOf(in));
+        ASSERT_FALSE(r.failed) << r.error;
+        const double h = 1.0 / std::sqrt(2.0);
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[0].get()), {-h, -h, -1.0, h, h, 1.0}));
+        EXPECT_EQ(embedded::doublesOf(r.outputs[1].get()), std::vector<double>(24, -10.0));  // 2 points: 8 sentinels
+    }
+}
+
+TEST(Ostrane, EmptyInputsGiveEmptyOutputs) {
+    std::vector<ArrayPtr> in = validCall();
+    in[0] = makeDoubles(2, 0);
+    in[1] = makeDoubles(2, 1, {3, 4});
+    in[2] = makeInt32s(3, 0);
+    embedded::CallResult r = callMex("ostrane", 2, pointersOf(in));
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(mxGetM(r.outputs[0].get()), 3u);
+    EXPECT_EQ(mxGetN(r.outputs[0].get()), 0u);
+    EXPECT_EQ(embedded::doublesOf(r.outputs[1].get()), std::vector<double>(3, -10.0));
+
+    in[1] = makeDoubles(2, 0);
+    r = callMex("ostrane", 2, pointersOf(in));
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(mxGetM(r.outputs[1].get()), 3u);
+    EXPECT_EQ(mxGetN(r.outputs[1].get()), 0u);
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(std::vector<ArrayPtr>&, int&)> change;
+    const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class OstraneErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(OstraneErrors, RaisesTheFirstFailureAndCreatesNothing) {
+    std::vector<ArrayPtr> in = validCall();
+    int nlhs = 2;
+    GetParam().change(in, nlhs);
+    const embedded::CallResult r = callMex("ostrane", nlhs, pointersOf(in));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, GetParam().message);
+    EXPECT_EQ(r.arraysCreated, 0u);
+}
+
+auto set(int index, std::function<ArrayPtr()> make) {
+    return [index, make](std::vector<ArrayPtr>& in, int&) { in[index] = make(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OstraneErrors,
+    ::testing::Values(
+        ErrorCase{"ThreeInputs", [](auto& in, int&) { in.pop_back(); }, "4 input arguments required.\n"},
+        ErrorCase{"FiveInputs", [](auto& in, int&) { in.push_back(makeDoubles(0, 0)); },
+                  "4 input arguments required.\n"},
+        ErrorCase{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
+        ErrorCase{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
+        ErrorCase{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
+        ErrorCase{"P1ThreeRows", set(0, [] { return makeDoubles(3, 2); }), "argument number 1 should have 2 rows.\n"},
+        ErrorCase{"P1Int32", set(0, [] { return makeInt32s(2, 3); }), "argument number 1 should be double.\n"},
+        ErrorCase{"P2OneRow", set(1, [] { return makeDoubles(1, 2); }), "argument number 2 should have 2 rows.\n"},
+        ErrorCase{"P2Single", set(1, [] { return embedded::makeZeros(mxSINGLE_CLASS, 2, 2); }),
+                  "argument number 2 should be double.\n"},
+        ErrorCase{"TTwoRows", set(2, [] { return makeInt32s(2, 3); }), "argument number 3 should have 3 rows.\n"},
+        ErrorCase{"TDouble", set(2, [] { return makeDoubles(3, 2, {0, 1, 2, 0, 2, 1}); }),
+                  "argument number 3 should be integer.\n"},
+        ErrorCase{"FirstFailureWins",
+                  [](auto& in, int&) {
+                      in[2] = makeDoubles(3, 1);
+                      in[1] = makeDoubles(3, 1);
+                  },
+                  "argument number 2 should have 2 rows.\n"},
+        ErrorCase{"TIndexPastThePoints", set(2, [] { return makeInt32s(3, 2, {0, 1, 2, 0, 3, 1}); }),
+                  "argument number 3 should hold indices from 0 to 2.\n"},
+        ErrorCase{"TNegativeIndex", set(2, [] { return makeInt32s(3, 1, {0, -1, 2}); }),
+                  "argument number 3 should hold indices from 0 to 2.\n"},
+        ErrorCase{"TIndexIntoNoPoints", set(0, [] { return makeDoubles(2, 0); }),
+                  "argument number 3 should hold no indices.\n"},
+        ErrorCase{"TooManyPointsInP2", set(1, [] { return makeDoubles(2, 1291); }),
+                  "argument number 2 should have at most 1290 columns.\n"},
+        ErrorCase{"SparseP1", set(0, [] { return embedded::makeSparse(2, 3, 1); }),
+                  "argument number 1 should not be sparse.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

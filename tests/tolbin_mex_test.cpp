@@ -1,0 +1,116 @@
+// tolbin.mexa64 loaded by the embedded host and called as MATLAB calls it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mex_harness.h"
+#include "vectors.h"
+
+using embedded::ArrayPtr;
+using embedded::makeDoubles;
+using embedded::makeInt32s;
+using embedded::makeScalar;
+
+namespace {
+
+std::vector<ArrayPtr> validCall() {
+    std::vector<ArrayPtr> in;
+    in.push_back(makeInt32s(2, 3, {0, 1, 2, 3, 1, 0}));
+    in.push_back(makeDoubles(2, 1, {0.5, 2.0}));
+    in.push_back(makeDoubles(2, 2, {0.1, 0.2, 0.3, 0.4}));
+    return in;
+}
+
+double scoreOf(const std::vector<ArrayPtr>& in, int nlhs = 1) {
+    const embedded::CallResult r = callMex("tolbin", nlhs, pointersOf(in));
+    EXPECT_FALSE(r.failed) << r.error;
+    if (r.failed || !r.outputs[0]) return -1.0;
+    EXPECT_EQ(mxGetM(r.outputs[0].get()), 1u);
+    EXPECT_EQ(mxGetN(r.outputs[0].get()), 1u);
+    return mxGetPr(r.outputs[0].get())[0];
+}
+
+TEST(Tolbin, ReproducesTheReferenceCalls) {
+    for (const ReferenceCase& c : loadReferenceCases("tolbin")) {
+        SCOPED_TRACE(c.label);
+        const embedded::CallResult r = callMex("tolbin", 1, c.inputPointers());
+        ASSERT_FALSE(r.failed) << r.error;
+        const auto& expected = sizeof(void*) == 8 ? c.outputs : c.outputs32;
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[0].get()), expected[0].values));
+    }
+}
+
+TEST(Tolbin, EmptyListScoresZeroWhateverTheOtherInputs) {
+    const std::vector<std::function<ArrayPtr()>> emptyLists{
+        [] { return makeInt32s(0, 3); }, [] { return makeDoubles(0, 0); }, [] { return embedded::makeText(""); },
+        [] { return embedded::makeSparse(0, 5, 1); }};
+    for (const auto& makeList : emptyLists) {
+        std::vector<ArrayPtr> in;
+        in.push_back(makeList());
+        in.push_back(embedded::makeText("not read"));
+        in.push_back(makeInt32s(0, 0));
+        EXPECT_EQ(scoreOf(in), 0.0);
+    }
+}
+
+TEST(Tolbin, SetsTheAnswerEvenWhenNoOutputIsRequested) {
+    EXPECT_EQ(scoreOf(validCall(), 0), (0.0 + 0.1 * 0.5 * 0.3 * 0.2) + 0.2 * 2.0 * 0.4 * 0.1);
+}
+
+TEST(Tolbin, ShapesExtraColumnsExtraValuesAndExtraInputsDoNotMatter) {
+    const double base = scoreOf(validCall());
+    std::vector<ArrayPtr> in = validCall();
+    in[0] = makeInt32s(2, 4, {0, 1, 2, 3, 1, 0, -7, 99});  // a fourth column is never read
+    in[1] = makeDoubles(1, 5, {0.5, 2.0, 1e300, -1.0, 3.0});
+    in[2] = makeDoubles(4, 1, {0.1, 0.2, 0.3, 0.4});
+    in.push_back(embedded::makeText("ignored"));
+    in.push_back(embedded::makeSparse(2, 2, 1));
+    EXPECT_EQ(scoreOf(in), base);
+}
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(std::vector<ArrayPtr>&)> change;
+    const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class TolbinErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(TolbinErrors, RaisesBeforeCreatingTheOutput) {
+    std::vector<ArrayPtr> in = validCall();
+    GetParam().change(in);
+    const embedded::CallResult r = callMex("tolbin", 1, pointersOf(in));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, GetParam().message);
+    EXPECT_EQ(r.arraysCreated, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TolbinErrors,
+    ::testing::Values(
+        ErrorCase{"TwoInputs", [](auto& in) { in.pop_back(); }, "3 input arguments required.\n"},
+        ErrorCase{"NoInputs", [](auto& in) { in.clear(); }, "3 input arguments required.\n"},
+        ErrorCase{"DoubleIndices", [](auto& in) { in[0] = makeDoubles(2, 3, {0, 1, 2, 3, 1, 0}); },
+                  "argument number 1 should be integer.\n"},
+        ErrorCase{"TwoColumns", [](auto& in) { in[0] = makeInt32s(2, 2, {0, 1, 2, 3}); },
+                  "argument number 1 should have at least 3 columns.\n"},
+        ErrorCase{"Int32Values", [](auto& in) { in[1] = makeInt32s(2, 1); }, "argument number 2 should be double.\n"},
+        ErrorCase{"TooFewValues", [](auto& in) { in[1] = makeScalar(1.0); },
+                  "argument number 2 should have at least 2 elements.\n"},
+        ErrorCase{"Int32Assignment", [](auto& in) { in[2] = makeInt32s(2, 2); },
+                  "argument number 3 should be double.\n"},
+        ErrorCase{"SparseAssignment", [](auto& in) { in[2] = embedded::makeSparse(2, 2, 1); },
+                  "argument number 3 should not be sparse.\n"},
+        ErrorCase{"IndexPastTheAssignment", [](auto& in) { in[0] = makeInt32s(2, 3, {0, 1, 2, 4, 1, 0}); },
+                  "argument number 1 should hold indices from 0 to 3.\n"},
+        ErrorCase{"NegativeIndex", [](auto& in) { in[0] = makeInt32s(2, 3, {0, 1, 2, 3, 1, -1}); },
+                  "argument number 1 should hold indices from 0 to 3.\n"},
+        ErrorCase{"EmptyAssignment", [](auto& in) { in[2] = makeDoubles(0, 0); },
+                  "argument number 1 should hold no indices.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
