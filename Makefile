@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all build build-sanitize test test-plain test-sanitize clean
+.PHONY: all build build-sanitize test test-plain test-sanitize octave dist clean
 
 all: build
 
@@ -18,7 +18,7 @@ test-plain: build
 	cd build && $(CTEST) --output-on-failure -j $(JOBS)
 
 build-sanitize:
-	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGRAPHMATCH_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF
+	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGRAPHMATCH_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF
 	$(CMAKE) --build build-sanitize -j $(JOBS)
 
 test-sanitize: build-sanitize
@@ -26,5 +26,13 @@ test-sanitize: build-sanitize
 
 test: test-plain test-sanitize
 
+# The Octave MEX files, with their help texts, in build/octave/.
+octave: build
+	$(CMAKE) --build build --target octave_mex
+
+# The Octave package, dist/graphmatch-VERSION.tar.gz, for `pkg install`.
+dist:
+	bash tools/make-octave-package.sh dist
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize dist

@@ -1,0 +1,58 @@
+# Octave MEX files, built from the same sources through Octave's own mex.h
+# with mkoctfile, into ${OCTAVE_MEX_DIRECTORY} beside their help texts.
+# Target `octave_mex`; skipped with a message when mkoctfile is not found.
+
+find_program(MKOCTFILE_EXECUTABLE mkoctfile)
+find_program(OCTAVE_CLI_EXECUTABLE octave-cli)
+set(OCTAVE_MEX_DIRECTORY "${CMAKE_BINARY_DIR}/octave")
+
+if(NOT MKOCTFILE_EXECUTABLE)
+    message(STATUS "mkoctfile not found: the Octave MEX files are not built")
+    return()
+endif()
+
+execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p CXXFLAGS
+                OUTPUT_VARIABLE OCTAVE_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(OCTAVE_MEX_CXXFLAGS "${OCTAVE_CXXFLAGS} -std=c++17 -ffp-contract=off -Wall -Wextra")
+
+set(gateway_sources gateway/argument_checks.cpp gateway/input_limits.cpp gateway/messages.cpp)
+set(octave_mex_outputs)
+
+function(add_octave_mex name)
+    set(sources ${ARGN} ${gateway_sources})
+    list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/")
+    set(output "${OCTAVE_MEX_DIRECTORY}/${name}.mex")
+    set(object_dir "${CMAKE_BINARY_DIR}/octave-objects/${name}")
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${OCTAVE_MEX_DIRECTORY}" "${object_dir}"
+        COMMAND ${CMAKE_COMMAND} -E chdir "${object_dir}"
+                ${CMAKE_COMMAND} -E env "CXXFLAGS=${OCTAVE_MEX_CXXFLAGS}"
+                "${MKOCTFILE_EXECUTABLE}" --mex
+                "-I${PROJECT_SOURCE_DIR}/gateway" "-I${PROJECT_SOURCE_DIR}/walk"
+                "-I${PROJECT_SOURCE_DIR}/power" "-I${PROJECT_SOURCE_DIR}/score"
+                "-I${PROJECT_SOURCE_DIR}/triangles"
+                -o "${output}" ${sources}
+        DEPENDS ${sources}
+        COMMENT "Building Octave MEX file ${name}.mex"
+        VERBATIM)
+    set(octave_mex_outputs ${octave_mex_outputs} "${output}" PARENT_SCOPE)
+endfunction()
+
+add_octave_mex(dravel walk/dravel_mex.cpp walk/random_walk.cpp)
+add_octave_mex(sunmere power/sunmere_mex.cpp power/power_iteration.cpp)
+add_octave_mex(tolbin score/tolbin_mex.cpp score/third_order_score.cpp)
+add_octave_mex(ostrane triangles/ostrane_mex.cpp triangles/triangle_descriptors.cpp)
+
+# The help texts go beside the MEX files, as in an installed toolbox.
+set(octave_help_outputs)
+foreach(name dravel sunmere tolbin ostrane)
+    set(help_output "${OCTAVE_MEX_DIRECTORY}/${name}.m")
+    add_custom_command(
+        OUTPUT "${help_output}"
+        COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/toolbox/${name}.m" "${help_output}"
+        DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/${name}.m")
+    list(APPEND octave_help_outputs "${help_output}")
+endforeach()
+
+add_custom_target(octave_mex ALL DEPENDS ${octave_mex_outputs} ${octave_help_outputs})

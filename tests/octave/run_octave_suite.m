@@ -1,0 +1,27 @@
+function failures = run_octave_suite(mex_dir, cases_dir)
+%RUN_OCTAVE_SUITE Run the toolbox's Octave tests against the MEX files in MEX_DIR.
+%   CASES_DIR holds host_cases.m, the calls recorded in the embedded host.
+%   Prints one line per test and a closing "N passed, M failed" line, and
+%   returns the number of failures.
+
+addpath(mex_dir);
+addpath(cases_dir);
+addpath(fileparts(mfilename('fullpath')));
+
+tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, ...
+         @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts};
+passed = 0;
+failures = 0;
+for k = 1:numel(tests)
+    name = func2str(tests{k});
+    try
+        tests{k}();
+        passed = passed + 1;
+        printf('PASS %s\n', name);
+    catch err
+        failures = failures + 1;
+        printf('FAIL %s: %s\n', name, err.message);
+    end
+end
+printf('%d passed, %d failed\n', passed, failures);
+end

@@ -1,0 +1,24 @@
+%TOLBIN Third-order score of an assignment.
+%   SCORE = TOLBIN(INDICES, VALUES, ASSIGNMENT) returns the sum over the rows
+%   e of INDICES of VALUES(e) * x(i) * x(j) * x(k), where (i, j, k) are the
+%   zero-based candidate indices in row e and x = ASSIGNMENT(:). Terms are
+%   added in row order; repeated and permuted rows each count.
+%
+%   Inputs (all real and full):
+%     INDICES     C-by-3 int32  candidate triples in 0 .. numel(ASSIGNMENT)-1
+%                               (columns beyond the third are ignored)
+%     VALUES      double        at least C affinities, any shape
+%     ASSIGNMENT  double        any shape
+%   An INDICES with no rows gives 0 without looking at the other inputs.
+%   Inputs beyond the third are ignored.
+%
+%   Output:
+%     SCORE       1-by-1 double
+%
+%   Example:
+%     x = [0.5 0; 0 0.5];
+%     tolbin(int32([0 3 3; 0 0 3]), [2; 1], x)   % 2*0.5^3 + 1*0.5^3
+%
+%   See also DRAVEL, SUNMERE, OSTRANE.
+
+% Help text only: the function itself is the MEX file of the same name.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Assembles the Octave package: OUTDIR/graphmatch-VERSION.tar.gz, which
+# `pkg install` compiles on the user's machine.
+#   make-octave-package.sh [OUTDIR]      (default: dist)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+outdir=$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)
+version=$(sed -n 's/^project(graphmatch LANGUAGES CXX VERSION \([0-9.]*\))$/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "cannot read the version from CMakeLists.txt" >&2; exit 1; }
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg="$stage/graphmatch"
+mkdir -p "$pkg/inst" "$pkg/src"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
+    "$root/packaging/octave/DESCRIPTION.in" > "$pkg/DESCRIPTION"
+cp "$root/COPYING" "$pkg/COPYING"
+cp "$root/packaging/octave/post_install.m" "$pkg/post_install.m"
+for name in dravel sunmere tolbin ostrane; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
+[ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
+cp "$root/packaging/octave/Makefile" "$pkg/src/Makefile"
+for dir in gateway walk power score triangles; do
+    mkdir -p "$pkg/src/$dir"
+    cp "$root/$dir"/*.h "$root/$dir"/*.cpp "$pkg/src/$dir/"
+done
+tar -C "$stage" -czf "$outdir/graphmatch-$version.tar.gz" graphmatch
+echo "$outdir/graphmatch-$version.tar.gz"
