@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,38 +29,43 @@ double sumOfSquaredDifferences(const double* p, const double* q, std::size_t cou
     return sum;
 }
 
-// One balancing pass over Z (M x N): every row divided by its sum, then
-// every column by its sum. Each row sum runs over j in increasing order; the
-// M row sums are independent, so they are accumulated side by side in
-// rowSums, column after column, which keeps each row's order of addition.
-void balanceRowsThenColumns(double* Z, std::size_t M, std::size_t N, double* rowSums) {
-    for (std::size_t i = 0; i < M; ++i) rowSums[i] = 0.0;
-    for (std::size_t j = 0; j < N; ++j) {
-        const double* column = Z + j * M;
-        for (std::size_t i = 0; i < M; ++i) rowSums[i] += column[i];
-    }
-    for (std::size_t j = 0; j < N; ++j) {
-        double* column = Z + j * M;
-        for (std::size_t i = 0; i < M; ++i) column[i] = column[i] / rowSums[i];
-    }
-    for (std::size_t j = 0; j < N; ++j) {
-        double* column = Z + j * M;
-        double s = 0.0;
-        for (std::size_t i = 0; i < M; ++i) s += column[i];
-        for (std::size_t i = 0; i < M; ++i) column[i] = column[i] / s;
-    }
-}
-
-// Repeats balancing passes until one changes Z by no more than the inner
-// tolerance (a NaN change also ends it).
-void balance(double* Z, double* P, double* rowSums, std::size_t M, std::size_t N) {
-    const std::size_t K = M * N;
+// Row-then-column balancing of Z (M x N), repeated until a pass changes Z
+// by no more than the inner tolerance (a NaN change also ends it).
+//
+// A pass divides every row by its sum, then every column by its sum, and
+// measures the change as the sum, in index order, of the squared
+// differences to Z as the pass found it. The pass reads one buffer and writes
+// the other, so the old values are at hand without a copy; the buffers then
+// swap roles. Each row sum runs over j in increasing order; the M row sums
+// are independent, so they are accumulated side by side, column after
+// column, which keeps each one's order of addition. Divisions are in loops
+// of their own so that they can run several at a time.
+void balance(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N) {
+    double* current = Z;
+    double* next = spare;
     double change = 1.0 + kInnerTolerance;
     while (change > kInnerTolerance) {
-        for (std::size_t k = 0; k < K; ++k) P[k] = Z[k];
-        balanceRowsThenColumns(Z, M, N, rowSums);
-        change = sumOfSquaredDifferences(Z, P, K);
+        for (std::size_t i = 0; i < M; ++i) rowSums[i] = 0.0;
+        for (std::size_t j = 0; j < N; ++j) {
+            const double* column = current + j * M;
+            for (std::size_t i = 0; i < M; ++i) rowSums[i] += column[i];
+        }
+        change = 0.0;
+        for (std::size_t j = 0; j < N; ++j) {
+            const double* before = current + j * M;
+            double* after = next + j * M;
+            for (std::size_t i = 0; i < M; ++i) after[i] = before[i] / rowSums[i];
+            double s = 0.0;
+            for (std::size_t i = 0; i < M; ++i) s += after[i];
+            for (std::size_t i = 0; i < M; ++i) after[i] = after[i] / s;
+            for (std::size_t i = 0; i < M; ++i) {
+                const double d = after[i] - before[i];
+                change += d * d;
+            }
+        }
+        std::swap(current, next);
     }
+    if (current != Z) std::copy(current, current + M * N, Z);
 }
 
 // W = the walk from x: each entry passes weight to each of its candidates in
