@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all build build-sanitize test test-plain test-sanitize octave dist clean
+.PHONY: all build build-sanitize demo test test-plain test-sanitize octave dist clean
 
 all: build
 
@@ -25,6 +25,10 @@ test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitize
+
+# The main job: a synthetic matching experiment, printed as a table.
+demo: build
+	./build/graphmatch experiment
 
 # The Octave MEX files, with their help texts, in build/octave/.
 octave: build

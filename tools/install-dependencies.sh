@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
+    libnanoflann-dev libcli11-dev
     octave liboctave-dev
 )
 

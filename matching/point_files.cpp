@@ -1,0 +1,131 @@
+#include "point_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+
+namespace matching {
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The whole field as a finite number, or false.
+bool parseNumber(const std::string& field, double& value) {
+    const std::string text = trimmed(field);
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && errno != ERANGE && std::isfinite(value);
+}
+
+}  // namespace
+
+PointSet readPoints(std::istream& in, const std::string& name) {
+    PointSet points;
+    std::string line;
+    int number = 0;
+    bool sawData = false;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string text = trimmed(line);
+        if (text.empty() || text[0] == '#') continue;
+        const auto comma = text.find(',');
+        double x = 0.0, y = 0.0;
+        const bool twoFields = comma != std::string::npos && text.find(',', comma + 1) == std::string::npos;
+        if (twoFields && parseNumber(text.substr(0, comma), x) && parseNumber(text.substr(comma + 1), y)) {
+            points.xy.push_back(x);
+            points.xy.push_back(y);
+            sawData = true;
+            continue;
+        }
+        const bool header = !sawData && twoFields && std::none_of(text.begin(), text.end(), [](char ch) {
+            return std::isdigit(static_cast<unsigned char>(ch));
+        });
+        if (header) continue;
+        throw InputError(name + ":" + std::to_string(number) + ": expected two finite numbers \"x,y\", found \"" +
+                         text + "\"");
+    }
+    if (in.bad()) throw InputError(name + ": read error");
+    return points;
+}
+
+PointSet readPointsFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw InputError(path + ": cannot open the file");
+    return readPoints(in, path);
+}
+
+void writeMatches(std::ostream& out, const Matching& matching) {
+    out << "point1,point2,confidence\n";
+    out << std::setprecision(6);
+    for (std::size_t i = 0; i < matching.match.size(); ++i)
+        if (matching.match[i] >= 0)
+            out << i + 1 << ',' << matching.match[i] + 1 << ',' << matching.confidence[i] << '\n';
+}
+
+void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& second,
+                      const std::vector<int>& match, const std::vector<int>& truth) {
+    constexpr double panel = 400.0, margin = 30.0, gap = 60.0;
+    // Each set is scaled uniformly into its own square panel.
+    const auto place = [&](const PointSet& set, double left) {
+        double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+        for (int p = 0; p < set.size(); ++p) {
+            minX = std::min(minX, set.xy[2 * p]);
+            maxX = std::max(maxX, set.xy[2 * p]);
+            minY = std::min(minY, set.xy[2 * p + 1]);
+            maxY = std::max(maxY, set.xy[2 * p + 1]);
+        }
+        const double span = std::max({maxX - minX, maxY - minY, 1e-12});
+        std::vector<double> placed(set.xy.size());
+        for (int p = 0; p < set.size(); ++p) {
+            placed[2 * p] = left + (set.xy[2 * p] - minX) / span * panel;
+            placed[2 * p + 1] = margin + panel - (set.xy[2 * p + 1] - minY) / span * panel;  // y upward
+        }
+        return placed;
+    };
+    const std::vector<double> a = place(first, margin), b = place(second, margin + panel + gap);
+    const double width = 2 * margin + 2 * panel + gap, height = 2 * margin + panel + 20;
+
+    int correct = 0, wrong = 0;
+    out << std::fixed << std::setprecision(2);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        if (match[i] < 0) continue;
+        const char* colour = "#1f5fbf";
+        if (!truth.empty()) {
+            const bool right = truth[i] == match[i];
+            colour = right ? "#1a9641" : "#d7191c";
+            ++(right ? correct : wrong);
+        }
+        out << "<line x1=\"" << a[2 * i] << "\" y1=\"" << a[2 * i + 1] << "\" x2=\"" << b[2 * match[i]]
+            << "\" y2=\"" << b[2 * match[i] + 1] << "\" stroke=\"" << colour << "\" stroke-width=\"1\" opacity=\"0.7\"/>\n";
+    }
+    for (int p = 0; p < first.size(); ++p) {
+        const bool outlier = !truth.empty() && truth[p] < 0;
+        out << "<circle cx=\"" << a[2 * p] << "\" cy=\"" << a[2 * p + 1] << "\" r=\"4\" fill=\""
+            << (outlier ? "white" : "black") << "\" stroke=\"black\"/>\n";
+    }
+    for (int p = 0; p < second.size(); ++p)
+        out << "<circle cx=\"" << b[2 * p] << "\" cy=\"" << b[2 * p + 1] << "\" r=\"4\" fill=\"black\"/>\n";
+    out << "<text x=\"" << margin << "\" y=\"" << height - 8 << "\" font-family=\"sans-serif\" font-size=\"14\">";
+    if (truth.empty())
+        out << first.size() << " and " << second.size() << " points";
+    else
+        out << correct << " correct (green), " << wrong << " wrong (red); hollow: outliers of set 1";
+    out << "</text>\n</svg>\n";
+}
+
+}  // namespace matching

@@ -1,0 +1,37 @@
+// Reading point sets from CSV files and writing matchings as CSV and SVG.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+
+namespace matching {
+
+// A problem with an input file: the message names the file and, for a bad
+// row, its line number.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One point per line as "x,y" (blanks around the numbers allowed). Blank
+// lines and lines starting with '#' are skipped; the first line may be a
+// header such as "x,y". `name` is used in messages.
+PointSet readPoints(std::istream& in, const std::string& name);
+PointSet readPointsFile(const std::string& path);
+
+// "point1,point2,confidence": one line for each matched point of set 1,
+// points numbered from 1 in the order of their files.
+void writeMatches(std::ostream& out, const Matching& matching);
+
+// The two sets side by side, with a line for each match: green when it agrees
+// with `truth`, red when not, blue when no truth is given (truth empty).
+// Points of set 1 without a true partner are drawn hollow.
+void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& second,
+                      const std::vector<int>& match, const std::vector<int>& truth);
+
+}  // namespace matching
