@@ -1,0 +1,209 @@
+// The matching pipeline's own pieces: the assignment solver, triangle
+// sampling, affinity indexing, point files and the end-to-end result.
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assignment.h"
+#include "pipeline.h"
+#include "point_files.h"
+
+using namespace matching;
+
+namespace {
+
+// The best total gain over every injective map of the smaller side, by brute force.
+double bestByEnumeration(const std::vector<double>& gain, int rows, int cols) {
+    const bool byRow = rows <= cols;
+    const int small = byRow ? rows : cols, large = byRow ? cols : rows;
+    std::vector<int> pick(large);
+    std::iota(pick.begin(), pick.end(), 0);
+    double best = -1e300;
+    do {
+        double total = 0.0;
+        for (int s = 0; s < small; ++s)
+            total += byRow ? gain[s * cols + pick[s]] : gain[pick[s] * cols + s];
+        best = std::max(best, total);
+    } while (std::next_permutation(pick.begin(), pick.end()));
+    return best;
+}
+
+TEST(Assignment, FindsTheOptimumOnSquareAndRectangularProblems) {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> value(-2.0, 5.0);
+    for (const auto& shape : {std::pair<int, int>{1, 1}, {3, 3}, {5, 5}, {6, 6}, {3, 6}, {6, 2}, {4, 7}}) {
+        for (int trial = 0; trial < 10; ++trial) {
+            const int rows = shape.first, cols = shape.second;
+            std::vector<double> gain(rows * cols);
+            for (double& g : gain) g = value(random);
+            const std::vector<int> match = maximumGainAssignment(gain, rows, cols);
+            ASSERT_EQ(match.size(), static_cast<std::size_t>(rows));
+            std::set<int> used;
+            double total = 0.0;
+            int matched = 0;
+            for (int r = 0; r < rows; ++r) {
+                if (match[r] < 0) continue;
+                ++matched;
+                EXPECT_TRUE(used.insert(match[r]).second) << "column " << match[r] << " used twice";
+                total += gain[r * cols + match[r]];
+            }
+            EXPECT_EQ(matched, std::min(rows, cols));
+            EXPECT_NEAR(total, bestByEnumeration(gain, rows, cols), 1e-9) << rows << "x" << cols;
+        }
+    }
+}
+
+TEST(Assignment, KnownCaseAndInvalidInput) {
+    // The greedy choice (0 -> 0, gain 10) is not the optimum (9 + 8).
+    EXPECT_EQ(maximumGainAssignment({10, 9, 8, 0}, 2, 2), (std::vector<int>{1, 0}));
+    EXPECT_EQ(maximumGainAssignment({}, 0, 4), std::vector<int>{});
+    EXPECT_EQ(maximumGainAssignment({}, 2, 0), (std::vector<int>{-1, -1}));
+    EXPECT_THROW(maximumGainAssignment({1, 2, 3}, 2, 2), std::invalid_argument);
+    EXPECT_THROW(maximumGainAssignment({1, NAN, 3, 4}, 2, 2), std::invalid_argument);
+}
+
+TEST(SampleTriangles, GivesEachPointItsTrianglesOfDistinctVertices) {
+    std::mt19937_64 random(5);
+    const std::vector<std::int32_t> t = sampleTriangles(7, 4, random);
+    ASSERT_EQ(t.size(), 3u * 7 * 4);
+    for (std::size_t k = 0; k < t.size() / 3; ++k) {
+        EXPECT_EQ(t[3 * k], static_cast<std::int32_t>(k / 4));
+        EXPECT_NE(t[3 * k], t[3 * k + 1]);
+        EXPECT_NE(t[3 * k], t[3 * k + 2]);
+        EXPECT_NE(t[3 * k + 1], t[3 * k + 2]);
+        for (int v = 0; v < 3; ++v) EXPECT_TRUE(t[3 * k + v] >= 0 && t[3 * k + v] < 7);
+    }
+    EXPECT_THROW(sampleTriangles(2, 1, random), std::invalid_argument);
+}
+
+TEST(BuildAffinities, NearestDescriptorNamesTheTrueCandidatesColumnMajor) {
+    // Set 2 is set 1 rotated, scaled and permuted: the nearest descriptor of
+    // every triangle is the true one, at distance 0, whose entry holds the
+    // candidates i + sigma(i) * n1 of its three vertices.
+    const PointSet first{{0.1, 0.2, 0.9, 0.1, 0.5, 0.8, 0.3, 0.6, 0.7, 0.4}};
+    const int n = 5;
+    const std::vector<int> sigma{3, 0, 4, 1, 2};
+    PointSet second{std::vector<double>(2 * n)};
+    for (int i = 0; i < n; ++i) {
+        const double x = first.xy[2 * i], y = first.xy[2 * i + 1];
+        second.xy[2 * sigma[i]] = 2.0 * (0.6 * x - 0.8 * y) + 1.0;
+        second.xy[2 * sigma[i] + 1] = 2.0 * (0.8 * x + 0.6 * y) - 3.0;
+    }
+    const std::vector<std::int32_t> triangles{0, 1, 2, 4, 2, 3, 1, 3, 0};
+    const Affinities a = buildAffinities(first, second, triangles, 4, 0.0);
+    ASSERT_EQ(a.count(), 3 * 4);
+    for (std::int32_t index : a.indices) EXPECT_TRUE(index >= 0 && index < n * n);
+    for (int t = 0; t < 3; ++t) {
+        const int e = 4 * t;  // the first of the triangle's entries is its nearest
+        for (int v = 0; v < 3; ++v) {
+            const int point = triangles[3 * t + v];
+            EXPECT_EQ(a.indices[e + v * a.count()], point + sigma[point] * n) << "triangle " << t << " vertex " << v;
+        }
+        EXPECT_NEAR(a.values[e], 1.0, 1e-12);
+    }
+    for (double v : a.values) EXPECT_TRUE(v > 0.0 && v <= 1.0);
+}
+
+TEST(Pipeline, BothMethodsMatchANoiseFreeProblemExactly) {
+    std::mt19937_64 random(11);
+    const SyntheticProblem problem = makeSyntheticProblem({15, 0, 0.0}, random);
+    const PipelineParameters parameters;
+    const auto triangles = sampleTriangles(15, parameters.trianglesPerPoint, random);
+    const Affinities a = buildAffinities(problem.first, problem.second, triangles, parameters.neighbours, 0.0);
+    for (Method method : {Method::RandomWalk, Method::PowerIteration}) {
+        const Matching m = matchPoints(method, a, 15, 15, parameters);
+        EXPECT_EQ(accuracy(m.match, problem.truth, 15), 1.0) << methodName(method);
+        EXPECT_DOUBLE_EQ(matchingScore(a, m.match, 15, 15), matchingScore(a, problem.truth, 15, 15));
+        for (double c : m.confidence) EXPECT_TRUE(c > 0.0 && c <= 1.0);
+    }
+}
+
+TEST(SyntheticProblem, TruthMapsInliersOntoTheirTransformedCopies) {
+    std::mt19937_64 random(2);
+    const SyntheticProblem p = makeSyntheticProblem({6, 3, 0.0}, random);
+    EXPECT_EQ(p.first.size(), 9);
+    EXPECT_EQ(p.second.size(), 9);
+    std::set<int> partners;
+    for (int i = 0; i < 9; ++i) {
+        if (i >= 6) EXPECT_EQ(p.truth[i], -1);
+        else partners.insert(p.truth[i]);
+    }
+    EXPECT_EQ(partners.size(), 6u);
+    // A similarity keeps distance ratios: compare |01| / |02| in both sets.
+    const auto dist = [](const PointSet& s, int a, int b) {
+        return std::hypot(s.xy[2 * a] - s.xy[2 * b], s.xy[2 * a + 1] - s.xy[2 * b + 1]);
+    };
+    EXPECT_NEAR(dist(p.first, 0, 1) / dist(p.first, 0, 2),
+                dist(p.second, p.truth[0], p.truth[1]) / dist(p.second, p.truth[0], p.truth[2]), 1e-12);
+}
+
+struct CsvCase {
+    const char* name;
+    const char* text;
+    std::vector<double> xy;  // expected points, when error is empty
+    const char* error;
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadPoints : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(ReadPoints, ParsesOrNamesTheBadLine) {
+    const CsvCase& c = GetParam();
+    std::istringstream in(c.text);
+    if (std::string(c.error).empty()) {
+        EXPECT_EQ(readPoints(in, "pts.csv").xy, c.xy);
+        return;
+    }
+    try {
+        readPoints(in, "pts.csv");
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadPoints,
+    ::testing::Values(
+        CsvCase{"Plain", "1,2\n3.5,-4e-1\n", {1, 2, 3.5, -0.4}, ""},
+        CsvCase{"HeaderBlanksCommentsAndCrLf", "x, y\r\n\r\n# a comment\n 1 , 2 \r\n3,4", {1, 2, 3, 4}, ""},
+        CsvCase{"Empty", "", {}, ""},
+        CsvCase{"ThreeFields", "1,2\n1,2,3\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"1,2,3\""},
+        CsvCase{"WordsAfterData", "1,2\nx,y\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"x,y\""},
+        CsvCase{"Semicolon", "1;2\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1;2\""},
+        CsvCase{"NotANumber", "# header\nnan,1\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"nan,1\""},
+        CsvCase{"Overflow", "1e999,2\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1e999,2\""},
+        CsvCase{"MissingField", "1,2\n\n3,\n", {}, "pts.csv:3: expected two finite numbers \"x,y\", found \"3,\""},
+        CsvCase{"TrailingText", "1,2abc\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1,2abc\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PointFiles, MissingFileIsAnInputError) {
+    EXPECT_THROW(readPointsFile("/nonexistent/points.csv"), InputError);
+}
+
+TEST(PointFiles, WritesOneBasedMatchesWithConfidence) {
+    Matching m;
+    m.match = {2, -1, 0};
+    m.confidence = {0.5, 0.0, 0.25};
+    std::ostringstream out;
+    writeMatches(out, m);
+    EXPECT_EQ(out.str(), "point1,point2,confidence\n1,3,0.5\n3,1,0.25\n");
+}
+
+TEST(PointFiles, PictureColoursMatchesByTruth) {
+    const PointSet a{{0, 0, 1, 0, 0, 1}}, b{{0, 0, 2, 0, 0, 2}};
+    std::ostringstream out;
+    writeMatchingSvg(out, a, b, {0, 2, 1}, {0, 1, 2});
+    const std::string svg = out.str();
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    EXPECT_NE(svg.find("1 correct (green), 2 wrong (red)"), std::string::npos);
+}
+
+}  // namespace
