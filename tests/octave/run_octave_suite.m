@@ -4,12 +4,14 @@ function failures = run_octave_suite(mex_dir, cases_dir)
 %   Prints one line per test and a closing "N passed, M failed" line, and
 %   returns the number of failures.
 
+here = fileparts(mfilename('fullpath'));
+addpath(fullfile(here, '..', '..', 'toolbox'));  % the demo; the MEX folder goes before it
 addpath(mex_dir);
 addpath(cases_dir);
-addpath(fileparts(mfilename('fullpath')));
+addpath(here);
 
 tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, ...
-         @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts};
+         @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts, @test_demo};
 passed = 0;
 failures = 0;
 for k = 1:numel(tests)

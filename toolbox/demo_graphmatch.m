@@ -1,0 +1,207 @@
+function results = demo_graphmatch(varargin)
+%DEMO_GRAPHMATCH Match two synthetic 2-D point sets with DRAVEL and SUNMERE.
+%   DEMO_GRAPHMATCH() builds a synthetic problem (20 inliers in the unit
+%   square; the second set is the first rotated, scaled, perturbed by
+%   Gaussian noise of standard deviation 0.01 and shuffled; 5 outliers added
+%   to each set), describes sampled triangles of set 1 and every ordered
+%   triple of set 2 with OSTRANE, links each triangle to its nearest set-2
+%   descriptors as third-order affinities, runs both matchers, turns each
+%   result into a one-to-one matching by an optimal assignment, and prints
+%   for each method its accuracy over the inliers, the TOLBIN score of the
+%   found and of the true matching, and the time taken.
+%
+%   RESULTS = DEMO_GRAPHMATCH('name', value, ...) returns a struct array with
+%   fields method, accuracy, score, true_score and seconds. Options:
+%     'inliers'    (20)   points common to both sets
+%     'outliers'   (5)    outliers added to each set
+%     'noise'      (0.01) standard deviation of the noise on set 2
+%     'triangles'  (30)   sampled triangles per point of set 1
+%     'neighbours' (15)   nearest set-2 descriptors per triangle
+%     'iterations' (100)  iteration limit of DRAVEL
+%     'alpha'      (0.2)  DRAVEL's weight of the walk against the jump
+%     'mode'       (2)    SUNMERE's normalisation mode
+%     'weighted'   (1)    SUNMERE's weighting
+%     'seed'       (1)    random seed
+%     'quiet'      (false) print nothing
+%
+%   Example:
+%     demo_graphmatch('noise', 0.02, 'outliers', 10)
+%
+%   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE.
+
+opt = struct('inliers', 20, 'outliers', 5, 'noise', 0.01, 'triangles', 30, 'neighbours', 15, ...
+             'iterations', 100, 'alpha', 0.2, 'mode', 2, 'weighted', 1, 'seed', 1, 'quiet', false);
+for k = 1:2:numel(varargin)
+    if ~isfield(opt, varargin{k})
+        error('demo_graphmatch:option', 'unknown option ''%s''', varargin{k});
+    end
+    opt.(varargin{k}) = varargin{k + 1};
+end
+seed_random(opt.seed);
+
+% Two point sets and the true correspondence.
+n = opt.inliers;
+total = n + opt.outliers;
+P1 = rand(2, total);
+angle = 2 * pi * rand();
+scale = 0.5 + rand();
+R = scale * [cos(angle) -sin(angle); sin(angle) cos(angle)];
+moved = [R * P1(:, 1:n) + opt.noise * randn(2, n), R * rand(2, opt.outliers)];
+order = randperm(total);
+P2 = zeros(2, total);
+P2(:, order) = moved;
+truth = order(1:n);            % set-2 point of each set-1 inlier
+n1 = total;
+n2 = total;
+
+% Triangles of set 1 and the descriptors of both sets.
+T = sample_triangles(n1, opt.triangles);
+[F1, F2] = ostrane(P1, P2, T, []);
+
+% Third-order affinities: each triangle's nearest real set-2 descriptors.
+[idx3, val3] = nearest_descriptor_affinities(F1, F2, T, n1, n2, opt.neighbours);
+
+e1 = zeros(0, 1, 'int32'); e2 = zeros(0, 2, 'int32'); v = zeros(0, 1);
+X_true = zeros(n1, n2);
+X_true(sub2ind([n1 n2], 1:n, truth)) = 1;
+true_score = tolbin(idx3, val3, X_true);
+
+methods = {'random walk (dravel)', 'power iteration (sunmere)'};
+results = struct('method', methods, 'accuracy', 0, 'score', 0, 'true_score', true_score, 'seconds', 0);
+for m = 1:2
+    clock = tic();
+    if m == 1
+        Y = dravel(ones(n1, n2) / (n1 * n2), e1, v, e2, v, idx3, val3, opt.iterations, opt.alpha);
+    else
+        [Y, ~] = sunmere(ones(n1, n2), e1, v, e2, v, idx3, val3, 0, opt.weighted, opt.mode);
+    end
+    Y(~isfinite(Y)) = 0;
+    match = assign_rows(abs(Y));
+    results(m).seconds = toc(clock);
+    results(m).accuracy = mean(match(1:n) == truth);
+    X_found = zeros(n1, n2);
+    X_found(sub2ind([n1 n2], 1:n1, match)) = 1;
+    results(m).score = tolbin(idx3, val3, X_found);
+end
+
+if ~opt.quiet
+    fprintf('%d inliers, %d outliers per set, noise %g, %d affinities\n', n, opt.outliers, opt.noise, numel(val3));
+    fprintf('%-28s %9s %10s %10s %9s\n', 'method', 'accuracy', 'score', 'true', 'time');
+    for m = 1:2
+        fprintf('%-28s %8.1f%% %10.4f %10.4f %7.1f ms\n', results(m).method, 100 * results(m).accuracy, ...
+                results(m).score, results(m).true_score, 1000 * results(m).seconds);
+    end
+end
+if nargout == 0
+    clear results;
+end
+end
+
+function seed_random(seed)
+if exist('OCTAVE_VERSION', 'builtin')
+    rand('twister', seed);
+    randn('twister', seed);
+else
+    rng(seed, 'twister');
+end
+end
+
+function T = sample_triangles(points, per_point)
+% per_point triangles for each point: the point and two other distinct ones.
+T = zeros(3, points * per_point);
+col = 0;
+for a = 1:points
+    for t = 1:per_point
+        others = randperm(points - 1, 2);
+        others(others >= a) = others(others >= a) + 1;
+        col = col + 1;
+        T(:, col) = [a; others(:)];
+    end
+end
+T = int32(T - 1);
+end
+
+function [idx3, val3] = nearest_descriptor_affinities(F1, F2, T, n1, n2, k)
+% Brute-force k nearest neighbours, a chunk of triangles at a time, among
+% the columns of F2 that hold real descriptors (not the -10 sentinel).
+real = find(F2(1, :) ~= -10);
+D = F2(:, real);
+k = min(k, numel(real));
+nT = size(F1, 2);
+nearest = zeros(nT, k);
+dist2 = zeros(nT, k);
+chunk = 256;
+D2 = sum(D .^ 2, 1);
+for first = 1:chunk:nT
+    rows = first:min(first + chunk - 1, nT);
+    Q = F1(:, rows);
+    d2 = max(bsxfun(@plus, sum(Q .^ 2, 1)', D2) - 2 * (Q' * D), 0);
+    [sorted, order] = sort(d2, 2);
+    nearest(rows, :) = order(:, 1:k);
+    dist2(rows, :) = sorted(:, 1:k);
+end
+column = real(nearest) - 1;                  % zero-based column of F2: (j*n2 + kk)*n2 + l
+j = floor(column / (n2 * n2));
+kk = mod(floor(column / n2), n2);
+l = mod(column, n2);
+a = repmat(double(T(1, :))', 1, k);
+b = repmat(double(T(2, :))', 1, k);
+c = repmat(double(T(3, :))', 1, k);
+entries = [a(:) + j(:) * n1, b(:) + kk(:) * n1, c(:) + l(:) * n1];
+[~, byTriangle] = sort(repmat((1:nT)', k, 1));  % keep each triangle's neighbours together
+idx3 = int32(entries(byTriangle, :));
+d2 = dist2(:);
+d2 = d2(byTriangle);
+scale = mean(d2);
+if scale <= 0
+    scale = 1;
+end
+val3 = exp(-d2 / scale);
+end
+
+function match = assign_rows(gain)
+% Optimal one-to-one assignment maximising the total gain (rows <= columns),
+% by shortest augmenting paths with dual potentials (Hungarian method).
+[rows, cols] = size(gain);
+cost = -gain;
+u = zeros(rows + 1, 1);
+v = zeros(cols + 1, 1);
+row_of = zeros(cols + 1, 1);      % index 1 stands for the virtual column 0
+previous = zeros(cols + 1, 1);
+for r = 1:rows
+    row_of(1) = r;
+    column = 0;
+    shortest = inf(cols + 1, 1);
+    done = false(cols + 1, 1);
+    while true
+        done(column + 1) = true;
+        current = row_of(column + 1);
+        free = find(~done(2:end))' + 1;
+        reduced = cost(current, free - 1)' - u(current) - v(free);
+        better = reduced < shortest(free);
+        shortest(free(better)) = reduced(better);
+        previous(free(better)) = column;
+        [delta, at] = min(shortest(free));
+        next = free(at) - 1;
+        used = find(done);
+        u(row_of(used)) = u(row_of(used)) + delta;
+        v(used) = v(used) - delta;
+        shortest(free) = shortest(free) - delta;
+        column = next;
+        if row_of(column + 1) == 0
+            break;
+        end
+    end
+    while column ~= 0
+        before = previous(column + 1);
+        row_of(column + 1) = row_of(before + 1);
+        column = before;
+    end
+end
+match = zeros(1, rows);
+for c = 1:cols
+    if row_of(c + 1) ~= 0
+        match(row_of(c + 1)) = c;
+    end
+end
+end
