@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential g++-multilib cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libnanoflann-dev libcli11-dev
     octave liboctave-dev
