@@ -26,6 +26,10 @@ ArrayPtr makeZeros(mxClassID classId, int rows, int cols, mxComplexity complexit
 // Sparse double with room for `nonZeros` stored elements and none set.
 ArrayPtr makeSparse(int rows, int cols, int nonZeros);
 ArrayPtr makeText(const std::string& text);
+// An array that reports the given size but has no storage (its data pointer
+// is null): for showing that a size beyond the 32-bit limits is refused
+// before anything is read.
+ArrayPtr makeUnbacked(mxClassID classId, std::size_t rows, std::size_t cols);
 
 std::vector<double> doublesOf(const mxArray* array);
 // Raw bytes of an array's data (real and imaginary parts), to show that a call

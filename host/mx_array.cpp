@@ -1,6 +1,7 @@
 // The embedded host's arrays: full matrices of the classes the toolbox meets
 // (double real and complex, single, int32, uint32, logical, char) and sparse
 // double matrices in compressed-column form.
+#include "embedded_host.h"
 #include "host_state.h"
 #include "mex.h"
 
@@ -129,6 +130,14 @@ void mxDestroyArray(mxArray* array) {
 }  // extern "C"
 
 namespace embedded {
+
+ArrayPtr makeUnbacked(mxClassID classId, std::size_t rows, std::size_t cols) {
+    auto* array = new mxArray_tag;
+    array->classId = classId;
+    array->rows = rows;
+    array->cols = cols;
+    return ArrayPtr(array);
+}
 
 std::vector<unsigned char> bytesOf(const mxArray* array) {
     std::vector<unsigned char> bytes;

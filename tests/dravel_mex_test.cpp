@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                       in[8] = makeInt32s(1, 1);
                   },
                   "argument number 9 should be double.\n"},
+        ErrorCase{"MoreCandidatesThanAnInt32Holds",
+                  set(0, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 70000, 70000); }),
+                  "argument number 1 should have at most 2147483647 elements.\n"},
         ErrorCase{"SparseX", set(0, [] { return embedded::makeSparse(3, 3, 1); }),
                   "argument number 1 should not be sparse.\n"},
         ErrorCase{"SparseAffinities", set(6, [] { return embedded::makeSparse(4, 1, 1); }),

@@ -125,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "argument number 3 should hold no indices.\n"},
         ErrorCase{"TooManyPointsInP2", set(1, [] { return makeDoubles(2, 1291); }),
                   "argument number 2 should have at most 1290 columns.\n"},
+        ErrorCase{"P2BeyondTheInt32Range",
+                  set(1, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 2, 3000000000u); }),
+                  "argument number 2 should have at most 2147483647 elements.\n"},
         ErrorCase{"SparseP1", set(0, [] { return embedded::makeSparse(2, 3, 1); }),
                   "argument number 1 should not be sparse.\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "argument number 1 should hold indices from 0 to 3.\n"},
         ErrorCase{"NegativeIndex", [](auto& in) { in[0] = makeInt32s(2, 3, {0, 1, 2, 3, 1, -1}); },
                   "argument number 1 should hold indices from 0 to 3.\n"},
+        ErrorCase{"MoreEntriesThanAnInt32Holds",
+                  [](auto& in) { in[0] = embedded::makeUnbacked(mxINT32_CLASS, 3000000000u, 3); },
+                  "argument number 1 should have at most 2147483647 rows.\n"},
+        ErrorCase{"AssignmentBeyondTheInt32Range",
+                  [](auto& in) { in[2] = embedded::makeUnbacked(mxDOUBLE_CLASS, 50000, 50000); },
+                  "argument number 3 should have at most 2147483647 elements.\n"},
         ErrorCase{"EmptyAssignment", [](auto& in) { in[2] = makeDoubles(0, 0); },
                   "argument number 1 should hold no indices.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
