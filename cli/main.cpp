@@ -167,7 +167,8 @@ int runMatch(const Options& o) {
     if (second.size() < 3) throw matching::InputError(o.secondPath + ": at least 3 points are needed");
     if (second.size() > matching::kMaxSecondSetPoints)
         throw matching::InputError(o.secondPath + ": at most " + std::to_string(matching::kMaxSecondSetPoints) +
-                                   " points are supported");
+                                   " points are supported in the second set (every ordered triple of it is "
+                                   "described)");
     if (static_cast<long long>(first.size()) * second.size() > 2147483647LL)
         throw matching::InputError("the two point sets are too large to match");
 

@@ -62,8 +62,9 @@ std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale);
 
-// The largest point count that the descriptors of all ordered triples allow.
-constexpr int kMaxSecondSetPoints = 1290;
+// The largest second set the pipeline takes: the descriptors of all its
+// ordered triples and their search tree take about 48 n^3 bytes (750 MB here).
+constexpr int kMaxSecondSetPoints = 250;
 
 enum class Method { RandomWalk, PowerIteration };
 const char* methodName(Method method);

@@ -97,15 +97,21 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     const std::vector<double> a = place(first, margin), b = place(second, margin + panel + gap);
     const double width = 2 * margin + 2 * panel + gap, height = 2 * margin + panel + 20;
 
-    int correct = 0, wrong = 0;
+    int correct = 0, wrong = 0, fromOutliers = 0;
     out << std::fixed << std::setprecision(2);
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (const double left : {margin, margin + panel + gap})
+        out << "<rect x=\"" << left - 10 << "\" y=\"" << margin - 10 << "\" width=\"" << panel + 20
+            << "\" height=\"" << panel + 20 << "\" fill=\"none\" stroke=\"#cccccc\"/>\n";
     for (std::size_t i = 0; i < match.size(); ++i) {
         if (match[i] < 0) continue;
         const char* colour = "#1f5fbf";
-        if (!truth.empty()) {
+        if (!truth.empty() && truth[i] < 0) {
+            colour = "#999999";  // an outlier of set 1 has no right partner
+            ++fromOutliers;
+        } else if (!truth.empty()) {
             const bool right = truth[i] == match[i];
             colour = right ? "#1a9641" : "#d7191c";
             ++(right ? correct : wrong);
@@ -124,7 +130,8 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     if (truth.empty())
         out << first.size() << " and " << second.size() << " points";
     else
-        out << correct << " correct (green), " << wrong << " wrong (red); hollow: outliers of set 1";
+        out << correct << " correct (green), " << wrong << " wrong (red), " << fromOutliers
+            << " from outliers of set 1 (hollow, grey)";
     out << "</text>\n</svg>\n";
 }
 

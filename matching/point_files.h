@@ -30,7 +30,7 @@ void writeMatches(std::ostream& out, const Matching& matching);
 
 // The two sets side by side, with a line for each match: green when it agrees
 // with `truth`, red when not, blue when no truth is given (truth empty).
-// Points of set 1 without a true partner are drawn hollow.
+// Points of set 1 without a true partner are drawn hollow, their lines grey.
 void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& second,
                       const std::vector<int>& match, const std::vector<int>& truth);
 

@@ -80,6 +80,12 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
     EXPECT_EQ(malformed.status, 3);
     EXPECT_NE(malformed.output.find("bad.csv:3: expected two finite numbers"), std::string::npos) << malformed.output;
 
+    std::string many;
+    for (int p = 0; p < 251; ++p) many += std::to_string(p % 17) + "," + std::to_string(p / 17) + "\n";
+    const ProgramRun tooMany = run("match " + good + " " + temporaryFile("many.csv", many));
+    EXPECT_EQ(tooMany.status, 3);
+    EXPECT_NE(tooMany.output.find("at most 250 points"), std::string::npos) << tooMany.output;
+
     const std::string tiny = temporaryFile("tiny.csv", "0,0\n1,1\n");
     const ProgramRun tooFew = run("match " + tiny + " " + good);
     EXPECT_EQ(tooFew.status, 3);

@@ -200,10 +200,10 @@ TEST(PointFiles, WritesOneBasedMatchesWithConfidence) {
 TEST(PointFiles, PictureColoursMatchesByTruth) {
     const PointSet a{{0, 0, 1, 0, 0, 1}}, b{{0, 0, 2, 0, 0, 2}};
     std::ostringstream out;
-    writeMatchingSvg(out, a, b, {0, 2, 1}, {0, 1, 2});
+    writeMatchingSvg(out, a, b, {0, 2, 1}, {0, 1, -1});
     const std::string svg = out.str();
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
-    EXPECT_NE(svg.find("1 correct (green), 2 wrong (red)"), std::string::npos);
+    EXPECT_NE(svg.find("1 correct (green), 1 wrong (red), 1 from outliers of set 1"), std::string::npos) << svg;
 }
 
 }  // namespace
