@@ -26,6 +26,11 @@ inline const std::int32_t* int32DataOf(const mxArray* array) {
     return reinterpret_cast<const std::int32_t*>(mxGetPr(array));
 }
 
+// The data pointer that a check returned for an int32 input, read as int32.
+inline const std::int32_t* asInt32(const double* data) {
+    return reinterpret_cast<const std::int32_t*>(data);
+}
+
 inline bool isDouble(const mxArray* array) { return mxIsDouble(array); }
 inline bool isInt32(const mxArray* array) { return mxIsInt32(array); }
 inline bool isSparse(const mxArray* array) { return mxIsSparse(array); }

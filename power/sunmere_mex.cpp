@@ -5,13 +5,7 @@
 #include "mex_api.h"
 #include "power_iteration.h"
 
-namespace {
-
-const std::int32_t* asIndices(const double* data) {
-    return reinterpret_cast<const std::int32_t*>(data);
-}
-
-}  // namespace
+using mexapi::asInt32;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkArgCounts(nrhs, 10, nlhs, 2);
@@ -33,16 +27,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkNotSparse(prhs, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     for (std::int32_t index = 0; index < 7; ++index) checkElementLimit(prhs, index);
     const std::int32_t candidates = M * N;
-    checkIndexRange(1, asIndices(idx1), mexapi::elementsOf(prhs[1]), candidates);
-    checkIndexRange(3, asIndices(idx2), mexapi::elementsOf(prhs[3]), candidates);
-    checkIndexRange(5, asIndices(idx3), mexapi::elementsOf(prhs[5]), candidates);
+    checkIndexRange(1, asInt32(idx1), mexapi::elementsOf(prhs[1]), candidates);
+    checkIndexRange(3, asInt32(idx2), mexapi::elementsOf(prhs[3]), candidates);
+    checkIndexRange(5, asInt32(idx3), mexapi::elementsOf(prhs[5]), candidates);
 
     plhs[0] = mexapi::createMatrix(M, N);
     double* Xout = mexapi::dataOf(plhs[0]);
     plhs[1] = mexapi::createMatrix(1, 1);
     double* score = mexapi::dataOf(plhs[1]);
 
-    runPowerIteration(X, M, N, asIndices(idx1), val1, count1, asIndices(idx2), val2, count2,
-                      asIndices(idx3), val3, count3, truncateToInt32(*weighted),
+    runPowerIteration(X, M, N, asInt32(idx1), val1, count1, asInt32(idx2), val2, count2,
+                      asInt32(idx3), val3, count3, truncateToInt32(*weighted),
                       truncateToInt32(*mode), Xout, score);
 }

@@ -23,7 +23,7 @@ void checkScoreInputs(const mxArray* prhs[], std::size_t count) {
     checkNotSparse(prhs, {0, 1, 2});
     checkElementLimit(prhs, 2);
     const auto elements = static_cast<std::int32_t>(mexapi::elementsOf(prhs[2]));
-    checkIndexRange(0, reinterpret_cast<const std::int32_t*>(mexapi::dataOf(prhs[0])), 3 * count,
+    checkIndexRange(0, mexapi::int32DataOf(prhs[0]), 3 * count,
                     elements);
 }
 
@@ -42,6 +42,6 @@ void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     // The slot exists even when no output was asked for; MATLAB shows it as ans.
     // An empty list scores 0.0 without reading any input.
     plhs[0] = mexapi::createScalar(0.0);
-    thirdOrderScore(reinterpret_cast<const std::int32_t*>(mexapi::dataOf(prhs[0])),
+    thirdOrderScore(mexapi::int32DataOf(prhs[0]),
                     mexapi::dataOf(prhs[1]), count, mexapi::dataOf(prhs[2]), mexapi::dataOf(plhs[0]));
 }

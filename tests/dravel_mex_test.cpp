@@ -44,105 +44,83 @@ TEST(Dravel, ExportsOnlyMexFunctionAndReproducesTheReferenceCalls) {
     }
 }
 
-struct ErrorCase {
-    const char* name;
-    std::function<void(std::vector<ArrayPtr>&, int&)> change;  // edits the inputs and nlhs
-    const char* message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class DravelErrors : public ::testing::TestWithParam<ErrorCase> {};
-
-void expectRejected(const ErrorCase& c, embedded::RaiseMode mode) {
-    std::vector<ArrayPtr> in = validCall();
-    int nlhs = 1;
-    c.change(in, nlhs);
-    const embedded::CallResult r = callMex("dravel", nlhs, pointersOf(in), mode);
-    EXPECT_TRUE(r.failed);
-    EXPECT_EQ(r.error, c.message);
-    EXPECT_EQ(r.arraysCreated, 0u) << "a rejected call created an array";
-}
+class DravelErrors : public ::testing::TestWithParam<RejectedCall> {};
 
 TEST_P(DravelErrors, RaisesTheFirstFailureAndCreatesNothing) {
-    expectRejected(GetParam(), embedded::RaiseMode::Throw);
+    expectRejected("dravel", validCall(), 1, GetParam(), embedded::RaiseMode::Throw);
 }
 
 TEST_P(DravelErrors, GivesTheSameTextWhenTheHostLongJumps) {
-    expectRejected(GetParam(), embedded::RaiseMode::LongJump);
-}
-
-auto set(int index, std::function<ArrayPtr()> make) {
-    return [index, make](std::vector<ArrayPtr>& in, int&) { in[index] = make(); };
+    expectRejected("dravel", validCall(), 1, GetParam(), embedded::RaiseMode::LongJump);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DravelErrors,
     ::testing::Values(
-        ErrorCase{"EightInputs", [](auto& in, int&) { in.pop_back(); }, "9 input arguments required.\n"},
-        ErrorCase{"TenInputs", [](auto& in, int&) { in.push_back(makeScalar(1)); },
+        RejectedCall{"EightInputs", [](auto& in, int&) { in.pop_back(); }, "9 input arguments required.\n"},
+        RejectedCall{"TenInputs", [](auto& in, int&) { in.push_back(makeScalar(1)); },
                   "9 input arguments required.\n"},
-        ErrorCase{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "1 output arguments required.\n"},
-        ErrorCase{"TwoOutputs", [](auto&, int& nlhs) { nlhs = 2; }, "1 output arguments required.\n"},
-        ErrorCase{"InputsCountedBeforeOutputs",
+        RejectedCall{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "1 output arguments required.\n"},
+        RejectedCall{"TwoOutputs", [](auto&, int& nlhs) { nlhs = 2; }, "1 output arguments required.\n"},
+        RejectedCall{"InputsCountedBeforeOutputs",
                   [](auto& in, int& nlhs) { in.pop_back(); nlhs = 0; }, "9 input arguments required.\n"},
-        ErrorCase{"XNotDouble", set(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
-        ErrorCase{"Idx1Double", set(1, [] { return makeDoubles(2, 1); }), "argument number 2 should be integer.\n"},
-        ErrorCase{"Idx1TwoColumns", set(1, [] { return makeInt32s(2, 2); }),
+        RejectedCall{"XNotDouble", replaceInput(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
+        RejectedCall{"Idx1Double", replaceInput(1, [] { return makeDoubles(2, 1); }), "argument number 2 should be integer.\n"},
+        RejectedCall{"Idx1TwoColumns", replaceInput(1, [] { return makeInt32s(2, 2); }),
                   "argument number 2 should have 1 columns.\n"},
-        ErrorCase{"Val1WrongRows", set(2, [] { return makeDoubles(3, 1); }),
+        RejectedCall{"Val1WrongRows", replaceInput(2, [] { return makeDoubles(3, 1); }),
                   "argument number 3 should have 2 rows.\n"},
-        ErrorCase{"Val1Int32", set(2, [] { return makeInt32s(2, 1); }), "argument number 3 should be double.\n"},
-        ErrorCase{"Idx2EmptyWithoutColumns", set(3, [] { return makeInt32s(0, 0); }),
+        RejectedCall{"Val1Int32", replaceInput(2, [] { return makeInt32s(2, 1); }), "argument number 3 should be double.\n"},
+        RejectedCall{"Idx2EmptyWithoutColumns", replaceInput(3, [] { return makeInt32s(0, 0); }),
                   "argument number 4 should have 2 columns.\n"},
-        ErrorCase{"Val2WrongRows", set(4, [] { return makeDoubles(2, 1); }),
+        RejectedCall{"Val2WrongRows", replaceInput(4, [] { return makeDoubles(2, 1); }),
                   "argument number 5 should have 1 rows.\n"},
-        ErrorCase{"Idx3TwoColumns", set(5, [] { return makeInt32s(4, 2); }),
+        RejectedCall{"Idx3TwoColumns", replaceInput(5, [] { return makeInt32s(4, 2); }),
                   "argument number 6 should have 3 columns.\n"},
-        ErrorCase{"Val3AsRow", set(6, [] { return makeDoubles(1, 4); }),
+        RejectedCall{"Val3AsRow", replaceInput(6, [] { return makeDoubles(1, 4); }),
                   "argument number 7 should have 4 rows.\n"},
-        ErrorCase{"Val3Int32", set(6, [] { return makeInt32s(4, 1); }), "argument number 7 should be double.\n"},
-        ErrorCase{"MaxIterRow", set(7, [] { return makeDoubles(1, 2); }),
+        RejectedCall{"Val3Int32", replaceInput(6, [] { return makeInt32s(4, 1); }), "argument number 7 should be double.\n"},
+        RejectedCall{"MaxIterRow", replaceInput(7, [] { return makeDoubles(1, 2); }),
                   "argument number 8 should have 1 columns.\n"},
-        ErrorCase{"MaxIterColumn", set(7, [] { return makeDoubles(2, 1); }),
+        RejectedCall{"MaxIterColumn", replaceInput(7, [] { return makeDoubles(2, 1); }),
                   "argument number 8 should have 1 rows.\n"},
-        ErrorCase{"AlphaInt32", set(8, [] { return makeInt32s(1, 1); }), "argument number 9 should be double.\n"},
-        ErrorCase{"FirstFailureWins",
+        RejectedCall{"AlphaInt32", replaceInput(8, [] { return makeInt32s(1, 1); }), "argument number 9 should be double.\n"},
+        RejectedCall{"FirstFailureWins",
                   [](auto& in, int&) {
                       in[6] = makeInt32s(4, 1);
                       in[2] = makeDoubles(1, 1);
                   },
                   "argument number 3 should have 2 rows.\n"},
         // Beyond the standard checks: what the core could not read safely.
-        ErrorCase{"IndexPastTheCandidates",
+        RejectedCall{"IndexPastTheCandidates",
                   [](auto& in, int&) { in[5] = makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 9, 6}); },
                   "argument number 6 should hold indices from 0 to 8.\n"},
-        ErrorCase{"NegativeIndex",
+        RejectedCall{"NegativeIndex",
                   [](auto& in, int&) { in[5] = makeInt32s(4, 3, {0, 8, 1, 2, -1, 0, 3, 6, 7, 2, 5, 6}); },
                   "argument number 6 should hold indices from 0 to 8.\n"},
-        ErrorCase{"IndexIntoAnEmptyAssignment",
+        RejectedCall{"IndexIntoAnEmptyAssignment",
                   [](auto& in, int&) {
                       in[0] = makeDoubles(0, 3);
                       in[5] = makeInt32s(1, 3, {0, 0, 0});
                       in[6] = makeDoubles(1, 1, {1.0});
                   },
                   "argument number 6 should hold no indices.\n"},
-        ErrorCase{"StandardChecksWinOverTheIndexRange",
+        RejectedCall{"StandardChecksWinOverTheIndexRange",
                   [](auto& in, int&) {
                       in[5] = makeInt32s(4, 3, std::vector<std::int32_t>(12, 99));
                       in[8] = makeInt32s(1, 1);
                   },
                   "argument number 9 should be double.\n"},
-        ErrorCase{"MoreCandidatesThanAnInt32Holds",
-                  set(0, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 70000, 70000); }),
+        RejectedCall{"MoreCandidatesThanAnInt32Holds",
+                  replaceInput(0, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 70000, 70000); }),
                   "argument number 1 should have at most 2147483647 elements.\n"},
-        ErrorCase{"SparseX", set(0, [] { return embedded::makeSparse(3, 3, 1); }),
+        RejectedCall{"SparseX", replaceInput(0, [] { return embedded::makeSparse(3, 3, 1); }),
                   "argument number 1 should not be sparse.\n"},
-        ErrorCase{"SparseAffinities", set(6, [] { return embedded::makeSparse(4, 1, 1); }),
+        RejectedCall{"SparseAffinities", replaceInput(6, [] { return embedded::makeSparse(4, 1, 1); }),
                   "argument number 7 should not be sparse.\n"},
-        ErrorCase{"SparseMaxIter", set(7, [] { return embedded::makeSparse(1, 1, 1); }),
+        RejectedCall{"SparseMaxIter", replaceInput(7, [] { return embedded::makeSparse(1, 1, 1); }),
                   "argument number 8 should not be sparse.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rejectedCallName);
 
 std::vector<double> resultOf(std::vector<ArrayPtr>& in) {
     const embedded::CallResult r = callMex("dravel", 1, pointersOf(in));

@@ -27,8 +27,13 @@ ProgramRun run(const std::string& arguments) {
     return result;
 }
 
+// A file of this test's own: ctest runs the tests in parallel processes.
+std::string temporaryPath(const std::string& name) {
+    return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
+}
+
 std::string temporaryFile(const std::string& name, const std::string& contents) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = temporaryPath(name);
     std::ofstream(path) << contents;
     return path;
 }
@@ -58,7 +63,7 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     for (const char* line : {"\n1,2,", "\n2,4,", "\n3,1,", "\n4,5,", "\n5,3,"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << " missing from\n" << r.output;
 
-    const std::string out = ::testing::TempDir() + "matches.csv", svg = ::testing::TempDir() + "m.svg";
+    const std::string out = temporaryPath("matches.csv"), svg = temporaryPath("m.svg");
     const ProgramRun toFile = run("match " + a + " " + b + " --method power -o " + out + " --svg " + svg);
     ASSERT_EQ(toFile.status, 0) << toFile.output;
     std::ifstream written(out), picture(svg);
@@ -99,7 +104,7 @@ TEST(GraphmatchProgram, UnwritableOutputExitsWithFour) {
 }
 
 TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
-    const std::string svg = ::testing::TempDir() + "example.svg";
+    const std::string svg = temporaryPath("example.svg");
     const ProgramRun example = run("example --inliers 12 --noise 0 --svg " + svg);
     ASSERT_EQ(example.status, 0) << example.output;
     EXPECT_NE(example.output.find("random walk (dravel)         accuracy 100.0%"), std::string::npos) << example.output;

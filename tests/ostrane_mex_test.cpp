@@ -70,66 +70,48 @@ TEST(Ostrane, EmptyInputsGiveEmptyOutputs) {
     EXPECT_EQ(mxGetN(r.outputs[1].get()), 0u);
 }
 
-struct ErrorCase {
-    const char* name;
-    std::function<void(std::vector<ArrayPtr>&, int&)> change;
-    const char* message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class OstraneErrors : public ::testing::TestWithParam<ErrorCase> {};
+class OstraneErrors : public ::testing::TestWithParam<RejectedCall> {};
 
 TEST_P(OstraneErrors, RaisesTheFirstFailureAndCreatesNothing) {
-    std::vector<ArrayPtr> in = validCall();
-    int nlhs = 2;
-    GetParam().change(in, nlhs);
-    const embedded::CallResult r = callMex("ostrane", nlhs, pointersOf(in));
-    EXPECT_TRUE(r.failed);
-    EXPECT_EQ(r.error, GetParam().message);
-    EXPECT_EQ(r.arraysCreated, 0u);
-}
-
-auto set(int index, std::function<ArrayPtr()> make) {
-    return [index, make](std::vector<ArrayPtr>& in, int&) { in[index] = make(); };
+    expectRejected("ostrane", validCall(), 2, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OstraneErrors,
     ::testing::Values(
-        ErrorCase{"ThreeInputs", [](auto& in, int&) { in.pop_back(); }, "4 input arguments required.\n"},
-        ErrorCase{"FiveInputs", [](auto& in, int&) { in.push_back(makeDoubles(0, 0)); },
+        RejectedCall{"ThreeInputs", [](auto& in, int&) { in.pop_back(); }, "4 input arguments required.\n"},
+        RejectedCall{"FiveInputs", [](auto& in, int&) { in.push_back(makeDoubles(0, 0)); },
                   "4 input arguments required.\n"},
-        ErrorCase{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
-        ErrorCase{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
-        ErrorCase{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
-        ErrorCase{"P1ThreeRows", set(0, [] { return makeDoubles(3, 2); }), "argument number 1 should have 2 rows.\n"},
-        ErrorCase{"P1Int32", set(0, [] { return makeInt32s(2, 3); }), "argument number 1 should be double.\n"},
-        ErrorCase{"P2OneRow", set(1, [] { return makeDoubles(1, 2); }), "argument number 2 should have 2 rows.\n"},
-        ErrorCase{"P2Single", set(1, [] { return embedded::makeZeros(mxSINGLE_CLASS, 2, 2); }),
+        RejectedCall{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
+        RejectedCall{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
+        RejectedCall{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
+        RejectedCall{"P1ThreeRows", replaceInput(0, [] { return makeDoubles(3, 2); }), "argument number 1 should have 2 rows.\n"},
+        RejectedCall{"P1Int32", replaceInput(0, [] { return makeInt32s(2, 3); }), "argument number 1 should be double.\n"},
+        RejectedCall{"P2OneRow", replaceInput(1, [] { return makeDoubles(1, 2); }), "argument number 2 should have 2 rows.\n"},
+        RejectedCall{"P2Single", replaceInput(1, [] { return embedded::makeZeros(mxSINGLE_CLASS, 2, 2); }),
                   "argument number 2 should be double.\n"},
-        ErrorCase{"TTwoRows", set(2, [] { return makeInt32s(2, 3); }), "argument number 3 should have 3 rows.\n"},
-        ErrorCase{"TDouble", set(2, [] { return makeDoubles(3, 2, {0, 1, 2, 0, 2, 1}); }),
+        RejectedCall{"TTwoRows", replaceInput(2, [] { return makeInt32s(2, 3); }), "argument number 3 should have 3 rows.\n"},
+        RejectedCall{"TDouble", replaceInput(2, [] { return makeDoubles(3, 2, {0, 1, 2, 0, 2, 1}); }),
                   "argument number 3 should be integer.\n"},
-        ErrorCase{"FirstFailureWins",
+        RejectedCall{"FirstFailureWins",
                   [](auto& in, int&) {
                       in[2] = makeDoubles(3, 1);
                       in[1] = makeDoubles(3, 1);
                   },
                   "argument number 2 should have 2 rows.\n"},
-        ErrorCase{"TIndexPastThePoints", set(2, [] { return makeInt32s(3, 2, {0, 1, 2, 0, 3, 1}); }),
+        RejectedCall{"TIndexPastThePoints", replaceInput(2, [] { return makeInt32s(3, 2, {0, 1, 2, 0, 3, 1}); }),
                   "argument number 3 should hold indices from 0 to 2.\n"},
-        ErrorCase{"TNegativeIndex", set(2, [] { return makeInt32s(3, 1, {0, -1, 2}); }),
+        RejectedCall{"TNegativeIndex", replaceInput(2, [] { return makeInt32s(3, 1, {0, -1, 2}); }),
                   "argument number 3 should hold indices from 0 to 2.\n"},
-        ErrorCase{"TIndexIntoNoPoints", set(0, [] { return makeDoubles(2, 0); }),
+        RejectedCall{"TIndexIntoNoPoints", replaceInput(0, [] { return makeDoubles(2, 0); }),
                   "argument number 3 should hold no indices.\n"},
-        ErrorCase{"TooManyPointsInP2", set(1, [] { return makeDoubles(2, 1291); }),
+        RejectedCall{"TooManyPointsInP2", replaceInput(1, [] { return makeDoubles(2, 1291); }),
                   "argument number 2 should have at most 1290 columns.\n"},
-        ErrorCase{"P2BeyondTheInt32Range",
-                  set(1, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 2, 3000000000u); }),
+        RejectedCall{"P2BeyondTheInt32Range",
+                  replaceInput(1, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 2, 3000000000u); }),
                   "argument number 2 should have at most 2147483647 elements.\n"},
-        ErrorCase{"SparseP1", set(0, [] { return embedded::makeSparse(2, 3, 1); }),
+        RejectedCall{"SparseP1", replaceInput(0, [] { return embedded::makeSparse(2, 3, 1); }),
                   "argument number 1 should not be sparse.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rejectedCallName);
 
 }  // namespace

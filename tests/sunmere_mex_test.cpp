@@ -58,73 +58,54 @@ TEST(Sunmere, ReproducesTheReferenceCalls) {
     }
 }
 
-struct ErrorCase {
-    const char* name;
-    std::function<void(std::vector<ArrayPtr>&, int&)> change;
-    const char* message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class SunmereErrors : public ::testing::TestWithParam<ErrorCase> {};
+class SunmereErrors : public ::testing::TestWithParam<RejectedCall> {};
 
 TEST_P(SunmereErrors, RaisesTheFirstFailureAndCreatesNothing) {
-    const ErrorCase& c = GetParam();
-    std::vector<ArrayPtr> in = validCall();
-    int nlhs = 2;
-    c.change(in, nlhs);
-    const embedded::CallResult r = callMex("sunmere", nlhs, pointersOf(in));
-    EXPECT_TRUE(r.failed);
-    EXPECT_EQ(r.error, c.message);
-    EXPECT_EQ(r.arraysCreated, 0u);
-}
-
-auto set(int index, std::function<ArrayPtr()> make) {
-    return [index, make](std::vector<ArrayPtr>& in, int&) { in[index] = make(); };
+    expectRejected("sunmere", validCall(), 2, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SunmereErrors,
     ::testing::Values(
-        ErrorCase{"NineInputs", [](auto& in, int&) { in.pop_back(); }, "10 input arguments required.\n"},
-        ErrorCase{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
-        ErrorCase{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
-        ErrorCase{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
-        ErrorCase{"XInt32", set(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
-        ErrorCase{"Idx1EmptyWithoutColumns", set(1, [] { return makeInt32s(0, 0); }),
+        RejectedCall{"NineInputs", [](auto& in, int&) { in.pop_back(); }, "10 input arguments required.\n"},
+        RejectedCall{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
+        RejectedCall{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
+        RejectedCall{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
+        RejectedCall{"XInt32", replaceInput(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
+        RejectedCall{"Idx1EmptyWithoutColumns", replaceInput(1, [] { return makeInt32s(0, 0); }),
                   "argument number 2 should have 1 columns.\n"},
-        ErrorCase{"Val1WrongRows", set(2, [] { return makeDoubles(1, 1); }),
+        RejectedCall{"Val1WrongRows", replaceInput(2, [] { return makeDoubles(1, 1); }),
                   "argument number 3 should have 2 rows.\n"},
-        ErrorCase{"Idx2Double", set(3, [] { return makeDoubles(3, 2); }), "argument number 4 should be integer.\n"},
-        ErrorCase{"Val2OneRowMore", set(4, [] { return makeDoubles(4, 1); }),
+        RejectedCall{"Idx2Double", replaceInput(3, [] { return makeDoubles(3, 2); }), "argument number 4 should be integer.\n"},
+        RejectedCall{"Val2OneRowMore", replaceInput(4, [] { return makeDoubles(4, 1); }),
                   "argument number 5 should have 3 rows.\n"},
-        ErrorCase{"Idx3EmptyWithoutColumns", set(5, [] { return makeInt32s(0, 0); }),
+        RejectedCall{"Idx3EmptyWithoutColumns", replaceInput(5, [] { return makeInt32s(0, 0); }),
                   "argument number 6 should have 3 columns.\n"},
-        ErrorCase{"Val3Int32", set(6, [] { return makeInt32s(3, 1); }), "argument number 7 should be double.\n"},
-        ErrorCase{"EighthInt32", set(7, [] { return makeInt32s(1, 1); }), "argument number 8 should be double.\n"},
-        ErrorCase{"EighthRow", set(7, [] { return makeDoubles(1, 2); }), "argument number 8 should have 1 columns.\n"},
-        ErrorCase{"WeightedColumn", set(8, [] { return makeDoubles(2, 1); }),
+        RejectedCall{"Val3Int32", replaceInput(6, [] { return makeInt32s(3, 1); }), "argument number 7 should be double.\n"},
+        RejectedCall{"EighthInt32", replaceInput(7, [] { return makeInt32s(1, 1); }), "argument number 8 should be double.\n"},
+        RejectedCall{"EighthRow", replaceInput(7, [] { return makeDoubles(1, 2); }), "argument number 8 should have 1 columns.\n"},
+        RejectedCall{"WeightedColumn", replaceInput(8, [] { return makeDoubles(2, 1); }),
                   "argument number 9 should have 1 rows.\n"},
-        ErrorCase{"ModeInt32", set(9, [] { return makeInt32s(1, 1); }), "argument number 10 should be double.\n"},
-        ErrorCase{"Idx1PastTheCandidates", set(1, [] { return makeInt32s(2, 1, {0, 9}); }),
+        RejectedCall{"ModeInt32", replaceInput(9, [] { return makeInt32s(1, 1); }), "argument number 10 should be double.\n"},
+        RejectedCall{"Idx1PastTheCandidates", replaceInput(1, [] { return makeInt32s(2, 1, {0, 9}); }),
                   "argument number 2 should hold indices from 0 to 8.\n"},
-        ErrorCase{"Idx2Negative", set(3, [] { return makeInt32s(3, 2, {1, 2, 3, 5, -5, 8}); }),
+        RejectedCall{"Idx2Negative", replaceInput(3, [] { return makeInt32s(3, 2, {1, 2, 3, 5, -5, 8}); }),
                   "argument number 4 should hold indices from 0 to 8.\n"},
-        ErrorCase{"Idx3PastTheCandidates", set(5, [] { return makeInt32s(3, 3, {0, 1, 2, 4, 4, 6, 8, 8, 2147483647}); }),
+        RejectedCall{"Idx3PastTheCandidates", replaceInput(5, [] { return makeInt32s(3, 3, {0, 1, 2, 4, 4, 6, 8, 8, 2147483647}); }),
                   "argument number 6 should hold indices from 0 to 8.\n"},
-        ErrorCase{"IndexIntoAnEmptyAssignment", set(0, [] { return makeDoubles(0, 0); }),
+        RejectedCall{"IndexIntoAnEmptyAssignment", replaceInput(0, [] { return makeDoubles(0, 0); }),
                   "argument number 2 should hold no indices.\n"},
-        ErrorCase{"StandardChecksWinOverTheIndexRange",
+        RejectedCall{"StandardChecksWinOverTheIndexRange",
                   [](auto& in, int&) {
                       in[1] = makeInt32s(2, 1, {-1, -1});
                       in[9] = makeDoubles(1, 2);
                   },
                   "argument number 10 should have 1 columns.\n"},
-        ErrorCase{"SparseX", set(0, [] { return embedded::makeSparse(3, 3, 2); }),
+        RejectedCall{"SparseX", replaceInput(0, [] { return embedded::makeSparse(3, 3, 2); }),
                   "argument number 1 should not be sparse.\n"},
-        ErrorCase{"SparseMode", set(9, [] { return embedded::makeSparse(1, 1, 1); }),
+        RejectedCall{"SparseMode", replaceInput(9, [] { return embedded::makeSparse(1, 1, 1); }),
                   "argument number 10 should not be sparse.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rejectedCallName);
 
 TEST(Sunmere, ControlScalarsAreTruncatedTowardZero) {
     const auto with = [](double weighted, double mode) {

@@ -70,53 +70,40 @@ TEST(Tolbin, ShapesExtraColumnsExtraValuesAndExtraInputsDoNotMatter) {
     EXPECT_EQ(scoreOf(in), base);
 }
 
-struct ErrorCase {
-    const char* name;
-    std::function<void(std::vector<ArrayPtr>&)> change;
-    const char* message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
-
-class TolbinErrors : public ::testing::TestWithParam<ErrorCase> {};
+class TolbinErrors : public ::testing::TestWithParam<RejectedCall> {};
 
 TEST_P(TolbinErrors, RaisesBeforeCreatingTheOutput) {
-    std::vector<ArrayPtr> in = validCall();
-    GetParam().change(in);
-    const embedded::CallResult r = callMex("tolbin", 1, pointersOf(in));
-    EXPECT_TRUE(r.failed);
-    EXPECT_EQ(r.error, GetParam().message);
-    EXPECT_EQ(r.arraysCreated, 0u);
+    expectRejected("tolbin", validCall(), 1, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TolbinErrors,
     ::testing::Values(
-        ErrorCase{"TwoInputs", [](auto& in) { in.pop_back(); }, "3 input arguments required.\n"},
-        ErrorCase{"NoInputs", [](auto& in) { in.clear(); }, "3 input arguments required.\n"},
-        ErrorCase{"DoubleIndices", [](auto& in) { in[0] = makeDoubles(2, 3, {0, 1, 2, 3, 1, 0}); },
+        RejectedCall{"TwoInputs", [](auto& in, int&) { in.pop_back(); }, "3 input arguments required.\n"},
+        RejectedCall{"NoInputs", [](auto& in, int&) { in.clear(); }, "3 input arguments required.\n"},
+        RejectedCall{"DoubleIndices", [](auto& in, int&) { in[0] = makeDoubles(2, 3, {0, 1, 2, 3, 1, 0}); },
                   "argument number 1 should be integer.\n"},
-        ErrorCase{"TwoColumns", [](auto& in) { in[0] = makeInt32s(2, 2, {0, 1, 2, 3}); },
+        RejectedCall{"TwoColumns", [](auto& in, int&) { in[0] = makeInt32s(2, 2, {0, 1, 2, 3}); },
                   "argument number 1 should have at least 3 columns.\n"},
-        ErrorCase{"Int32Values", [](auto& in) { in[1] = makeInt32s(2, 1); }, "argument number 2 should be double.\n"},
-        ErrorCase{"TooFewValues", [](auto& in) { in[1] = makeScalar(1.0); },
+        RejectedCall{"Int32Values", [](auto& in, int&) { in[1] = makeInt32s(2, 1); }, "argument number 2 should be double.\n"},
+        RejectedCall{"TooFewValues", [](auto& in, int&) { in[1] = makeScalar(1.0); },
                   "argument number 2 should have at least 2 elements.\n"},
-        ErrorCase{"Int32Assignment", [](auto& in) { in[2] = makeInt32s(2, 2); },
+        RejectedCall{"Int32Assignment", [](auto& in, int&) { in[2] = makeInt32s(2, 2); },
                   "argument number 3 should be double.\n"},
-        ErrorCase{"SparseAssignment", [](auto& in) { in[2] = embedded::makeSparse(2, 2, 1); },
+        RejectedCall{"SparseAssignment", [](auto& in, int&) { in[2] = embedded::makeSparse(2, 2, 1); },
                   "argument number 3 should not be sparse.\n"},
-        ErrorCase{"IndexPastTheAssignment", [](auto& in) { in[0] = makeInt32s(2, 3, {0, 1, 2, 4, 1, 0}); },
+        RejectedCall{"IndexPastTheAssignment", [](auto& in, int&) { in[0] = makeInt32s(2, 3, {0, 1, 2, 4, 1, 0}); },
                   "argument number 1 should hold indices from 0 to 3.\n"},
-        ErrorCase{"NegativeIndex", [](auto& in) { in[0] = makeInt32s(2, 3, {0, 1, 2, 3, 1, -1}); },
+        RejectedCall{"NegativeIndex", [](auto& in, int&) { in[0] = makeInt32s(2, 3, {0, 1, 2, 3, 1, -1}); },
                   "argument number 1 should hold indices from 0 to 3.\n"},
-        ErrorCase{"MoreEntriesThanAnInt32Holds",
-                  [](auto& in) { in[0] = embedded::makeUnbacked(mxINT32_CLASS, 3000000000u, 3); },
+        RejectedCall{"MoreEntriesThanAnInt32Holds",
+                  [](auto& in, int&) { in[0] = embedded::makeUnbacked(mxINT32_CLASS, 3000000000u, 3); },
                   "argument number 1 should have at most 2147483647 rows.\n"},
-        ErrorCase{"AssignmentBeyondTheInt32Range",
-                  [](auto& in) { in[2] = embedded::makeUnbacked(mxDOUBLE_CLASS, 50000, 50000); },
+        RejectedCall{"AssignmentBeyondTheInt32Range",
+                  [](auto& in, int&) { in[2] = embedded::makeUnbacked(mxDOUBLE_CLASS, 50000, 50000); },
                   "argument number 3 should have at most 2147483647 elements.\n"},
-        ErrorCase{"EmptyAssignment", [](auto& in) { in[2] = makeDoubles(0, 0); },
+        RejectedCall{"EmptyAssignment", [](auto& in, int&) { in[2] = makeDoubles(0, 0); },
                   "argument number 1 should hold no indices.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rejectedCallName);
 
 }  // namespace

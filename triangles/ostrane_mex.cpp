@@ -20,7 +20,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::int32_t nPoints1 = 0, nPoints2 = 0, nT = 0;
     const double* P1 = getArrayCols(prhs, 0, 2, &nPoints1, kClassDouble);
     const double* P2 = getArrayCols(prhs, 1, 2, &nPoints2, kClassDouble);
-    const auto* T = reinterpret_cast<const std::int32_t*>(getArrayCols(prhs, 2, 3, &nT, kClassInt32));
+    const auto* T = mexapi::asInt32(getArrayCols(prhs, 2, 3, &nT, kClassInt32));
     // The fourth input is only counted.
 
     checkNotSparse(prhs, {0, 1, 2});

@@ -5,13 +5,7 @@
 #include "mex_api.h"
 #include "random_walk.h"
 
-namespace {
-
-const std::int32_t* asIndices(const double* data) {
-    return reinterpret_cast<const std::int32_t*>(data);
-}
-
-}  // namespace
+using mexapi::asInt32;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkArgCounts(nrhs, 9, nlhs, 1);
@@ -31,11 +25,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // fit 32 bits, and third-order indices that name candidates of X.
     checkNotSparse(prhs, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     for (std::int32_t index = 0; index < 7; ++index) checkElementLimit(prhs, index);
-    checkIndexRange(5, asIndices(idx3), mexapi::elementsOf(prhs[5]), M * N);
+    checkIndexRange(5, asInt32(idx3), mexapi::elementsOf(prhs[5]), M * N);
 
     plhs[0] = mexapi::createMatrix(M, N);
     double* out = mexapi::dataOf(plhs[0]);
 
-    randomWalkMatch(X, M, N, asIndices(idx1), val1, count1, asIndices(idx2), val2, count2,
-                    asIndices(idx3), val3, count3, truncateToInt32(*maxIter), *alpha, out);
+    randomWalkMatch(X, M, N, asInt32(idx1), val1, count1, asInt32(idx2), val2, count2,
+                    asInt32(idx3), val3, count3, truncateToInt32(*maxIter), *alpha, out);
 }

@@ -57,3 +57,18 @@ std::vector<const mxArray*> pointersOf(const std::vector<embedded::ArrayPtr>& ar
     for (const auto& array : arrays) pointers.push_back(array.get());
     return pointers;
 }
+
+void PrintTo(const RejectedCall& call, std::ostream* os) { *os << call.name; }
+
+CallChange replaceInput(int index, std::function<embedded::ArrayPtr()> make) {
+    return [index, make](std::vector<embedded::ArrayPtr>& inputs, int&) { inputs[index] = make(); };
+}
+
+void expectRejected(const std::string& function, std::vector<embedded::ArrayPtr> inputs, int nlhs,
+                    const RejectedCall& call, embedded::RaiseMode mode) {
+    call.change(inputs, nlhs);
+    const embedded::CallResult result = callMex(function, nlhs, pointersOf(inputs), mode);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.error, call.message);
+    EXPECT_EQ(result.arraysCreated, 0u) << "a rejected call created an array";
+}

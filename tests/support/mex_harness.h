@@ -25,3 +25,29 @@ embedded::CallResult callMex(const std::string& function, int nlhs,
 std::string raisedText(const std::function<void()>& action);
 
 std::vector<const mxArray*> pointersOf(const std::vector<embedded::ArrayPtr>& arrays);
+
+// How a rejected call departs from a valid one: it edits the inputs and the
+// number of outputs requested.
+using CallChange = std::function<void(std::vector<embedded::ArrayPtr>&, int&)>;
+
+// One row of a table of rejected calls, named so that a failure says which.
+struct RejectedCall {
+    const char* name;
+    CallChange change;
+    const char* message;  // exactly as handed to mexErrMsgTxt
+};
+
+void PrintTo(const RejectedCall& call, std::ostream* os);
+
+// The change that replaces input `index` (zero-based) with make().
+CallChange replaceInput(int index, std::function<embedded::ArrayPtr()> make);
+
+// Applies the change to a valid call, makes it, and checks that it raised
+// exactly the expected message, created no array and wrote no input.
+void expectRejected(const std::string& function, std::vector<embedded::ArrayPtr> validInputs, int validNlhs,
+                    const RejectedCall& call, embedded::RaiseMode mode = embedded::RaiseMode::Throw);
+
+// Names the instances of a table of rejected calls after their rows.
+inline std::string rejectedCallName(const ::testing::TestParamInfo<RejectedCall>& info) {
+    return info.param.name;
+}

@@ -15,11 +15,11 @@ double doubleFrom(const json::Value& value) {
     return parsed;
 }
 
-embedded::ArrayPtr arrayFrom(const json::Value& spec) {
-    const std::string& cls = spec["class"].text;
-    const int rows = static_cast<int>(spec["rows"].number);
-    const int cols = static_cast<int>(spec["cols"].number);
-    const json::Value& data = spec["data"];
+embedded::ArrayPtr arrayFrom(const json::Value& description) {
+    const std::string& cls = description["class"].text;
+    const int rows = static_cast<int>(description["rows"].number);
+    const int cols = static_cast<int>(description["cols"].number);
+    const json::Value& data = description["data"];
     if (cls == "double") {
         std::vector<double> values;
         for (std::size_t i = 0; i < data.size(); ++i) values.push_back(doubleFrom(data[i]));
