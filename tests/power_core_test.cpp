@@ -143,6 +143,26 @@ TEST(PowerIteration, TheScoreSumsSquaredIterateProductsNotAffinities) {
     EXPECT_EQ(r.score, expected);
 }
 
+TEST(PowerIteration, TheScoreComesFromTheIterateBeforeTheLastNormalisation) {
+    // Two candidates, global normalisation, one weighted order-1 entry on
+    // candidate 0 with affinity -3: y = (1 - 3 x0, 1), so the iterate swings
+    // between two states and the last two iterates differ. Followed here
+    // step by step, in the same order of operations.
+    const std::vector<double> X{1.0, 1.0};
+    double x0 = 1.0, x1 = 1.0, scoreBefore = 0.0;
+    for (int t = 0; t < 100; ++t) {
+        if (t == 99) scoreBefore = x0 * x0 + 0.0;
+        const double y0 = x0 * -3.0 + 1.0, y1 = 1.0;
+        const double norm = std::sqrt(0.0 + y0 * y0 + y1 * y1);
+        x0 = y0 / norm;
+        x1 = y1 / norm;
+    }
+    const Result r = run(X, 1, 2, {{0}, {}, {}, {-3.0}, {}, {}}, 1, 0);
+    EXPECT_TRUE(sameDoubles(r.X, {x0, x1}));
+    EXPECT_EQ(r.score, scoreBefore);
+    EXPECT_GT(std::fabs(r.score - r.X[0] * r.X[0]), 0.1);  // not the returned iterate's
+}
+
 TEST(PowerIteration, EmptyAssignment) {
     double score = -1.0;
     runPowerIteration(nullptr, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 2,

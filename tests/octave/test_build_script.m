@@ -1,0 +1,41 @@
+function test_build_script()
+%TEST_BUILD_SCRIPT build_graphmatch compiles all four MEX files with Octave's
+%   own mex command, and they give the same results as the CMake-built ones.
+outdir = tempname();
+remove_dir = onCleanup(@() remove_folder(outdir));
+evalc('build_graphmatch(outdir)');
+names = {'dravel', 'sunmere', 'tolbin', 'ostrane'};
+for k = 1:numel(names)
+    expect_true(exist(fullfile(outdir, [names{k} '.mex']), 'file') == 3, '%s.mex was not built', names{k});
+end
+expected = all_results();
+addpath(outdir);
+restore_path = onCleanup(@() rmpath(outdir));
+for k = 1:numel(names)
+    expect_true(strcmp(fileparts(which(names{k})), outdir), '%s does not resolve to the new build', names{k});
+end
+actual = all_results();
+for k = 1:numel(expected)
+    expect_true(same_bits(actual{k}, expected{k}), 'output %d differs between the two builds', k);
+end
+end
+
+function results = all_results()
+e1 = zeros(0, 1, 'int32'); e2 = zeros(0, 2, 'int32'); v = zeros(0, 1);
+X = [0.9 0.2 0.4; 0.1 0.8 0.2; 0.3 0.1 0.7];
+idx3 = int32([0 4 8; 1 5 6; 2 3 7; 0 4 7]);
+val3 = [0.9; 0.5; 0.7; 0.3];
+P = [0 1 0 2; 0 0 1 1];
+results = cell(1, 6);
+results{1} = dravel(X, e1, v, e2, v, idx3, val3, 40, 0.2);
+[results{2}, results{3}] = sunmere(X, e1, v, e2, v, idx3, val3, 0, 1, 2);
+results{4} = tolbin(idx3, val3, X);
+[results{5}, results{6}] = ostrane(P, P, int32([0 2; 1 3; 2 1]), []);
+end
+
+function remove_folder(folder)
+if exist(folder, 'dir')
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(folder, 's');
+end
+end
