@@ -6,12 +6,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all build build-sanitize demo test test-plain test-sanitize octave dist clean
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave dist clean
 
 all: build
 
-build:
+configure:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	$(CMAKE) --build build -j $(JOBS)
 
 test-plain: build
@@ -27,7 +29,8 @@ test-sanitize: build-sanitize
 test: test-plain test-sanitize
 
 # The main job: a synthetic matching experiment, printed as a table.
-demo: build
+demo: configure
+	$(CMAKE) --build build -j $(JOBS) --target graphmatch
 	./build/graphmatch experiment
 
 # The Octave MEX files, with their help texts, in build/octave/.

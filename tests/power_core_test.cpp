@@ -163,6 +163,24 @@ TEST(PowerIteration, TheScoreComesFromTheIterateBeforeTheLastNormalisation) {
     EXPECT_GT(std::fabs(r.score - r.X[0] * r.X[0]), 0.1);  // not the returned iterate's
 }
 
+TEST(PowerIteration, AnOrderTwoEntryOnOneCandidateContributesTwice) {
+    // Plain order-2 entry (0, 0): both of its updates land on y[0].
+    double x0 = 1.0, x1 = 1.0, scoreBefore = 0.0;
+    for (int t = 0; t < 100; ++t) {
+        if (t == 99) scoreBefore = (x0 * x0 * (x0 * x0) + x0 * x0 * (x0 * x0)) + 0.0;
+        double y0 = 1.0;
+        y0 = x0 * -1.5 * 1.0 + y0;
+        y0 = x0 * -1.5 * 1.0 + y0;
+        const double y1 = 1.0;
+        const double norm = std::sqrt(0.0 + y0 * y0 + y1 * y1);
+        x0 = y0 / norm;
+        x1 = y1 / norm;
+    }
+    const Result r = run({1.0, 1.0}, 1, 2, {{}, {0, 0}, {}, {}, {-1.5}, {}}, 0, 0);
+    EXPECT_TRUE(sameDoubles(r.X, {x0, x1}));
+    EXPECT_EQ(r.score, scoreBefore);
+}
+
 TEST(PowerIteration, EmptyAssignment) {
     double score = -1.0;
     runPowerIteration(nullptr, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 2,
