@@ -21,7 +21,9 @@
 %   Output:
 %     OUT      M-by-N double   the last iterate, summing to 1. The iteration
 %                              stops when an iterate changes by at most 1e-6
-%                              (sum of squared differences) or after MAXITER.
+%                              (sum of squared differences) or after MAXITER;
+%                              on some problems the iterates alternate between
+%                              two states and only MAXITER ends the iteration.
 %
 %   Empty lists must keep their widths: zeros(0,1,'int32'), zeros(0,2,'int32').
 %
