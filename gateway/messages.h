@@ -1,29 +1,38 @@
 // Building and raising the one-line error messages of the MEX files.
 #pragma once
 
+#include <cstddef>
 #include <sstream>
+
+#include "mex_api.h"
 
 namespace messages {
 
-// Copies the stream's text into storage that outlives the call. The text is
-// copied because the host may leave the call by a long jump, which would skip
-// the destructors of anything still holding it.
-void store(const std::ostringstream& stream);
+// A message's text, held in the frame that raises it: every host copies the
+// text inside mexErrMsgTxt, before it leaves the call, so nothing has to
+// outlive the raise and no state is shared between calls or threads.
+struct Text {
+    static constexpr std::size_t kCapacity = 512;  // every message is a short line
+    char chars[kCapacity];
+};
 
-// Raises the stored text as a MATLAB error; does not return.
-[[noreturn]] void raiseStored();
+// Copies the stream's text into `text`; a longer text would be cut, never overrun.
+void copyInto(const std::ostringstream& stream, Text& text);
 
 // Writes the pieces to a text stream in order with no separators, ends the
-// line, and raises the text. The stream is destroyed before the raise.
+// line, and raises the text; does not return. The stream is destroyed before
+// the raise, because the host may leave the call by a long jump, which would
+// skip the destructor of anything still alive.
 template <typename... Pieces>
 [[noreturn]] void raise(const Pieces&... pieces) {
+    Text text;
     {
         std::ostringstream stream;
         (stream << ... << pieces);
         stream << '\n';
-        store(stream);
+        copyInto(stream, text);
     }
-    raiseStored();
+    mexapi::raiseError(text.chars);
 }
 
 }  // namespace messages

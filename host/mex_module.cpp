@@ -23,7 +23,23 @@ struct CallState {
     char jumpText[4096];
 };
 
-CallState* activeCall = nullptr;
+// The call that is running on this thread, if any. Each thread has its own,
+// so that calls on several threads at once never see each other's arrays or
+// long-jump targets.
+thread_local CallState* activeCall = nullptr;
+
+// Makes `state` the active call of this thread for the guard's lifetime and
+// restores the one before it on every way out, exceptions included.
+class ActiveCallGuard {
+public:
+    explicit ActiveCallGuard(CallState& state) : previous_(activeCall) { activeCall = &state; }
+    ~ActiveCallGuard() { activeCall = previous_; }
+    ActiveCallGuard(const ActiveCallGuard&) = delete;
+    ActiveCallGuard& operator=(const ActiveCallGuard&) = delete;
+
+private:
+    CallState* previous_;
+};
 
 }  // namespace
 
@@ -61,10 +77,12 @@ namespace {
 // nothing that a long jump could skip the destruction of.
 void enter(CallState& state, void (*entry)(int, mxArray*[], int, const mxArray*[]), int nlhs,
            mxArray** plhs, int nrhs, const mxArray** prhs, bool& failed, std::string& error) {
-    if (state.mode == RaiseMode::LongJump && setjmp(state.jump) != 0) {
-        failed = true;
-        error = state.jumpText;
-        return;
+    if (state.mode == RaiseMode::LongJump) {
+        if (setjmp(state.jump) != 0) {
+            failed = true;
+            error = state.jumpText;
+            return;
+        }
     }
     try {
         entry(nlhs, plhs, nrhs, prhs);
@@ -74,6 +92,10 @@ void enter(CallState& state, void (*entry)(int, mxArray*[], int, const mxArray*[
     } catch (const std::bad_alloc&) {
         failed = true;
         error = "out of memory";
+    } catch (const std::exception& unexpected) {
+        // MATLAB reports any other exception that leaves mexFunction as an error too.
+        failed = true;
+        error = unexpected.what();
     }
 }
 
@@ -88,10 +110,11 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
     if (prhs.empty()) prhs.push_back(nullptr);  // a valid pointer even with no inputs
 
     CallResult result;
-    activeCall = &state;
-    enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(),
-          result.failed, result.error);
-    activeCall = nullptr;
+    {
+        const ActiveCallGuard guard(state);
+        enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(),
+              result.failed, result.error);
+    }
 
     result.arraysCreated = state.createdCount;
     for (mxArray* array : state.created) {
