@@ -9,14 +9,11 @@ if(NOT Matlab_FOUND)
     return()
 endif()
 
-set(gateway_sources gateway/argument_checks.cpp gateway/input_limits.cpp gateway/messages.cpp)
-foreach(entry "dravel;walk/dravel_mex.cpp;walk/random_walk.cpp"
-              "sunmere;power/sunmere_mex.cpp;power/power_iteration.cpp"
-              "tolbin;score/tolbin_mex.cpp;score/third_order_score.cpp"
-              "ostrane;triangles/ostrane_mex.cpp;triangles/triangle_descriptors.cpp")
-    list(POP_FRONT entry name)
-    matlab_add_mex(NAME matlab_${name} SRC ${entry} ${gateway_sources} OUTPUT_NAME ${name} R2017b)
-    target_include_directories(matlab_${name} PRIVATE gateway walk power score triangles)
+foreach(name IN LISTS GRAPHMATCH_MEX_FUNCTIONS)
+    matlab_add_mex(NAME matlab_${name}
+                   SRC ${GRAPHMATCH_MEX_ENTRY_${name}} ${GRAPHMATCH_MEX_CORE_${name}} ${GRAPHMATCH_SHARED_SOURCES}
+                   OUTPUT_NAME ${name} R2017b)
+    target_include_directories(matlab_${name} PRIVATE ${GRAPHMATCH_MEX_INCLUDE_DIRS})
     target_compile_definitions(matlab_${name} PRIVATE MX_COMPAT_32)
     set_target_properties(matlab_${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/matlab")
 endforeach()

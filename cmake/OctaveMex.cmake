@@ -15,11 +15,12 @@ execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p CXXFLAGS
                 OUTPUT_VARIABLE OCTAVE_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(OCTAVE_MEX_CXXFLAGS "${OCTAVE_CXXFLAGS} -std=c++17 -ffp-contract=off -Wall -Wextra")
 
-set(gateway_sources gateway/argument_checks.cpp gateway/input_limits.cpp gateway/messages.cpp)
 set(octave_mex_outputs)
+set(include_flags ${GRAPHMATCH_MEX_INCLUDE_DIRS})
+list(TRANSFORM include_flags PREPEND "-I${PROJECT_SOURCE_DIR}/")
 
 function(add_octave_mex name)
-    set(sources ${ARGN} ${gateway_sources})
+    set(sources ${ARGN} ${GRAPHMATCH_SHARED_SOURCES})
     list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/")
     set(output "${OCTAVE_MEX_DIRECTORY}/${name}.mex")
     set(object_dir "${CMAKE_BINARY_DIR}/octave-objects/${name}")
@@ -29,9 +30,7 @@ function(add_octave_mex name)
         COMMAND ${CMAKE_COMMAND} -E chdir "${object_dir}"
                 ${CMAKE_COMMAND} -E env "CXXFLAGS=${OCTAVE_MEX_CXXFLAGS}"
                 "${MKOCTFILE_EXECUTABLE}" --mex
-                "-I${PROJECT_SOURCE_DIR}/gateway" "-I${PROJECT_SOURCE_DIR}/walk"
-                "-I${PROJECT_SOURCE_DIR}/power" "-I${PROJECT_SOURCE_DIR}/score"
-                "-I${PROJECT_SOURCE_DIR}/triangles"
+                ${include_flags}
                 -o "${output}" ${sources}
         DEPENDS ${sources}
         COMMENT "Building Octave MEX file ${name}.mex"
@@ -39,14 +38,13 @@ function(add_octave_mex name)
     set(octave_mex_outputs ${octave_mex_outputs} "${output}" PARENT_SCOPE)
 endfunction()
 
-add_octave_mex(dravel walk/dravel_mex.cpp walk/random_walk.cpp)
-add_octave_mex(sunmere power/sunmere_mex.cpp power/power_iteration.cpp)
-add_octave_mex(tolbin score/tolbin_mex.cpp score/third_order_score.cpp)
-add_octave_mex(ostrane triangles/ostrane_mex.cpp triangles/triangle_descriptors.cpp)
+foreach(name IN LISTS GRAPHMATCH_MEX_FUNCTIONS)
+    add_octave_mex(${name} ${GRAPHMATCH_MEX_ENTRY_${name}} ${GRAPHMATCH_MEX_CORE_${name}})
+endforeach()
 
 # The help texts go beside the MEX files, as in an installed toolbox.
 set(octave_help_outputs)
-foreach(name dravel sunmere tolbin ostrane)
+foreach(name IN LISTS GRAPHMATCH_MEX_FUNCTIONS)
     set(help_output "${OCTAVE_MEX_DIRECTORY}/${name}.m")
     add_custom_command(
         OUTPUT "${help_output}"

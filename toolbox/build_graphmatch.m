@@ -6,9 +6,14 @@ function build_graphmatch(outdir)
 %
 %   The same call works in MATLAB and in GNU Octave. In MATLAB the files are
 %   built with the 32-bit-dimension compatibility interface the functions
-%   were written for (-compatibleArrayDims). Both hosts compile with
-%   -ffp-contract=off so that no product is fused into a multiply-add and
-%   the results are the documented ones to the last bit.
+%   were written for (-compatibleArrayDims). The compiler is told to round
+%   every product before the next operation, so that the results are the
+%   documented ones to the last bit: GCC, MinGW and Clang get
+%   -ffp-contract=off in CXXFLAGS (and -msse2 -mfpmath=sse for 32-bit
+%   Windows, so that doubles are not computed in the x87 unit's 80 bits),
+%   Microsoft Visual C++ gets /fp:precise in COMPFLAGS.
+%
+%   The functions and their sources are listed in mex_functions.txt.
 %
 %   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE.
 
@@ -18,16 +23,9 @@ if nargin < 1 || isempty(outdir)
 end
 root = graphmatch_source_root(here);
 
-targets = {
-    'dravel',  {'walk/dravel_mex.cpp', 'walk/random_walk.cpp'}
-    'sunmere', {'power/sunmere_mex.cpp', 'power/power_iteration.cpp'}
-    'tolbin',  {'score/tolbin_mex.cpp', 'score/third_order_score.cpp'}
-    'ostrane', {'triangles/ostrane_mex.cpp', 'triangles/triangle_descriptors.cpp'}
-};
-gateway = {'gateway/argument_checks.cpp', 'gateway/input_limits.cpp', 'gateway/messages.cpp'};
-includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'walk')], ...
-            ['-I' fullfile(root, 'power')], ['-I' fullfile(root, 'score')], ...
-            ['-I' fullfile(root, 'triangles')]};
+[targets, shared] = read_manifest(fullfile(root, 'mex_functions.txt'));
+folders = unique(cellfun(@fileparts, [targets{:, 2}, shared], 'UniformOutput', false));
+includes = cellfun(@(f) ['-I' fullfile(root, f)], folders, 'UniformOutput', false);
 
 if ~exist(outdir, 'dir')
     mkdir(outdir);
@@ -40,18 +38,40 @@ if in_octave
     restore = onCleanup(@() setenv('CXXFLAGS', old_flags));
     host_flags = {};
 else
-    host_flags = {'-compatibleArrayDims', 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
+    compiler = mex.getCompilerConfigurations('C++', 'Selected');
+    host_flags = [{'-compatibleArrayDims'}, ...
+                  graphmatch_compiler_flags(compiler.Manufacturer, strcmp(mexext(), 'mexw32'))];
 end
 
 for t = 1:size(targets, 1)
     name = targets{t, 1};
-    sources = cellfun(@(f) fullfile(root, f), [targets{t, 2}, gateway], 'UniformOutput', false);
+    sources = cellfun(@(f) fullfile(root, f), [targets{t, 2}, shared], 'UniformOutput', false);
     if in_octave
         args = [includes, sources, {'-o', fullfile(outdir, [name '.' mexext()])}];
     else
         args = [host_flags, includes, sources, {'-outdir', outdir, '-output', name}];
     end
     mex(args{:});
+end
+end
+
+function [targets, shared] = read_manifest(file)
+% mex_functions.txt: one line `NAME = SOURCES...` per function; the line
+% named `shared` lists the sources compiled into every MEX file.
+lines = strsplit(strrep(fileread(file), char(13), ''), char(10));
+targets = cell(0, 2);
+shared = {};
+for k = 1:numel(lines)
+    parts = regexp(lines{k}, '^\s*([A-Za-z_]\w*)\s*=\s*(.*?)\s*$', 'tokens', 'once');
+    if isempty(parts)
+        continue;
+    end
+    sources = strsplit(parts{2});
+    if strcmp(parts{1}, 'shared')
+        shared = sources;
+    else
+        targets(end + 1, :) = {parts{1}, sources};
+    end
 end
 end
 

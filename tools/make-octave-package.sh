@@ -16,10 +16,15 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$root/packaging/octave/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$root/COPYING" "$pkg/COPYING"
 cp "$root/packaging/octave/post_install.m" "$pkg/post_install.m"
-for name in dravel sunmere tolbin ostrane; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
+manifest="$root/mex_functions.txt"
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep -vx shared)
+sources=$(sed -n 's/^[A-Za-z_][A-Za-z0-9_]* *= *//p' "$manifest")
+for name in $functions; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 [ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
 cp "$root/packaging/octave/Makefile" "$pkg/src/Makefile"
-for dir in gateway walk power score triangles; do
+cp "$manifest" "$pkg/src/mex_functions.txt"
+# Each listed source's folder, with its headers and sources.
+for dir in $(for source in $sources; do dirname "$source"; done | sort -u); do
     mkdir -p "$pkg/src/$dir"
     cp "$root/$dir"/*.h "$root/$dir"/*.cpp "$pkg/src/$dir/"
 done

@@ -1,0 +1,39 @@
+# Reads mex_functions.txt, the one list of the MEX functions and their sources:
+#   GRAPHMATCH_MEX_FUNCTIONS          the function names, in file order
+#   GRAPHMATCH_SHARED_SOURCES         the argument checks compiled into every MEX file
+#   GRAPHMATCH_MEX_ENTRY_<name>       the entry point source of <name>
+#   GRAPHMATCH_MEX_CORE_<name>        its core sources
+#   GRAPHMATCH_MEX_DIR_<name>         the folder of its sources (and of its core's headers)
+#   GRAPHMATCH_MEX_INCLUDE_DIRS       every folder that holds a listed source
+# Paths are relative to the project's source folder.
+
+set(GRAPHMATCH_MEX_MANIFEST "${PROJECT_SOURCE_DIR}/mex_functions.txt")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${GRAPHMATCH_MEX_MANIFEST}")
+file(STRINGS "${GRAPHMATCH_MEX_MANIFEST}" manifest_lines REGEX "^[A-Za-z_][A-Za-z0-9_]* *=")
+
+set(GRAPHMATCH_MEX_FUNCTIONS)
+set(GRAPHMATCH_SHARED_SOURCES)
+set(GRAPHMATCH_MEX_INCLUDE_DIRS)
+foreach(line IN LISTS manifest_lines)
+    string(REGEX MATCH "^([A-Za-z_][A-Za-z0-9_]*) *= *(.*)$" unused "${line}")
+    set(name "${CMAKE_MATCH_1}")
+    separate_arguments(sources UNIX_COMMAND "${CMAKE_MATCH_2}")
+    foreach(source IN LISTS sources)
+        get_filename_component(folder "${source}" DIRECTORY)
+        list(APPEND GRAPHMATCH_MEX_INCLUDE_DIRS "${folder}")
+    endforeach()
+    if(name STREQUAL "shared")
+        set(GRAPHMATCH_SHARED_SOURCES ${sources})
+    else()
+        list(APPEND GRAPHMATCH_MEX_FUNCTIONS "${name}")
+        list(POP_FRONT sources entry)
+        get_filename_component(folder "${entry}" DIRECTORY)
+        set(GRAPHMATCH_MEX_ENTRY_${name} "${entry}")
+        set(GRAPHMATCH_MEX_CORE_${name} ${sources})
+        set(GRAPHMATCH_MEX_DIR_${name} "${folder}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES GRAPHMATCH_MEX_INCLUDE_DIRS)
+if(NOT GRAPHMATCH_MEX_FUNCTIONS OR NOT GRAPHMATCH_SHARED_SOURCES)
+    message(FATAL_ERROR "${GRAPHMATCH_MEX_MANIFEST} lists no functions or no shared sources")
+endif()
