@@ -1,7 +1,8 @@
 /*
  * The embedded host's MEX interface: the MATLAB array and error operations
  * that the toolbox's MEX files use, declared under their MATLAB names and
- * implemented by the embedded host library (libembeddedmex). A MEX file
+ * implemented by the embedded host library (libembeddedmex; libmx.dll and
+ * libmex.dll on Windows). A MEX file
  * compiled against this header leaves these symbols undefined, exactly as a
  * MATLAB build does, and takes them from whichever host loads it.
  *
@@ -21,7 +22,7 @@ extern "C" {
 #include <stdbool.h>
 #endif
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(_WIN32)
 #define EMBEDDED_MEX_API __attribute__((visibility("default")))
 #else
 #define EMBEDDED_MEX_API

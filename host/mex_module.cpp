@@ -4,22 +4,40 @@
 #include "embedded_host.h"
 #include "host_state.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace embedded {
 namespace {
 
+// On Windows the long jump leaves the MEX file's frames without unwinding
+// them: the C library's longjmp would unwind through their SEH tables on
+// 64-bit, and a thrown exception cannot cross statically linked runtimes on
+// 32-bit. GCC's builtins do neither, in both word sizes.
+#ifdef _WIN32
+using JumpBuffer = void* [5];
+#define HOST_SETJMP(buffer) __builtin_setjmp(buffer)
+#define HOST_LONGJMP(buffer) __builtin_longjmp(buffer, 1)
+#else
+using JumpBuffer = std::jmp_buf;
+#define HOST_SETJMP(buffer) setjmp(buffer)
+#define HOST_LONGJMP(buffer) std::longjmp(buffer, 1)
+#endif
+
 struct CallState {
-    std::vector<mxArray*> created;  // made during the call and not yet destroyed
-    std::size_t createdCount = 0;
+    detail::ArrayTracker arrays;
     RaiseMode mode = RaiseMode::Throw;
-    std::jmp_buf jump;
+    JumpBuffer jump;
     char jumpText[4096];
 };
 
@@ -28,37 +46,44 @@ struct CallState {
 // long-jump targets.
 thread_local CallState* activeCall = nullptr;
 
-// Makes `state` the active call of this thread for the guard's lifetime and
-// restores the one before it on every way out, exceptions included.
+// Makes `state` the active call of this thread for the guard's lifetime, and
+// its tracker the one that records the arrays made, and restores the ones
+// before them on every way out, exceptions included.
 class ActiveCallGuard {
 public:
-    explicit ActiveCallGuard(CallState& state) : previous_(activeCall) { activeCall = &state; }
-    ~ActiveCallGuard() { activeCall = previous_; }
+    explicit ActiveCallGuard(CallState& state)
+        : previous_(activeCall), previousTracker_(detail::trackArrays(&state.arrays)) {
+        activeCall = &state;
+    }
+    ~ActiveCallGuard() {
+        activeCall = previous_;
+        detail::trackArrays(previousTracker_);
+    }
     ActiveCallGuard(const ActiveCallGuard&) = delete;
     ActiveCallGuard& operator=(const ActiveCallGuard&) = delete;
 
 private:
     CallState* previous_;
+    detail::ArrayTracker* previousTracker_;
 };
 
 }  // namespace
 
-namespace detail {
-
-void noteCreated(mxArray* array) {
-    if (!activeCall) return;
-    activeCall->created.push_back(array);
-    ++activeCall->createdCount;
+#ifdef _WIN32
+MexModule::MexModule(const std::string& path) {
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module)
+        throw std::runtime_error("cannot load " + path + ": error " + std::to_string(GetLastError()));
+    handle_ = module;
+    entry_ = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "mexFunction")));
+    if (!entry_) {
+        FreeLibrary(module);
+        throw std::runtime_error(path + " has no mexFunction");
+    }
 }
 
-void noteDestroyed(mxArray* array) {
-    if (!activeCall) return;
-    auto& created = activeCall->created;
-    created.erase(std::remove(created.begin(), created.end(), array), created.end());
-}
-
-}  // namespace detail
-
+MexModule::~MexModule() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+#else
 MexModule::MexModule(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) throw std::runtime_error("cannot load " + path + ": " + dlerror());
@@ -70,6 +95,7 @@ MexModule::MexModule(const std::string& path) {
 }
 
 MexModule::~MexModule() { dlclose(handle_); }
+#endif
 
 namespace {
 
@@ -78,7 +104,7 @@ namespace {
 void enter(CallState& state, void (*entry)(int, mxArray*[], int, const mxArray*[]), int nlhs,
            mxArray** plhs, int nrhs, const mxArray** prhs, bool& failed, std::string& error) {
     if (state.mode == RaiseMode::LongJump) {
-        if (setjmp(state.jump) != 0) {
+        if (HOST_SETJMP(state.jump) != 0) {
             failed = true;
             error = state.jumpText;
             return;
@@ -116,8 +142,8 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
               result.failed, result.error);
     }
 
-    result.arraysCreated = state.createdCount;
-    for (mxArray* array : state.created) {
+    result.arraysCreated = state.arrays.createdCount;
+    for (mxArray* array : state.arrays.created) {
         const bool returned = std::find(plhs.begin(), plhs.end(), array) != plhs.end();
         if (result.failed || !returned) mxDestroyArray(array);
     }
@@ -133,7 +159,7 @@ extern "C" void mexErrMsgTxt(const char* message) {
     if (activeCall && activeCall->mode == embedded::RaiseMode::LongJump) {
         std::strncpy(activeCall->jumpText, message, sizeof activeCall->jumpText - 1);
         activeCall->jumpText[sizeof activeCall->jumpText - 1] = '\0';
-        std::longjmp(activeCall->jump, 1);
+        HOST_LONGJMP(activeCall->jump);
     }
     throw embedded::RaisedError{message};
 }
