@@ -25,6 +25,28 @@ endif()
 
 set(MEX_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/mex")
 
+if(WIN32)
+    # Import libraries made from our own lists of MATLAB's exports
+    # (cmake/windows/*.def): a MEX file imports from libmx.dll and libmex.dll
+    # only the operations it calls, and needs nothing of MATLAB to link.
+    if(NOT CMAKE_DLLTOOL)
+        message(FATAL_ERROR "the MEX files for Windows need dlltool (CMAKE_DLLTOOL)")
+    endif()
+    set(MEX_IMPORT_LIBRARIES)
+    foreach(library libmx libmex)
+        set(def "${PROJECT_SOURCE_DIR}/cmake/windows/${library}.def")
+        set(import "${CMAKE_BINARY_DIR}/mex-import/${library}.a")
+        add_custom_command(OUTPUT "${import}"
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/mex-import"
+            COMMAND "${CMAKE_DLLTOOL}" -d "${def}" -l "${import}"
+            DEPENDS "${def}"
+            COMMENT "Making the import library ${library}.a"
+            VERBATIM)
+        list(APPEND MEX_IMPORT_LIBRARIES "${import}")
+    endforeach()
+    add_custom_target(mex_import_libraries DEPENDS ${MEX_IMPORT_LIBRARIES})
+endif()
+
 function(add_mex_file name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
@@ -33,7 +55,14 @@ function(add_mex_file name)
         PREFIX ""
         SUFFIX "${MEX_EXTENSION}"
         LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIRECTORY}")
-    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    if(WIN32)
+        # mexFunction alone, undecorated; the compiler's runtime linked in, so
+        # that no MinGW DLL is needed beside the file.
+        target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/windows/mexFunction.def")
+        target_link_libraries(${name} PRIVATE ${MEX_IMPORT_LIBRARIES})
+        target_link_options(${name} PRIVATE -static)
+        add_dependencies(${name} mex_import_libraries)
+    elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         target_link_options(${name} PRIVATE
             "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mexFunction.map")
     endif()

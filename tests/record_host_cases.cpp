@@ -1,9 +1,11 @@
 // Runs a table of calls of the four MEX files through the embedded host and
 // writes them, inputs and exact results (or error texts), as an Octave
 // function returning a cell array of cases. The Octave suite replays each
-// call in Octave and requires the same bits.
+// call in Octave and requires the same bits. With a second file name it also
+// writes the table in a plain text form (see writePlainCase) that the replay
+// program reads on every other build: 32-bit Linux, Windows under Wine.
 //
-//   record_host_cases OUTPUT.m
+//   record_host_cases OUTPUT.m [OUTPUT.cases]
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,10 +13,12 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "embedded_host.h"
+#include "third_order_score.h"
 #include "vectors.h"
 
 using embedded::ArrayPtr;
@@ -206,11 +210,66 @@ std::vector<Case> tableOfCases() {
     return cases;
 }
 
+std::string hexText(const std::string& text) {
+    std::string out;
+    char byte[3];
+    for (unsigned char c : text) {
+        std::snprintf(byte, sizeof byte, "%02x", c);
+        out += byte;
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string plainArray(const mxArray* a) {
+    const auto rows = mxGetM(a), cols = mxGetN(a), count = rows * cols;
+    std::ostringstream out;
+    const char* kind = mxIsSparse(a) ? "sparse" : mxIsChar(a) ? "char" : mxIsInt32(a) ? "int32"
+                     : mxIsDouble(a) && !mxIsComplex(a) ? "double" : nullptr;
+    if (!kind) throw std::runtime_error("no plain form for this class");
+    out << kind << ' ' << rows << ' ' << cols;
+    if (mxIsSparse(a)) return out.str();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (mxIsChar(a)) out << ' ' << static_cast<const std::uint16_t*>(mxGetData(a))[k];
+        else if (mxIsInt32(a)) out << ' ' << static_cast<const std::int32_t*>(mxGetData(a))[k];
+        else out << ' ' << hexBits(mxGetPr(a)[k]);
+    }
+    return out.str();
+}
+
+// One case in the plain form, a line per item:
+//   case FUNCTION NARGOUT NINPUTS LABEL
+//   in KIND ROWS COLS VALUES...      (double: IEEE bits in hex; int32, char: decimal; sparse: no values)
+//   error ARRAYS_CREATED TEXT_IN_HEX  or  ok ARRAYS_CREATED
+//   out ROWS COLS BITS...            (one line per output)
+//   out32 K ROWS COLS BITS...        (output K of a 32-bit build, where it differs in kind)
+//   end
+void writePlainCase(std::ostream& out, const Case& c, const embedded::CallResult& result) {
+    out << "case " << c.function << ' ' << c.nargout << ' ' << c.inputs.size() << ' ' << c.label << '\n';
+    for (const auto& input : c.inputs) out << "in " << plainArray(input.get()) << '\n';
+    if (result.failed) {
+        out << "error " << result.arraysCreated << ' ' << hexText(result.error) << '\n';
+    } else {
+        out << "ok " << result.arraysCreated << '\n';
+        for (int k = 0; k < c.nargout; ++k)
+            out << "out " << plainArray(result.outputs[k].get()).substr(sizeof "double") << '\n';
+        // tolbin's 32-bit build multiplies the factors of each term in its own order.
+        if (c.function == "tolbin" && c.nargout > 0) {
+            const mxArray* indices = c.inputs[0].get();
+            double score = 0.0;
+            thirdOrderScoreInOrder(static_cast<const std::int32_t*>(mxGetData(indices)), mxGetPr(c.inputs[1].get()),
+                                   static_cast<std::int32_t>(mxGetM(indices)), mxGetPr(c.inputs[2].get()), &score,
+                                   FactorOrder::PairFirst);
+            out << "out32 0 1 1 " << hexBits(score) << '\n';
+        }
+    }
+    out << "end\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: record_host_cases OUTPUT.m\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: record_host_cases OUTPUT.m [OUTPUT.cases]\n";
         return 2;
     }
     const std::string path = argv[1];
@@ -222,6 +281,8 @@ int main(int argc, char** argv) {
         << "% Calls of the toolbox's MEX files and their results in the embedded host,\n"
         << "% written by record_host_cases. Doubles are IEEE bit patterns (hex2num).\n"
         << "cases = {};\n";
+    std::ostringstream plain;
+    plain << "graphmatch-host-cases 1\n";
     for (const Case& c : tableOfCases()) {
         const embedded::MexModule module(std::string(MEX_DIR) + "/" + c.function + MEX_EXTENSION);
         std::vector<const mxArray*> inputs;
@@ -239,8 +300,14 @@ int main(int argc, char** argv) {
             for (int k = 0; k < c.nargout; ++k) out << (k ? ", ..." : "...") << "\n  " << literal(result.outputs[k].get());
         out << "};\n";
         out << "cases{end + 1} = c;\n";
+        writePlainCase(plain, c, result);
     }
     std::ofstream file(path);
     file << out.str();
+    if (argc == 3) {
+        std::ofstream plainFile(argv[2]);
+        plainFile << plain.str();
+        if (!plainFile) return 1;
+    }
     return file ? 0 : 1;
 }
