@@ -18,23 +18,23 @@ struct ArrayDeleter {
 using ArrayPtr = std::unique_ptr<mxArray, ArrayDeleter>;
 
 // Real double matrix holding `values` in column-major order (zeros if empty).
-ArrayPtr makeDoubles(int rows, int cols, const std::vector<double>& values = {});
-ArrayPtr makeScalar(double value);
-ArrayPtr makeInt32s(int rows, int cols, const std::vector<std::int32_t>& values = {});
+EMBEDDED_MEX_API ArrayPtr makeDoubles(int rows, int cols, const std::vector<double>& values = {});
+EMBEDDED_MEX_API ArrayPtr makeScalar(double value);
+EMBEDDED_MEX_API ArrayPtr makeInt32s(int rows, int cols, const std::vector<std::int32_t>& values = {});
 // Any numeric or logical class, zero-filled.
-ArrayPtr makeZeros(mxClassID classId, int rows, int cols, mxComplexity complexity = mxREAL);
+EMBEDDED_MEX_API ArrayPtr makeZeros(mxClassID classId, int rows, int cols, mxComplexity complexity = mxREAL);
 // Sparse double with room for `nonZeros` stored elements and none set.
-ArrayPtr makeSparse(int rows, int cols, int nonZeros);
-ArrayPtr makeText(const std::string& text);
+EMBEDDED_MEX_API ArrayPtr makeSparse(int rows, int cols, int nonZeros);
+EMBEDDED_MEX_API ArrayPtr makeText(const std::string& text);
 // An array that reports the given size but has no storage (its data pointer
 // is null): for showing that a size beyond the 32-bit limits is refused
 // before anything is read.
-ArrayPtr makeUnbacked(mxClassID classId, std::size_t rows, std::size_t cols);
+EMBEDDED_MEX_API ArrayPtr makeUnbacked(mxClassID classId, std::size_t rows, std::size_t cols);
 
-std::vector<double> doublesOf(const mxArray* array);
+EMBEDDED_MEX_API std::vector<double> doublesOf(const mxArray* array);
 // Raw bytes of an array's data (real and imaginary parts), to show that a call
 // left an input untouched.
-std::vector<unsigned char> bytesOf(const mxArray* array);
+EMBEDDED_MEX_API std::vector<unsigned char> bytesOf(const mxArray* array);
 
 // What mexErrMsgTxt throws in RaiseMode::Throw, and outside any call.
 struct RaisedError {
@@ -54,7 +54,7 @@ struct CallResult {
 };
 
 // A MEX file opened like MATLAB opens it, with its entry point resolved.
-class MexModule {
+class EMBEDDED_MEX_API MexModule {
 public:
     explicit MexModule(const std::string& path);
     ~MexModule();

@@ -17,11 +17,11 @@ struct ArrayTracker {
 
 // Makes `tracker` (or nothing, for nullptr) record the arrays that this
 // thread creates and destroys; returns the tracker that it replaces.
-ArrayTracker* trackArrays(ArrayTracker* tracker);
+EMBEDDED_MEX_API ArrayTracker* trackArrays(ArrayTracker* tracker);
 
 // Called by every array creation and destruction, so that a call can tell
 // which arrays it made and free the ones MATLAB would free.
-void noteCreated(mxArray* array);
-void noteDestroyed(mxArray* array);
+EMBEDDED_MEX_API void noteCreated(mxArray* array);
+EMBEDDED_MEX_API void noteDestroyed(mxArray* array);
 
 }  // namespace embedded::detail

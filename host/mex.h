@@ -22,7 +22,11 @@ extern "C" {
 #include <stdbool.h>
 #endif
 
-#if defined(__GNUC__) && !defined(_WIN32)
+/* The host's DLLs on Windows (built with EMBEDDED_HOST_BUILD) export exactly
+ * what is marked; everything else reaches them through import libraries. */
+#if defined(_WIN32) && defined(EMBEDDED_HOST_BUILD)
+#define EMBEDDED_MEX_API __declspec(dllexport)
+#elif defined(__GNUC__) && !defined(_WIN32)
 #define EMBEDDED_MEX_API __attribute__((visibility("default")))
 #else
 #define EMBEDDED_MEX_API

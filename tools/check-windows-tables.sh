@@ -24,7 +24,7 @@ for file in "${files[@]}"; do
         status=1
     fi
     # Imports, as "DLL name" pairs.
-    imports=$(awk '/DLL Name:/ {dll = $3; next} dll && /^\t[0-9a-f]+ +[0-9]+ +[A-Za-z_]/ {print dll, $3}
+    imports=$(awk '/DLL Name:/ {dll = $3; next} dll && /^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+[A-Za-z_]/ {print dll, $3}
                    /^$/ {dll = ""}' <<< "$table")
     [ -n "$imports" ] || { echo "$file: no import table found"; status=1; continue; }
     while read -r dll name; do
