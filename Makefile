@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave dist clean
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave windows dist clean
 
 all: build
 
@@ -37,9 +37,15 @@ demo: configure
 octave: build
 	$(CMAKE) --build build --target octave_mex
 
-# The Octave package, dist/graphmatch-VERSION.tar.gz, for `pkg install`.
+# The Windows MEX files (.mexw64 and .mexw32), with their help texts, in build/windows/.
+windows:
+	bash tools/make-windows-toolbox.sh build/windows
+
+# The Octave package, dist/graphmatch-VERSION.tar.gz, for `pkg install`, and
+# the Windows toolbox, dist/graphmatch-VERSION-windows.zip.
 dist:
 	bash tools/make-octave-package.sh dist
+	bash tools/make-windows-toolbox.sh build/windows --zip dist
 
 clean:
 	rm -rf build build-sanitize dist

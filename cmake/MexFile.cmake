@@ -57,10 +57,11 @@ function(add_mex_file name)
         LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIRECTORY}")
     if(WIN32)
         # mexFunction alone, undecorated; the compiler's runtime linked in, so
-        # that no MinGW DLL is needed beside the file.
+        # that no MinGW DLL is needed beside the file; no symbol table in a
+        # release.
         target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/windows/mexFunction.def")
         target_link_libraries(${name} PRIVATE ${MEX_IMPORT_LIBRARIES})
-        target_link_options(${name} PRIVATE -static)
+        target_link_options(${name} PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
         add_dependencies(${name} mex_import_libraries)
     elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         target_link_options(${name} PRIVATE
