@@ -2,7 +2,10 @@
 %   SCORE = TOLBIN(INDICES, VALUES, ASSIGNMENT) returns the sum over the rows
 %   e of INDICES of VALUES(e) * x(i) * x(j) * x(k), where (i, j, k) are the
 %   zero-based candidate indices in row e and x = ASSIGNMENT(:). Terms are
-%   added in row order; repeated and permuted rows each count.
+%   added in row order; repeated and permuted rows each count. The 64-bit
+%   build multiplies each term as ((x(i)*VALUES(e))*x(j))*x(k), the 32-bit
+%   one (tolbin.mexw32) as ((x(j)*x(k))*x(i))*VALUES(e), so their scores can
+%   differ in the last bit.
 %
 %   Inputs (all real and full):
 %     INDICES     C-by-3 int32  candidate triples in 0 .. numel(ASSIGNMENT)-1
