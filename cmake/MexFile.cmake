@@ -29,16 +29,28 @@ if(WIN32)
     # Import libraries made from our own lists of MATLAB's exports
     # (cmake/windows/*.def): a MEX file imports from libmx.dll and libmex.dll
     # only the operations it calls, and needs nothing of MATLAB to link.
-    if(NOT CMAKE_DLLTOOL)
+    if(MSVC)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set(machine x64)
+        else()
+            set(machine x86)
+        endif()
+    elseif(NOT CMAKE_DLLTOOL)
         message(FATAL_ERROR "the MEX files for Windows need dlltool (CMAKE_DLLTOOL)")
     endif()
     set(MEX_IMPORT_LIBRARIES)
     foreach(library libmx libmex)
         set(def "${PROJECT_SOURCE_DIR}/cmake/windows/${library}.def")
-        set(import "${CMAKE_BINARY_DIR}/mex-import/${library}.a")
+        if(MSVC)
+            set(import "${CMAKE_BINARY_DIR}/mex-import/${library}.lib")
+            set(make_import "${CMAKE_AR}" /nologo "/def:${def}" "/out:${import}" "/machine:${machine}")
+        else()
+            set(import "${CMAKE_BINARY_DIR}/mex-import/${library}.a")
+            set(make_import "${CMAKE_DLLTOOL}" -d "${def}" -l "${import}")
+        endif()
         add_custom_command(OUTPUT "${import}"
             COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/mex-import"
-            COMMAND "${CMAKE_DLLTOOL}" -d "${def}" -l "${import}"
+            COMMAND ${make_import}
             DEPENDS "${def}"
             COMMENT "Making the import library ${library}.a"
             VERBATIM)
@@ -61,7 +73,11 @@ function(add_mex_file name)
         # release.
         target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/windows/mexFunction.def")
         target_link_libraries(${name} PRIVATE ${MEX_IMPORT_LIBRARIES})
-        target_link_options(${name} PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+        if(MINGW)
+            target_link_options(${name} PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+        elseif(MSVC)
+            set_target_properties(${name} PROPERTIES MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+        endif()
         add_dependencies(${name} mex_import_libraries)
     elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         target_link_options(${name} PRIVATE

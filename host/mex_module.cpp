@@ -24,7 +24,7 @@ namespace {
 // them: the C library's longjmp would unwind through their SEH tables on
 // 64-bit, and a thrown exception cannot cross statically linked runtimes on
 // 32-bit. GCC's builtins do neither, in both word sizes.
-#ifdef _WIN32
+#if defined(_WIN32) && defined(__GNUC__)
 using JumpBuffer = void* [5];
 #define HOST_SETJMP(buffer) __builtin_setjmp(buffer)
 #define HOST_LONGJMP(buffer) __builtin_longjmp(buffer, 1)
