@@ -46,6 +46,14 @@ struct RaisedError {
 // must on platforms where exceptions cannot cross module boundaries).
 enum class RaiseMode { Throw, LongJump };
 
+// Throwing, except on 32-bit Windows: there an exception cannot leave a DLL
+// whose runtime is linked in statically, and the long jump is the only way.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr RaiseMode kDefaultRaiseMode = RaiseMode::LongJump;
+#else
+constexpr RaiseMode kDefaultRaiseMode = RaiseMode::Throw;
+#endif
+
 struct CallResult {
     bool failed = false;
     std::string error;             // the exact text handed to mexErrMsgTxt
@@ -62,7 +70,7 @@ public:
     MexModule& operator=(const MexModule&) = delete;
 
     CallResult call(int nlhs, const std::vector<const mxArray*>& inputs,
-                    RaiseMode mode = RaiseMode::Throw) const;
+                    RaiseMode mode = kDefaultRaiseMode) const;
 
 private:
     void* handle_ = nullptr;
