@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <limits>
@@ -19,15 +21,37 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// The whole field as a finite number, or false.
+// The whole field as a finite number, or false. A value too small for a
+// normal double (1e-320) reads as its nearest double; strtod's ERANGE for
+// it is not an error.
 bool parseNumber(const std::string& field, double& value) {
     const std::string text = trimmed(field);
     if (text.empty()) return false;
     char* end = nullptr;
-    errno = 0;
     value = std::strtod(text.c_str(), &end);
-    return *end == '\0' && errno != ERANGE && std::isfinite(value);
+    return *end == '\0' && std::isfinite(value);
 }
+
+// At most 40 characters of a line, control and non-ASCII bytes written as
+// \xNN, so that a binary file cannot fill the terminal.
+std::string excerpt(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch >= 0x20 && ch < 0x7f && ch != '"' && ch != '\\') {
+            shown += static_cast<char>(ch);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", ch);
+            shown += escaped;
+        }
+    }
+    if (text.size() > kShown) shown += "...";
+    return shown;
+}
+
+std::string reason(int error) { return error != 0 ? std::string(": ") + std::strerror(error) : std::string(); }
 
 }  // namespace
 
@@ -35,35 +59,59 @@ PointSet readPoints(std::istream& in, const std::string& name) {
     PointSet points;
     std::string line;
     int number = 0;
-    bool sawData = false;
+    bool sawContent = false;  // a data row or the header line
     while (std::getline(in, line)) {
         ++number;
+        // A UTF-8 byte-order mark, as some spreadsheets write, starts the file.
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         const std::string text = trimmed(line);
         if (text.empty() || text[0] == '#') continue;
         const auto comma = text.find(',');
         double x = 0.0, y = 0.0;
         const bool twoFields = comma != std::string::npos && text.find(',', comma + 1) == std::string::npos;
-        if (twoFields && parseNumber(text.substr(0, comma), x) && parseNumber(text.substr(comma + 1), y)) {
+        const bool firstNumber = twoFields && parseNumber(text.substr(0, comma), x);
+        const bool secondNumber = twoFields && parseNumber(text.substr(comma + 1), y);
+        if (firstNumber && secondNumber) {
             points.xy.push_back(x);
             points.xy.push_back(y);
-            sawData = true;
+            sawContent = true;
             continue;
         }
-        const bool header = !sawData && twoFields && std::none_of(text.begin(), text.end(), [](char ch) {
-            return std::isdigit(static_cast<unsigned char>(ch));
+        // The first line may name the two columns ("x,y", "x1,y1"): two
+        // fields of text without control bytes, neither of them a number.
+        const bool printable = std::none_of(text.begin(), text.end(), [](char ch) {
+            const unsigned char byte = static_cast<unsigned char>(ch);
+            return (byte < 0x20 && byte != '\t') || byte == 0x7f;
         });
+        const bool header = !sawContent && twoFields && printable && !firstNumber && !secondNumber &&
+                            !trimmed(text.substr(0, comma)).empty() && !trimmed(text.substr(comma + 1)).empty();
+        sawContent = true;
         if (header) continue;
         throw InputError(name + ":" + std::to_string(number) + ": expected two finite numbers \"x,y\", found \"" +
-                         text + "\"");
+                         excerpt(text) + "\"");
     }
     if (in.bad()) throw InputError(name + ": read error");
     return points;
 }
 
 PointSet readPointsFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw InputError(path + ": cannot open the file");
-    return readPoints(in, path);
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "standard input" : path;
+    std::FILE* file = standardInput ? stdin : nullptr;
+    errno = 0;
+    if (!standardInput) {
+        file = std::fopen(path.c_str(), "rb");
+        if (!file) throw InputError(path + ": cannot open the file" + reason(errno));
+    }
+    std::string contents;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, got);
+    const int error = std::ferror(file) ? errno : 0;
+    if (!standardInput) std::fclose(file);
+    if (error != 0) throw InputError(name + ": cannot read the file" + reason(error));
+    std::istringstream in(contents);
+    return readPoints(in, name);
 }
 
 void writeMatches(std::ostream& out, const Matching& matching) {

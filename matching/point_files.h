@@ -19,9 +19,12 @@ public:
 };
 
 // One point per line as "x,y" (blanks around the numbers allowed). Blank
-// lines and lines starting with '#' are skipped; the first line may be a
-// header such as "x,y". `name` is used in messages.
+// lines and lines starting with '#' are skipped, as is a UTF-8 byte-order
+// mark; the first line may be a header of two fields that are not numbers,
+// such as "x,y" or "x1,y1". `name` is used in messages, which quote at most
+// a short, escaped excerpt of a bad line.
 PointSet readPoints(std::istream& in, const std::string& name);
+// The file at `path`, or standard input for "-"; errors give the reason.
 PointSet readPointsFile(const std::string& path);
 
 // "point1,point2,confidence": one line for each matched point of set 1,

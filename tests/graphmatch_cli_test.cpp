@@ -14,8 +14,11 @@ struct ProgramRun {
     std::string output;  // standard output and standard error together
 };
 
-ProgramRun run(const std::string& arguments) {
-    const std::string command = std::string(GRAPHMATCH_PROGRAM) + " " + arguments + " 2>&1";
+// `redirect` is shell text applied after standard error joins the pipe, so
+// "> /dev/full" sends only standard output there and "2> /dev/null" keeps
+// only standard output.
+ProgramRun run(const std::string& arguments, const std::string& redirect = "") {
+    const std::string command = std::string(GRAPHMATCH_PROGRAM) + " " + arguments + " 2>&1 " + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun result{-1, ""};
     if (!pipe) return result;
@@ -53,6 +56,72 @@ TEST(GraphmatchProgram, HelpAndUsageErrors) {
     EXPECT_EQ(run("experiment --trials zero").status, 2);
     EXPECT_EQ(run("match only-one.csv").status, 2);
     EXPECT_EQ(run("example --method other").status, 2);
+
+    const ProgramRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("graphmatch 1.", 0), 0u) << version.output;
+}
+
+// Bad values and combinations are refused before any work, with exit 2 and
+// a short message that names the problem.
+TEST(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {"bogus", "unknown command 'bogus'"},
+        {"example --scale -1", "--scale: value -1 is not a finite number >= 0"},
+        {"example --noise nan", "--noise: value nan is not a finite number >= 0"},
+        {"experiment --noise 0,inf", "--noise: value inf is not a finite number >= 0"},
+        {"example --alpha nan", "--alpha: value nan is not a number from 0 to 1"},
+        {"example --seed -1", "--seed: value -1 is not a whole number"},
+        {"example --inliers 200 --outliers 51", "a second point set of 251 points; at most 250"},
+        {"experiment --inliers 200 --outliers 0,60", "a second point set of 260 points; at most 250"},
+        {"match - -", "only one of the two point sets can be read from standard input"},
+        {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+        EXPECT_LT(r.output.size(), 200u) << c.arguments << "\n" << r.output;
+        EXPECT_EQ(r.output.find("noise  outliers"), std::string::npos) << "a row before the error: " << r.output;
+    }
+    EXPECT_NE(run("experiment --inliers 5 --trials 1 --noise 0 --outliers 0").output.find("1 trial per setting"),
+              std::string::npos);
+}
+
+// Every command checks that its standard output was written.
+TEST(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string commands[] = {"match " + a + " " + b, "example --inliers 6",
+                                    "experiment --inliers 5 --trials 1 --noise 0 --outliers 0"};
+    for (const std::string& command : commands)
+        for (const char* redirect : {"> /dev/full", ">&-"}) {
+            const ProgramRun r = run(command, redirect);
+            EXPECT_EQ(r.status, 4) << command << " " << redirect << "\n" << r.output;
+            EXPECT_NE(r.output.find("cannot write to standard output"), std::string::npos) << r.output;
+        }
+}
+
+TEST(GraphmatchProgram, DashReadsStandardInputAndWritesStandardOutput) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const ProgramRun fromFiles = run("match " + a + " " + b, "2> /dev/null");
+    const ProgramRun fromInput = run("match - " + b, "< " + a + " 2> /dev/null");
+    ASSERT_EQ(fromInput.status, 0) << fromInput.output;
+    EXPECT_EQ(fromInput.output, fromFiles.output);
+
+    const std::string csv = temporaryPath("out.csv");
+    const ProgramRun picture = run("match " + a + " " + b + " -o " + csv + " --svg -", "2> /dev/null");
+    ASSERT_EQ(picture.status, 0) << picture.output;
+    EXPECT_EQ(picture.output.rfind("<svg", 0), 0u) << picture.output.substr(0, 200);
+    EXPECT_FALSE(std::ifstream("-").good()) << "a file named - was written";
+
+    // The report moves to standard error, so standard output is the picture alone.
+    const ProgramRun example = run("example --inliers 6 --svg -", "2> /dev/null");
+    ASSERT_EQ(example.status, 0);
+    EXPECT_EQ(example.output.rfind("<svg", 0), 0u) << example.output.substr(0, 200);
+    EXPECT_EQ(example.output.find("accuracy"), std::string::npos);
 }
 
 TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
@@ -99,7 +168,10 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
 
 TEST(GraphmatchProgram, UnwritableOutputExitsWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
-    EXPECT_EQ(run("match " + a + " " + b + " -o /nonexistent/dir/out.csv").status, 4);
+    const ProgramRun noFolder = run("match " + a + " " + b + " -o /nonexistent/dir/out.csv");
+    EXPECT_EQ(noFolder.status, 4);
+    EXPECT_NE(noFolder.output.find("/nonexistent/dir/out.csv: cannot write the file: No such file or directory"),
+              std::string::npos) << noFolder.output;
     EXPECT_EQ(run("example --inliers 5 --svg /nonexistent/dir/out.svg").status, 4);
 }
 

@@ -145,9 +145,9 @@ TEST(SyntheticProblem, TruthMapsInliersOntoTheirTransformedCopies) {
 
 struct CsvCase {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<double> xy;  // expected points, when error is empty
-    const char* error;
+    std::string error;
 };
 
 void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
@@ -157,7 +157,7 @@ class ReadPoints : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(ReadPoints, ParsesOrNamesTheBadLine) {
     const CsvCase& c = GetParam();
     std::istringstream in(c.text);
-    if (std::string(c.error).empty()) {
+    if (c.error.empty()) {
         EXPECT_EQ(readPoints(in, "pts.csv").xy, c.xy);
         return;
     }
@@ -181,11 +181,33 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"NotANumber", "# header\nnan,1\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"nan,1\""},
         CsvCase{"Overflow", "1e999,2\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1e999,2\""},
         CsvCase{"MissingField", "1,2\n\n3,\n", {}, "pts.csv:3: expected two finite numbers \"x,y\", found \"3,\""},
-        CsvCase{"TrailingText", "1,2abc\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1,2abc\""}),
+        CsvCase{"TrailingText", "1,2abc\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1,2abc\""},
+        CsvCase{"ByteOrderMark", "\xEF\xBB\xBF" "1,2\n3,4\n", {1, 2, 3, 4}, ""},
+        CsvCase{"ByteOrderMarkAndHeader", "\xEF\xBB\xBF" "x,y\n1,2\n", {1, 2}, ""},
+        CsvCase{"HeaderWithDigits", "x1,y1\n1,2\n", {1, 2}, ""},
+        CsvCase{"HeaderAfterComment", "# points\nlon 2,lat 2\n1,2\n", {1, 2}, ""},
+        CsvCase{"Subnormal", "1e-320,-4.9e-324\n", {1e-320, -4.9e-324}, ""},
+        CsvCase{"TwoHeaders", "x,y\nx,y\n1,2\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"x,y\""},
+        CsvCase{"HalfNumericFirstLine", "x,2\n1,2\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"x,2\""},
+        CsvCase{"ControlBytesEscaped", std::string("\x7f" "ELF\x01\x00,\x02", 8), {},
+                "pts.csv:1: expected two finite numbers \"x,y\", found \"\\x7fELF\\x01\\x00,\\x02\""},
+        CsvCase{"LongLineCut", std::string(100, 'z') + "\n", {},
+                "pts.csv:1: expected two finite numbers \"x,y\", found \"" + std::string(40, 'z') + "...\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PointFiles, MissingFileIsAnInputError) {
-    EXPECT_THROW(readPointsFile("/nonexistent/points.csv"), InputError);
+TEST(PointFiles, UnreadableFilesSayWhy) {
+    const struct {
+        std::string path, message;
+    } cases[] = {{"/nonexistent/points.csv", "/nonexistent/points.csv: cannot open the file: No such file or directory"},
+                 {::testing::TempDir(), ": cannot read the file: Is a directory"}};
+    for (const auto& c : cases) {
+        try {
+            readPointsFile(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(PointFiles, WritesOneBasedMatchesWithConfidence) {
