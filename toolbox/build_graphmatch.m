@@ -53,6 +53,11 @@ for t = 1:size(targets, 1)
     end
     mex(args{:});
 end
+
+% The host lists a folder's files once; without a rescan it would keep
+% calling the help files in place of the MEX files just built beside them.
+rehash();
+clear('dravel', 'sunmere', 'tolbin', 'ostrane');
 end
 
 function root = graphmatch_source_root(here)
