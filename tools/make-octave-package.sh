@@ -18,6 +18,9 @@ cp "$root/COPYING" "$pkg/COPYING"
 cp "$root/packaging/octave/post_install.m" "$pkg/post_install.m"
 for name in dravel sunmere tolbin ostrane; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 [ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
+# The help texts refer to the build script; it reports that an installed
+# package holds no sources (pkg install has compiled them already).
+cp "$root/toolbox/build_graphmatch.m" "$pkg/inst/"
 cp "$root/packaging/octave/Makefile" "$pkg/src/Makefile"
 for dir in gateway walk power score triangles; do
     mkdir -p "$pkg/src/$dir"
