@@ -37,6 +37,7 @@ struct Options {
     int outlierCount = 0;
     std::string method = "walk";
     std::string svgPath, firstPath, secondPath, outputPath;
+    bool numbers = false;  // point numbers in the picture
 };
 
 void addPipelineOptions(CLI::App& app, Options& o) {
@@ -72,7 +73,7 @@ struct TrialResult {
 const matching::Method kMethods[2] = {matching::Method::RandomWalk, matching::Method::PowerIteration};
 
 TrialResult runTrial(const matching::SyntheticProblem& problem, const Options& o, std::mt19937_64& random,
-                     std::vector<int>* walkMatch = nullptr, std::vector<int>* powerMatch = nullptr) {
+                     matching::Matching* walkMatch = nullptr, matching::Matching* powerMatch = nullptr) {
     const int n1 = problem.first.size(), n2 = problem.second.size();
     const auto triangles = matching::sampleTriangles(n1, o.pipeline.trianglesPerPoint, random);
     const auto affinities = matching::buildAffinities(problem.first, problem.second, triangles,
@@ -83,8 +84,8 @@ TrialResult runTrial(const matching::SyntheticProblem& problem, const Options& o
         r.accuracy[m] = matching::accuracy(found.match, problem.truth, problem.inliers);
         r.seconds[m] = found.seconds;
         r.score[m] = matching::matchingScore(affinities, found.match, n1, n2);
-        std::vector<int>* keep = m == 0 ? walkMatch : powerMatch;
-        if (keep) *keep = found.match;
+        matching::Matching* keep = m == 0 ? walkMatch : powerMatch;
+        if (keep) *keep = found;
     }
     r.trueScore = matching::matchingScore(affinities, problem.truth, n1, n2);
     return r;
@@ -133,7 +134,7 @@ int runExperiment(const Options& o) {
 int runExample(const Options& o) {
     std::mt19937_64 random(o.seed);
     const auto problem = matching::makeSyntheticProblem({o.inliers, o.outlierCount, o.noise}, random);
-    std::vector<int> walk, power;
+    matching::Matching walk, power;
     const TrialResult r = runTrial(problem, o, random, &walk, &power);
     // With the picture on standard output, the report goes to standard error.
     std::ostream& report = cli::isStandardStream(o.svgPath) ? std::cerr : std::cout;
@@ -146,8 +147,16 @@ int runExample(const Options& o) {
                   << "), " << std::setprecision(1) << 1000 * r.seconds[m] << " ms\n";
     if (!o.svgPath.empty()) {
         cli::OutputTarget out(o.svgPath);
-        matching::writeMatchingSvg(out.stream(), problem.first, problem.second, o.method == "power" ? power : walk,
-                                   problem.truth);
+        const matching::Matching& drawn = o.method == "power" ? power : walk;
+        matching::MatchingPicture labels;
+        std::ostringstream title;
+        title << "Synthetic problem: " << o.inliers << " inliers, " << o.outlierCount << " outliers, noise "
+              << o.noise << ", seed " << o.seed;
+        labels.title = title.str();
+        labels.method = matching::methodName(methodOf(o.method));
+        labels.confidence = drawn.confidence;
+        labels.numbers = o.numbers;
+        matching::writeMatchingSvg(out.stream(), problem.first, problem.second, drawn.match, problem.truth, labels);
         out.finish();
         if (!cli::isStandardStream(o.svgPath))
             std::cout << "picture of the " << (o.method == "power" ? "power-iteration" : "random-walk")
@@ -183,7 +192,14 @@ int runMatch(const Options& o) {
     }
     if (!o.svgPath.empty()) {
         cli::OutputTarget out(o.svgPath);
-        matching::writeMatchingSvg(out.stream(), first, second, found.match, {});
+        matching::MatchingPicture labels;
+        labels.title = "graphmatch match";
+        labels.firstName = cli::isStandardStream(o.firstPath) ? "standard input" : o.firstPath;
+        labels.secondName = cli::isStandardStream(o.secondPath) ? "standard input" : o.secondPath;
+        labels.method = matching::methodName(methodOf(o.method));
+        labels.confidence = found.confidence;
+        labels.numbers = o.numbers;
+        matching::writeMatchingSvg(out.stream(), first, second, found.match, {}, labels);
         out.finish();
     }
     return kOk;
@@ -222,6 +238,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     example->add_option("--svg", o.svgPath, "write a picture of the matching (correct green, wrong red); "
                                             "-: standard output");
+    example->add_flag("--numbers", o.numbers, "number the points in the picture (from 1)");
     example->add_option("--method", o.method, "matching to draw: walk or power")
         ->check(CLI::IsMember({"walk", "power"}))->capture_default_str();
     addPipelineOptions(*example, o);
@@ -234,6 +251,7 @@ int main(int argc, char** argv) {
                       "where to write \"point1,point2,confidence\" lines (points numbered from 1); default: "
                       "standard output");
     match->add_option("--svg", o.svgPath, "write a picture of the matching (-: standard output, with -o FILE)");
+    match->add_flag("--numbers", o.numbers, "number the points in the picture (from 1, as in the CSV output)");
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
     addPipelineOptions(*match, o);

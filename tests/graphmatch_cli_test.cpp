@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -114,13 +116,13 @@ TEST(GraphmatchProgram, DashReadsStandardInputAndWritesStandardOutput) {
     const std::string csv = temporaryPath("out.csv");
     const ProgramRun picture = run("match " + a + " " + b + " -o " + csv + " --svg -", "2> /dev/null");
     ASSERT_EQ(picture.status, 0) << picture.output;
-    EXPECT_EQ(picture.output.rfind("<svg", 0), 0u) << picture.output.substr(0, 200);
+    EXPECT_EQ(picture.output.rfind("<?xml version", 0), 0u) << picture.output.substr(0, 200);
     EXPECT_FALSE(std::ifstream("-").good()) << "a file named - was written";
 
     // The report moves to standard error, so standard output is the picture alone.
     const ProgramRun example = run("example --inliers 6 --svg -", "2> /dev/null");
     ASSERT_EQ(example.status, 0);
-    EXPECT_EQ(example.output.rfind("<svg", 0), 0u) << example.output.substr(0, 200);
+    EXPECT_EQ(example.output.rfind("<?xml version", 0), 0u) << example.output.substr(0, 200);
     EXPECT_EQ(example.output.find("accuracy"), std::string::npos);
 }
 
@@ -140,7 +142,7 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     std::getline(written, header);
     std::getline(picture, svgStart);
     EXPECT_EQ(header, "point1,point2,confidence");
-    EXPECT_EQ(svgStart.rfind("<svg", 0), 0u);
+    EXPECT_EQ(svgStart.rfind("<?xml version", 0), 0u);
 }
 
 TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
@@ -173,6 +175,52 @@ TEST(GraphmatchProgram, UnwritableOutputExitsWithFour) {
     EXPECT_NE(noFolder.output.find("/nonexistent/dir/out.csv: cannot write the file: No such file or directory"),
               std::string::npos) << noFolder.output;
     EXPECT_EQ(run("example --inliers 5 --svg /nonexistent/dir/out.svg").status, 4);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::string svgGroup(const std::string& svg, const std::string& name) {
+    const auto start = svg.find("<g id=\"" + name + "\">");
+    return start == std::string::npos ? "" : svg.substr(start, svg.find("</g>", start) - start);
+}
+
+// The picture of `match` is well-formed SVG that a renderer draws, with
+// every point in its panels, a line per match and the overlay.
+TEST(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
+    if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) {
+        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "rsvg-convert is missing";
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string svgPath = temporaryPath("m.svg"), pngPath = temporaryPath("m.png");
+    const ProgramRun r = run("match " + a + " " + b + " --triangles-per-point 6 --neighbours 6 --numbers -o " +
+                             temporaryPath("m.csv") + " --svg " + svgPath);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const ProgramRun render = {std::system(("rsvg-convert -o " + pngPath + " " + svgPath).c_str()), ""};
+    ASSERT_EQ(render.status, 0) << "rsvg-convert could not read the picture";
+    EXPECT_EQ(readFile(pngPath).substr(1, 3), "PNG");
+
+    const std::string svg = readFile(svgPath);
+    EXPECT_NE(svg.find("set 1: " + a + " (5 points)"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("set 2: " + b + " (5 points)"), std::string::npos);
+    EXPECT_NE(svg.find("random walk (dravel)"), std::string::npos);
+    EXPECT_EQ(occurrences(svgGroup(svg, "matches"), "<line"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "set1"), "<circle"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "set2"), "<circle"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "overlay"), "<circle"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "overlay"), "<rect"), 5u);
+    EXPECT_EQ(occurrences(svg, "class=\"number\""), 10u);
+    // kMovedSquare is kSquare rotated by 90 degrees and doubled: the fit undoes it.
+    EXPECT_NE(svg.find("fitted similarity: scale 0.5, rotation -90 degrees"), std::string::npos) << svg;
 }
 
 TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {

@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libnanoflann-dev libcli11-dev
     octave liboctave-dev
+    librsvg2-bin
 )
 
 # What `make demo` configures and builds against: the compiler, CMake and the
