@@ -109,9 +109,11 @@ int runExperiment(const Options& o) {
             TrialResult mean;
             for (int t = 0; t < o.trials; ++t) {
                 if (progress.active()) {
+                    // The counts first: a narrow terminal cuts the line's end.
                     char line[160];
-                    std::snprintf(line, sizeof line, "  setting %zu/%zu (noise %.3g, %d outliers), trial %d/%d",
-                                  setting, settings, noise, outliers, t + 1, o.trials);
+                    std::snprintf(line, sizeof line, "  trial %d/%d, setting %zu/%zu (noise %.3g, %s)", t + 1,
+                                  o.trials, setting, settings, noise,
+                                  cli::counted(outliers, "outlier", "outliers").c_str());
                     progress.show(line);
                 }
                 const auto problem = matching::makeSyntheticProblem({o.inliers, outliers, noise}, random);
