@@ -101,6 +101,7 @@ int runExperiment(const Options& o) {
                  "mean per trial\n\n";
     std::cout << std::setw(8) << "noise" << std::setw(10) << "outliers" << std::setw(14) << "walk acc"
               << std::setw(14) << "power acc" << std::setw(14) << "walk ms" << std::setw(14) << "power ms" << "\n";
+    cli::checkStandardOutput();  // before the first row's work
     std::mt19937_64 random(o.seed);
     std::size_t setting = 0;
     for (int outliers : o.outliers)

@@ -69,5 +69,6 @@ for k = 1:numel(candidates)
         return;
     end
 end
-error('build_graphmatch:sources', 'cannot find the toolbox sources next to %s', here);
+error('build_graphmatch:sources', ['cannot find the toolbox sources next to %s; ' ...
+      'an installed package needs no build (pkg install compiled its MEX files)'], here);
 end
