@@ -281,13 +281,8 @@ int main(int argc, char** argv) {
     // Combinations of options, checked before any work starts.
     try {
         if (*experiment && !o.outliers.empty())
-            cli::checkSecondSetSize("--inliers " + std::to_string(o.inliers) + " with --outliers " +
-                                        std::to_string(*std::max_element(o.outliers.begin(), o.outliers.end())),
-                                    o.inliers, *std::max_element(o.outliers.begin(), o.outliers.end()));
-        if (*example)
-            cli::checkSecondSetSize("--inliers " + std::to_string(o.inliers) + " with --outliers " +
-                                        std::to_string(o.outlierCount),
-                                    o.inliers, o.outlierCount);
+            cli::checkSecondSetSize(o.inliers, *std::max_element(o.outliers.begin(), o.outliers.end()));
+        if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
         if (*match) cli::checkStandardStreams(o.firstPath, o.secondPath, o.outputPath, o.svgPath);
     } catch (const cli::UsageError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";

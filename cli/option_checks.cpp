@@ -44,10 +44,11 @@ std::string unknownSubcommand(const CLI::App& app, int argc, char** argv) {
     return word;
 }
 
-void checkSecondSetSize(const std::string& what, int inliers, int outliers) {
+void checkSecondSetSize(int inliers, int outliers) {
     const long long points = static_cast<long long>(inliers) + outliers;
     if (points > matching::kMaxSecondSetPoints)
-        throw UsageError(what + " gives a second point set of " + std::to_string(points) +
+        throw UsageError("--inliers " + std::to_string(inliers) + " with --outliers " + std::to_string(outliers) +
+                         " gives a second point set of " + std::to_string(points) +
                          " points; at most " + std::to_string(matching::kMaxSecondSetPoints) +
                          " are supported (inliers plus outliers)");
 }

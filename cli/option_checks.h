@@ -29,7 +29,7 @@ CLI::Validator unsignedInteger();
 std::string unknownSubcommand(const CLI::App& app, int argc, char** argv);
 
 // Synthetic problems put inliers + outliers points in set 2.
-void checkSecondSetSize(const std::string& what, int inliers, int outliers);
+void checkSecondSetSize(int inliers, int outliers);
 
 // `match`: at most one input from standard input and one output to it.
 void checkStandardStreams(const std::string& first, const std::string& second, const std::string& output,
