@@ -223,6 +223,37 @@ TEST(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
     EXPECT_NE(svg.find("fitted similarity: scale 0.5, rotation -90 degrees"), std::string::npos) << svg;
 }
 
+// On a terminal 40 columns wide, the progress line and its erasure stay
+// within 39 columns, so that neither wraps onto a line of its own.
+TEST(GraphmatchProgram, ProgressLineFitsTheTerminal) {
+    if (std::system("script -qc true /dev/null > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) cannot open a terminal here";
+    const std::string command = "script -qc \"stty cols 40; " + std::string(GRAPHMATCH_PROGRAM) +
+                                " experiment --inliers 5 --trials 3 --noise 0 --outliers 0,1\" /dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    int progress = 0, erasures = 0;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= output.size(); ++at) {
+        if (at < output.size() && output[at] != '\r' && output[at] != '\n') continue;
+        const std::string piece = output.substr(start, at - start);
+        start = at + 1;
+        if (piece.find("trial ") != std::string::npos) {
+            ++progress;
+            EXPECT_LE(piece.size(), 39u) << "[" << piece << "]";
+        } else if (!piece.empty() && piece.find_first_not_of(' ') == std::string::npos) {
+            ++erasures;
+            EXPECT_LE(piece.size(), 39u);
+        }
+    }
+    EXPECT_EQ(progress, 6) << output;
+    EXPECT_EQ(erasures, 2) << output;
+}
+
 TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     const std::string svg = temporaryPath("example.svg");
     const ProgramRun example = run("example --inliers 12 --noise 0 --svg " + svg);
