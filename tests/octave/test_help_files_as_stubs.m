@@ -1,7 +1,7 @@
 function test_help_files_as_stubs()
 %TEST_HELP_FILES_AS_STUBS Without its MEX file, a function's help file says
 %   that it is not built and how to build it; build_graphmatch run in the
-%   same session then makes the MEX files the functions called, with no
+%   same Octave process then makes the MEX files the functions called, with no
 %   rehash by hand.
 here = fileparts(mfilename('fullpath'));
 source = fullfile(here, '..', '..');
