@@ -1,12 +1,14 @@
 # Front door: `make demo` runs the main job, `make test` builds everything and
 # runs every test suite (plain build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer).
+# UndefinedBehaviorSanitizer). Both first install the Debian packages they
+# need when one is missing, and say which.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave windows dist clean
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave windows dist clean \
+        dependencies-demo dependencies-test
 
 all: build
 
@@ -26,10 +28,18 @@ build-sanitize:
 test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize
+test: dependencies-test
+	$(MAKE) --no-print-directory test-plain test-sanitize
+
+dependencies-demo:
+	@bash tools/install-dependencies.sh --missing demo
+
+dependencies-test:
+	@bash tools/install-dependencies.sh --missing test
 
 # The main job: a synthetic matching experiment, printed as a table.
-demo: configure
+demo: dependencies-demo
+	$(MAKE) --no-print-directory configure
 	$(CMAKE) --build build -j $(JOBS) --target graphmatch
 	./build/graphmatch experiment
 

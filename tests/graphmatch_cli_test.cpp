@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -14,8 +16,11 @@ struct ProgramRun {
     std::string output;  // standard output and standard error together
 };
 
-ProgramRun run(const std::string& arguments) {
-    const std::string command = std::string(GRAPHMATCH_PROGRAM) + " " + arguments + " 2>&1";
+// `redirect` is shell text applied after standard error joins the pipe, so
+// "> /dev/full" sends only standard output there and "2> /dev/null" keeps
+// only standard output.
+ProgramRun run(const std::string& arguments, const std::string& redirect = "") {
+    const std::string command = std::string(GRAPHMATCH_PROGRAM) + " " + arguments + " 2>&1 " + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun result{-1, ""};
     if (!pipe) return result;
@@ -53,6 +58,72 @@ TEST(GraphmatchProgram, HelpAndUsageErrors) {
     EXPECT_EQ(run("experiment --trials zero").status, 2);
     EXPECT_EQ(run("match only-one.csv").status, 2);
     EXPECT_EQ(run("example --method other").status, 2);
+
+    const ProgramRun version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("graphmatch 1.", 0), 0u) << version.output;
+}
+
+// Bad values and combinations are refused before any work, with exit 2 and
+// a short message that names the problem.
+TEST(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {"bogus", "unknown command 'bogus'"},
+        {"example --scale -1", "--scale: value -1 is not a finite number >= 0"},
+        {"example --noise nan", "--noise: value nan is not a finite number >= 0"},
+        {"experiment --noise 0,inf", "--noise: value inf is not a finite number >= 0"},
+        {"example --alpha nan", "--alpha: value nan is not a number from 0 to 1"},
+        {"example --seed -1", "--seed: value -1 is not a whole number"},
+        {"example --inliers 200 --outliers 51", "a second point set of 251 points; at most 250"},
+        {"experiment --inliers 200 --outliers 0,60", "a second point set of 260 points; at most 250"},
+        {"match - -", "only one of the two point sets can be read from standard input"},
+        {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+        EXPECT_LT(r.output.size(), 200u) << c.arguments << "\n" << r.output;
+        EXPECT_EQ(r.output.find("noise  outliers"), std::string::npos) << "a row before the error: " << r.output;
+    }
+    EXPECT_NE(run("experiment --inliers 5 --trials 1 --noise 0 --outliers 0").output.find("1 trial per setting"),
+              std::string::npos);
+}
+
+// Every command checks that its standard output was written.
+TEST(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string commands[] = {"match " + a + " " + b, "example --inliers 6",
+                                    "experiment --inliers 5 --trials 1 --noise 0 --outliers 0"};
+    for (const std::string& command : commands)
+        for (const char* redirect : {"> /dev/full", ">&-"}) {
+            const ProgramRun r = run(command, redirect);
+            EXPECT_EQ(r.status, 4) << command << " " << redirect << "\n" << r.output;
+            EXPECT_NE(r.output.find("cannot write to standard output"), std::string::npos) << r.output;
+        }
+}
+
+TEST(GraphmatchProgram, DashReadsStandardInputAndWritesStandardOutput) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const ProgramRun fromFiles = run("match " + a + " " + b, "2> /dev/null");
+    const ProgramRun fromInput = run("match - " + b, "< " + a + " 2> /dev/null");
+    ASSERT_EQ(fromInput.status, 0) << fromInput.output;
+    EXPECT_EQ(fromInput.output, fromFiles.output);
+
+    const std::string csv = temporaryPath("out.csv");
+    const ProgramRun picture = run("match " + a + " " + b + " -o " + csv + " --svg -", "2> /dev/null");
+    ASSERT_EQ(picture.status, 0) << picture.output;
+    EXPECT_EQ(picture.output.rfind("<?xml version", 0), 0u) << picture.output.substr(0, 200);
+    EXPECT_FALSE(std::ifstream("-").good()) << "a file named - was written";
+
+    // The report moves to standard error, so standard output is the picture alone.
+    const ProgramRun example = run("example --inliers 6 --svg -", "2> /dev/null");
+    ASSERT_EQ(example.status, 0);
+    EXPECT_EQ(example.output.rfind("<?xml version", 0), 0u) << example.output.substr(0, 200);
+    EXPECT_EQ(example.output.find("accuracy"), std::string::npos);
 }
 
 TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
@@ -71,7 +142,7 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     std::getline(written, header);
     std::getline(picture, svgStart);
     EXPECT_EQ(header, "point1,point2,confidence");
-    EXPECT_EQ(svgStart.rfind("<svg", 0), 0u);
+    EXPECT_EQ(svgStart.rfind("<?xml version", 0), 0u);
 }
 
 TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
@@ -99,8 +170,88 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
 
 TEST(GraphmatchProgram, UnwritableOutputExitsWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
-    EXPECT_EQ(run("match " + a + " " + b + " -o /nonexistent/dir/out.csv").status, 4);
+    const ProgramRun noFolder = run("match " + a + " " + b + " -o /nonexistent/dir/out.csv");
+    EXPECT_EQ(noFolder.status, 4);
+    EXPECT_NE(noFolder.output.find("/nonexistent/dir/out.csv: cannot write the file: No such file or directory"),
+              std::string::npos) << noFolder.output;
     EXPECT_EQ(run("example --inliers 5 --svg /nonexistent/dir/out.svg").status, 4);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::string svgGroup(const std::string& svg, const std::string& name) {
+    const auto start = svg.find("<g id=\"" + name + "\">");
+    return start == std::string::npos ? "" : svg.substr(start, svg.find("</g>", start) - start);
+}
+
+// The picture of `match` is well-formed SVG that a renderer draws, with
+// every point in its panels, a line per match and the overlay.
+TEST(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
+    if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) {
+        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "rsvg-convert is missing";
+        GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+    }
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string svgPath = temporaryPath("m.svg"), pngPath = temporaryPath("m.png");
+    const ProgramRun r = run("match " + a + " " + b + " --triangles-per-point 6 --neighbours 6 --numbers -o " +
+                             temporaryPath("m.csv") + " --svg " + svgPath);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const ProgramRun render = {std::system(("rsvg-convert -o " + pngPath + " " + svgPath).c_str()), ""};
+    ASSERT_EQ(render.status, 0) << "rsvg-convert could not read the picture";
+    EXPECT_EQ(readFile(pngPath).substr(1, 3), "PNG");
+
+    const std::string svg = readFile(svgPath);
+    EXPECT_NE(svg.find("set 1: " + a + " (5 points)"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("set 2: " + b + " (5 points)"), std::string::npos);
+    EXPECT_NE(svg.find("random walk (dravel)"), std::string::npos);
+    EXPECT_EQ(occurrences(svgGroup(svg, "matches"), "<line"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "set1"), "<circle"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "set2"), "<circle"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "overlay"), "<circle"), 5u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "overlay"), "<rect"), 5u);
+    EXPECT_EQ(occurrences(svg, "class=\"number\""), 10u);
+    // kMovedSquare is kSquare rotated by 90 degrees and doubled: the fit undoes it.
+    EXPECT_NE(svg.find("fitted similarity: scale 0.5, rotation -90 degrees"), std::string::npos) << svg;
+}
+
+// On a terminal 40 columns wide, the progress line and its erasure stay
+// within 39 columns, so that neither wraps onto a line of its own.
+TEST(GraphmatchProgram, ProgressLineFitsTheTerminal) {
+    if (std::system("script -qc true /dev/null > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) cannot open a terminal here";
+    const std::string command = "script -qc \"stty cols 40; " + std::string(GRAPHMATCH_PROGRAM) +
+                                " experiment --inliers 5 --trials 3 --noise 0 --outliers 0,1\" /dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    int progress = 0, erasures = 0;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= output.size(); ++at) {
+        if (at < output.size() && output[at] != '\r' && output[at] != '\n') continue;
+        const std::string piece = output.substr(start, at - start);
+        start = at + 1;
+        if (piece.find("trial ") != std::string::npos) {
+            ++progress;
+            EXPECT_LE(piece.size(), 39u) << "[" << piece << "]";
+        } else if (!piece.empty() && piece.find_first_not_of(' ') == std::string::npos) {
+            ++erasures;
+            EXPECT_LE(piece.size(), 39u);
+        }
+    }
+    EXPECT_EQ(progress, 6) << output;
+    EXPECT_EQ(erasures, 2) << output;
 }
 
 TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {

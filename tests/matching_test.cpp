@@ -1,6 +1,7 @@
 // The matching pipeline's own pieces: the assignment solver, triangle
 // sampling, affinity indexing, point files and the end-to-end result.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <set>
@@ -145,9 +146,9 @@ TEST(SyntheticProblem, TruthMapsInliersOntoTheirTransformedCopies) {
 
 struct CsvCase {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<double> xy;  // expected points, when error is empty
-    const char* error;
+    std::string error;
 };
 
 void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
@@ -157,7 +158,7 @@ class ReadPoints : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(ReadPoints, ParsesOrNamesTheBadLine) {
     const CsvCase& c = GetParam();
     std::istringstream in(c.text);
-    if (std::string(c.error).empty()) {
+    if (c.error.empty()) {
         EXPECT_EQ(readPoints(in, "pts.csv").xy, c.xy);
         return;
     }
@@ -181,11 +182,33 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"NotANumber", "# header\nnan,1\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"nan,1\""},
         CsvCase{"Overflow", "1e999,2\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1e999,2\""},
         CsvCase{"MissingField", "1,2\n\n3,\n", {}, "pts.csv:3: expected two finite numbers \"x,y\", found \"3,\""},
-        CsvCase{"TrailingText", "1,2abc\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1,2abc\""}),
+        CsvCase{"TrailingText", "1,2abc\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"1,2abc\""},
+        CsvCase{"ByteOrderMark", "\xEF\xBB\xBF" "1,2\n3,4\n", {1, 2, 3, 4}, ""},
+        CsvCase{"ByteOrderMarkAndHeader", "\xEF\xBB\xBF" "x,y\n1,2\n", {1, 2}, ""},
+        CsvCase{"HeaderWithDigits", "x1,y1\n1,2\n", {1, 2}, ""},
+        CsvCase{"HeaderAfterComment", "# points\nlon 2,lat 2\n1,2\n", {1, 2}, ""},
+        CsvCase{"Subnormal", "1e-320,-4.9e-324\n", {1e-320, -4.9e-324}, ""},
+        CsvCase{"TwoHeaders", "x,y\nx,y\n1,2\n", {}, "pts.csv:2: expected two finite numbers \"x,y\", found \"x,y\""},
+        CsvCase{"HalfNumericFirstLine", "x,2\n1,2\n", {}, "pts.csv:1: expected two finite numbers \"x,y\", found \"x,2\""},
+        CsvCase{"ControlBytesEscaped", std::string("\x7f" "ELF\x01\x00,\x02", 8), {},
+                "pts.csv:1: expected two finite numbers \"x,y\", found \"\\x7fELF\\x01\\x00,\\x02\""},
+        CsvCase{"LongLineCut", std::string(100, 'z') + "\n", {},
+                "pts.csv:1: expected two finite numbers \"x,y\", found \"" + std::string(40, 'z') + "...\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PointFiles, MissingFileIsAnInputError) {
-    EXPECT_THROW(readPointsFile("/nonexistent/points.csv"), InputError);
+TEST(PointFiles, UnreadableFilesSayWhy) {
+    const struct {
+        std::string path, message;
+    } cases[] = {{"/nonexistent/points.csv", "/nonexistent/points.csv: cannot open the file: No such file or directory"},
+                 {::testing::TempDir(), ": cannot read the file: Is a directory"}};
+    for (const auto& c : cases) {
+        try {
+            readPointsFile(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(PointFiles, WritesOneBasedMatchesWithConfidence) {
@@ -197,13 +220,75 @@ TEST(PointFiles, WritesOneBasedMatchesWithConfidence) {
     EXPECT_EQ(out.str(), "point1,point2,confidence\n1,3,0.5\n3,1,0.25\n");
 }
 
-TEST(PointFiles, PictureColoursMatchesByTruth) {
-    const PointSet a{{0, 0, 1, 0, 0, 1}}, b{{0, 0, 2, 0, 0, 2}};
+// The part of an SVG text inside <g id="NAME"> ... </g>.
+std::string svgGroup(const std::string& svg, const std::string& name) {
+    const auto start = svg.find("<g id=\"" + name + "\">");
+    if (start == std::string::npos) return "";
+    return svg.substr(start, svg.find("</g>", start) - start);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(PointFiles, PictureColoursMatchesByTruthAndMarksOutliersOfBothSets) {
+    const PointSet a{{0, 0, 1, 0, 0, 1}}, b{{0, 0, 2, 0, 0, 2, 5, 5}};
     std::ostringstream out;
     writeMatchingSvg(out, a, b, {0, 2, 1}, {0, 1, -1});
     const std::string svg = out.str();
-    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    EXPECT_NE(svg.find("<svg xmlns"), std::string::npos);
     EXPECT_NE(svg.find("1 correct (green), 1 wrong (red), 1 from outliers of set 1"), std::string::npos) << svg;
+    const std::string matches = svgGroup(svg, "matches");
+    EXPECT_EQ(occurrences(matches, "#1a9641"), 1u);
+    EXPECT_EQ(occurrences(matches, "#d7191c"), 1u);
+    EXPECT_EQ(occurrences(matches, "#999999"), 1u);
+    // Set 1's outlier (point 3) is hollow; set 2's points 3 and 4 have no true partner.
+    EXPECT_EQ(occurrences(svgGroup(svg, "set1"), "fill=\"white\""), 1u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "set2"), "fill=\"white\" stroke=\"#999999\""), 2u);
+}
+
+TEST(PointFiles, PictureShowsConfidenceNumbersAndNames) {
+    const PointSet a{{0, 0, 1, 0, 0, 1}}, b{{0, 0, 2, 0, 0, 2}};
+    MatchingPicture labels;
+    labels.firstName = "left <1>.csv";
+    labels.secondName = "right & more.csv";
+    labels.method = "random walk (dravel)";
+    labels.confidence = {1.0, 0.0, 0.5};
+    labels.numbers = true;
+    std::ostringstream out;
+    writeMatchingSvg(out, a, b, {0, 1, 2}, {}, labels);
+    const std::string svg = out.str();
+    for (const char* part : {"set 1: left &lt;1&gt;.csv (3 points)", "set 2: right &amp; more.csv (3 points)",
+                             "random walk (dravel)", "stroke-opacity=\"1.00\"", "stroke-opacity=\"0.15\"",
+                             "stroke-opacity=\"0.57\"", ">3</text>"})
+        EXPECT_NE(svg.find(part), std::string::npos) << part << " missing from\n" << svg;
+    EXPECT_EQ(occurrences(svg, "class=\"number\""), 6u);
+}
+
+TEST(Similarity, LeastSquaresRecoversTheTransformFromTheUsedPairs) {
+    // b = a under rotation by -0.5 rad, scale 1/2 and a shift; so the fit
+    // maps b back to a by scale 2, rotation 0.5 rad.
+    const PointSet a{{0, 0, 1, 0, 0, 1, 2, 3, -1, 2}};
+    PointSet b;
+    const double c = std::cos(-0.5) / 2, s = std::sin(-0.5) / 2;
+    for (int p = 0; p < a.size(); ++p)
+        b.xy.insert(b.xy.end(), {c * a.xy[2 * p] - s * a.xy[2 * p + 1] + 3, s * a.xy[2 * p] + c * a.xy[2 * p + 1] - 1});
+    b.xy.insert(b.xy.end(), {40, -40});  // a wrong partner, left out of the fit
+    const Similarity fit = fitSimilarity(a, b, {0, 1, 2, 3, 5}, {true, true, true, true, false});
+    ASSERT_TRUE(fit.valid);
+    EXPECT_EQ(fit.pairs, 4);
+    EXPECT_NEAR(fit.scale, 2.0, 1e-12);
+    EXPECT_NEAR(fit.angle, 0.5, 1e-12);
+    for (int p = 0; p < 4; ++p) {
+        const double x = b.xy[2 * p], y = b.xy[2 * p + 1];
+        const double r = fit.scale * std::cos(fit.angle), i = fit.scale * std::sin(fit.angle);
+        EXPECT_NEAR(r * x - i * y + fit.dx, a.xy[2 * p], 1e-12);
+        EXPECT_NEAR(i * x + r * y + fit.dy, a.xy[2 * p + 1], 1e-12);
+    }
+    EXPECT_FALSE(fitSimilarity(a, b, {0, -1, -1, -1, -1}, {true, true, true, true, true}).valid);
+    EXPECT_FALSE(fitSimilarity(a, b, {0, 0, -1, -1, -1}, {true, true, true, true, true}).valid);  // one point of set 2
 }
 
 }  // namespace

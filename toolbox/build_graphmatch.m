@@ -53,6 +53,11 @@ for t = 1:size(targets, 1)
     end
     mex(args{:});
 end
+
+% The host lists a folder's files once; without a rescan it would keep
+% calling the help files in place of the MEX files just built beside them.
+rehash();
+clear(targets{:, 1});
 end
 
 function [targets, shared] = read_manifest(file)
@@ -84,5 +89,6 @@ for k = 1:numel(candidates)
         return;
     end
 end
-error('build_graphmatch:sources', 'cannot find the toolbox sources next to %s', here);
+error('build_graphmatch:sources', ['cannot find the toolbox sources next to %s; ' ...
+      'an installed package needs no build (pkg install compiled its MEX files)'], here);
 end

@@ -31,12 +31,7 @@ function results = demo_graphmatch(varargin)
 
 opt = struct('inliers', 20, 'outliers', 5, 'noise', 0.01, 'triangles', 30, 'neighbours', 15, ...
              'iterations', 100, 'alpha', 0.2, 'mode', 2, 'weighted', 1, 'seed', 1, 'quiet', false);
-for k = 1:2:numel(varargin)
-    if ~isfield(opt, varargin{k})
-        error('demo_graphmatch:option', 'unknown option ''%s''', varargin{k});
-    end
-    opt.(varargin{k}) = varargin{k + 1};
-end
+opt = parse_options(opt, varargin);
 seed_random(opt.seed);
 
 % Two point sets and the true correspondence.
@@ -59,6 +54,7 @@ T = sample_triangles(n1, opt.triangles);
 [F1, F2] = ostrane(P1, P2, T, []);
 
 % Third-order affinities: each triangle's nearest real set-2 descriptors.
+warn_if_slow(size(T, 2), n2);
 [idx3, val3] = nearest_descriptor_affinities(F1, F2, T, n1, n2, opt.neighbours);
 
 e1 = zeros(0, 1, 'int32'); e2 = zeros(0, 2, 'int32'); v = zeros(0, 1);
@@ -121,24 +117,94 @@ end
 T = int32(T - 1);
 end
 
+function opt = parse_options(opt, args)
+% Name-value pairs over the defaults in OPT, each value checked.
+if mod(numel(args), 2) ~= 0
+    error('demo_graphmatch:option', ...
+          'options come in name-value pairs: ''%s'' has no value', char_or_class(args{end}));
+end
+whole = @(x, low) isnumeric(x) && isscalar(x) && isreal(x) && isfinite(x) && x == round(x) && x >= low;
+number = @(x, low, high) isnumeric(x) && isscalar(x) && isreal(x) && isfinite(x) && x >= low && x <= high;
+rules = struct( ...
+    'inliers',    {{@(x) whole(x, 3), 'a whole number, 3 or more'}}, ...
+    'outliers',   {{@(x) whole(x, 0), 'a whole number, 0 or more'}}, ...
+    'noise',      {{@(x) number(x, 0, inf), 'a finite number, 0 or more'}}, ...
+    'triangles',  {{@(x) whole(x, 1), 'a whole number, 1 or more'}}, ...
+    'neighbours', {{@(x) whole(x, 1), 'a whole number, 1 or more'}}, ...
+    'iterations', {{@(x) whole(x, 1), 'a whole number, 1 or more'}}, ...
+    'alpha',      {{@(x) number(x, 0, 1), 'a number from 0 to 1'}}, ...
+    'mode',       {{@(x) whole(x, 0), 'a whole number (0, 1 or 2)'}}, ...
+    'weighted',   {{@(x) whole(x, 0) && x <= 1, '0 or 1'}}, ...
+    'seed',       {{@(x) whole(x, 0), 'a whole number, 0 or more'}}, ...
+    'quiet',      {{@(x) (islogical(x) || isnumeric(x)) && isscalar(x), 'true or false'}});
+for k = 1:2:numel(args)
+    name = args{k};
+    if ~ischar(name) || ~isfield(opt, name)
+        error('demo_graphmatch:option', 'unknown option ''%s''; the options are %s', char_or_class(name), ...
+              strjoin(fieldnames(opt)', ', '));
+    end
+    rule = rules.(name);
+    if ~rule{1}(args{k + 1})
+        error('demo_graphmatch:option', 'option ''%s'' must be %s', name, rule{2});
+    end
+    opt.(name) = double(args{k + 1});
+end
+end
+
+function text = char_or_class(value)
+if ischar(value)
+    text = value;
+else
+    text = ['<' class(value) '>'];
+end
+end
+
+function warn_if_slow(triangles, n2)
+% The descriptor search compares every triangle with every ordered triple
+% of set 2; about 6 million of these comparisons take a second.
+triples = n2 * (n2 - 1) * (n2 - 2);
+seconds = triangles * triples / 6e6;
+if seconds > 20
+    warning('demo_graphmatch:slow', ['%d triangles against %d set-2 triples: the descriptor search ' ...
+            'takes about %.0f s (fewer inliers, outliers or triangles are faster)'], ...
+            triangles, triples, seconds);
+end
+end
+
 function [idx3, val3] = nearest_descriptor_affinities(F1, F2, T, n1, n2, k)
-% Brute-force k nearest neighbours, a chunk of triangles at a time, among
-% the columns of F2 that hold real descriptors (not the -10 sentinel).
+% Brute-force k nearest neighbours among the columns of F2 that hold real
+% descriptors (not the -10 sentinel), in blocks of triangles and of
+% descriptors so that the working memory stays bounded (a few blocks of
+% 2^22 doubles) whatever the sizes: each block's candidates are merged with
+% the best k found so far.
 real = find(F2(1, :) ~= -10);
 D = F2(:, real);
 k = min(k, numel(real));
 nT = size(F1, 2);
 nearest = zeros(nT, k);
 dist2 = zeros(nT, k);
-chunk = 256;
 D2 = sum(D .^ 2, 1);
+budget = 2 ^ 22;
+columns = min(numel(real), 2 ^ 16);
+chunk = max(1, floor(budget / (columns + k)));
 for first = 1:chunk:nT
     rows = first:min(first + chunk - 1, nT);
     Q = F1(:, rows);
-    d2 = max(bsxfun(@plus, sum(Q .^ 2, 1)', D2) - 2 * (Q' * D), 0);
-    [sorted, order] = sort(d2, 2);
-    nearest(rows, :) = order(:, 1:k);
-    dist2(rows, :) = sorted(:, 1:k);
+    Q2 = sum(Q .^ 2, 1)';
+    best = zeros(numel(rows), 0);
+    best_at = zeros(numel(rows), 0);
+    for from = 1:columns:numel(real)
+        cols = from:min(from + columns - 1, numel(real));
+        d2 = max(bsxfun(@plus, Q2, D2(cols)) - 2 * (Q' * D(:, cols)), 0);
+        % A stable sort keeps earlier columns first among equal distances.
+        [sorted, order] = sort([best, d2], 2);
+        at = [best_at, repmat(cols, numel(rows), 1)];
+        keep = min(k, size(sorted, 2));
+        best = sorted(:, 1:keep);
+        best_at = at(sub2ind(size(at), repmat((1:numel(rows))', 1, keep), order(:, 1:keep)));
+    end
+    nearest(rows, :) = best_at;
+    dist2(rows, :) = best;
 end
 column = real(nearest) - 1;                  % zero-based column of F2: (j*n2 + kk)*n2 + l
 j = floor(column / (n2 * n2));

@@ -1,3 +1,4 @@
+function varargout = dravel(varargin)
 %DRAVEL Random-walk graph matching over third-order affinities.
 %   OUT = DRAVEL(X, IDX1, VAL1, IDX2, VAL2, IDX3, VAL3, MAXITER, ALPHA)
 %   alternates a random walk along the hyperedges of a third-order affinity
@@ -27,6 +28,11 @@
 %
 %   Empty lists must keep their widths: zeros(0,1,'int32'), zeros(0,2,'int32').
 %
+%   DRAVEL needs its output: OUT = DRAVEL(...) (nine inputs, exactly one
+%   output; a call that discards the result is an error). An X whose total
+%   is zero, an empty IDX3 or affinities that are all zero give an OUT of
+%   NaN.
+%
 %   Example:
 %     X = ones(3) / 9;
 %     idx3 = int32([0 4 8; 1 5 6; 2 3 7]);   % triples of candidates
@@ -36,4 +42,12 @@
 %
 %   See also SUNMERE, TOLBIN, OSTRANE, BUILD_GRAPHMATCH.
 
-% Help text only: the function itself is the MEX file of the same name.
+
+% This file holds the help text. The function is the MEX file dravel.mex
+% (.mexa64, .mexw64, ...), which the host calls instead of this file when it
+% is built and found first; reaching this code means it is not.
+error('graphmatch:notCompiled', ...
+      ['dravel: the MEX file dravel.%s is not built, or its folder comes after ' ...
+       '%s on the path. Build it with build_graphmatch (in a checkout: make octave, ' ...
+       'then addpath build/octave).'], mexext(), fileparts(mfilename('fullpath')));
+end

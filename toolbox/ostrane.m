@@ -1,3 +1,4 @@
+function varargout = ostrane(varargin)
 %OSTRANE Triangle descriptors of point triples.
 %   [F1, F2] = OSTRANE(P1, P2, T, FOURTH) describes each listed triangle of
 %   the point set P1 and every ordered triple of points of P2 by the signed
@@ -21,6 +22,11 @@
 %                                so reshape(F2, 3, N2, N2, N2) is indexed
 %                                (:, l+1, k+1, j+1)
 %
+%   OSTRANE needs both outputs: [F1, F2] = OSTRANE(...) (use [F1, ~] when
+%   F2 is not wanted; it is computed anyway). F2 holds 3*N2^3 doubles, that
+%   is 24*N2^3 bytes, allocated at once: 375 MB at N2 = 250 and 51 GB at the
+%   limit N2 = 1290.
+%
 %   Example:
 %     P = [0 1 0; 0 0 1];
 %     [F1, F2] = ostrane(P, P, int32([0; 1; 2]), []);
@@ -28,4 +34,12 @@
 %
 %   See also DRAVEL, SUNMERE, TOLBIN.
 
-% Help text only: the function itself is the MEX file of the same name.
+
+% This file holds the help text. The function is the MEX file ostrane.mex
+% (.mexa64, .mexw64, ...), which the host calls instead of this file when it
+% is built and found first; reaching this code means it is not.
+error('graphmatch:notCompiled', ...
+      ['ostrane: the MEX file ostrane.%s is not built, or its folder comes after ' ...
+       '%s on the path. Build it with build_graphmatch (in a checkout: make octave, ' ...
+       'then addpath build/octave).'], mexext(), fileparts(mfilename('fullpath')));
+end

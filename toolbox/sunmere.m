@@ -1,3 +1,4 @@
+function varargout = sunmere(varargin)
 %SUNMERE Power-iteration graph matching over affinities of order 1 to 3.
 %   [XOUT, SCORE] = SUNMERE(X, IDX1, VAL1, IDX2, VAL2, IDX3, VAL3, IGNORED,
 %   WEIGHTED, MODE) runs exactly 100 iterations. Each rebuilds an accumulator
@@ -30,6 +31,12 @@
 %                               with x the iterate that entered the last
 %                               iteration (one step behind XOUT)
 %
+%   SUNMERE needs both outputs: [XOUT, SCORE] = SUNMERE(...), or
+%   [XOUT, ~] = SUNMERE(...) when the score is not wanted; a call with fewer
+%   outputs is an error. With MODE 0, an X of zeros and no first-order
+%   entries give an XOUT of NaN (a zero norm is divided by); block and
+%   stripe passes leave a zero block or stripe unchanged.
+%
 %   Example:
 %     X = ones(3) / 3;
 %     idx3 = int32([0 4 8; 1 5 6]); val3 = [1; 0.5];
@@ -38,4 +45,12 @@
 %
 %   See also DRAVEL, TOLBIN, OSTRANE, BUILD_GRAPHMATCH.
 
-% Help text only: the function itself is the MEX file of the same name.
+
+% This file holds the help text. The function is the MEX file sunmere.mex
+% (.mexa64, .mexw64, ...), which the host calls instead of this file when it
+% is built and found first; reaching this code means it is not.
+error('graphmatch:notCompiled', ...
+      ['sunmere: the MEX file sunmere.%s is not built, or its folder comes after ' ...
+       '%s on the path. Build it with build_graphmatch (in a checkout: make octave, ' ...
+       'then addpath build/octave).'], mexext(), fileparts(mfilename('fullpath')));
+end

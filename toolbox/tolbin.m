@@ -1,3 +1,4 @@
+function varargout = tolbin(varargin)
 %TOLBIN Third-order score of an assignment.
 %   SCORE = TOLBIN(INDICES, VALUES, ASSIGNMENT) returns the sum over the rows
 %   e of INDICES of VALUES(e) * x(i) * x(j) * x(k), where (i, j, k) are the
@@ -22,6 +23,13 @@
 %     x = [0.5 0; 0 0.5];
 %     tolbin(int32([0 3 3; 0 0 3]), [2; 1], x)   % 2*0.5^3 + 1*0.5^3
 %
-%   See also DRAVEL, SUNMERE, OSTRANE.
+%   See also DRAVEL, SUNMERE, OSTRANE, BUILD_GRAPHMATCH.
 
-% Help text only: the function itself is the MEX file of the same name.
+% This file holds the help text. The function is the MEX file tolbin.mex
+% (.mexa64, .mexw64, ...), which the host calls instead of this file when it
+% is built and found first; reaching this code means it is not.
+error('graphmatch:notCompiled', ...
+      ['tolbin: the MEX file tolbin.%s is not built, or its folder comes after ' ...
+       '%s on the path. Build it with build_graphmatch (in a checkout: make octave, ' ...
+       'then addpath build/octave).'], mexext(), fileparts(mfilename('fullpath')));
+end

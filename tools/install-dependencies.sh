@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing the toolbox needs on Debian (run as root,
 # or with sudo available). Safe to run again: apt skips what is installed.
+#   install-dependencies.sh                  install (or update) every package
+#   install-dependencies.sh --missing demo   only what `make demo` needs, and only if absent
+#   install-dependencies.sh --missing test   only what `make test` needs, and only if absent
 set -euo pipefail
 
 packages=(
@@ -10,7 +13,36 @@ packages=(
     octave liboctave-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     wine wine64 wine32:i386 zip
+    librsvg2-bin
 )
+
+# What `make demo` configures and builds against: the compiler, CMake and the
+# libraries the build finds (tests and benchmarks are part of the same build).
+demo_packages=(
+    build-essential cmake pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libnanoflann-dev libcli11-dev
+)
+
+if [ "${1:-}" = "--missing" ]; then
+    case "${2:-}" in
+        demo) wanted=("${demo_packages[@]}") ;;
+        test) wanted=("${packages[@]}") ;;
+        *) echo "usage: $0 [--missing demo|test]" >&2; exit 2 ;;
+    esac
+    if ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "install-dependencies: not a Debian system; make sure these are installed: ${wanted[*]}" >&2
+        exit 0
+    fi
+    missing=()
+    for package in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && exit 0
+    echo "install-dependencies: installing the missing Debian packages: ${missing[*]}" >&2
+    packages=("${missing[@]}")
+fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive

@@ -21,6 +21,9 @@ functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep 
 sources=$(sed -n 's/^[A-Za-z_][A-Za-z0-9_]* *= *//p' "$manifest")
 for name in $functions; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 [ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
+# The help texts refer to the build script; it reports that an installed
+# package holds no sources (pkg install has compiled them already).
+cp "$root/toolbox/build_graphmatch.m" "$pkg/inst/"
 cp "$root/packaging/octave/Makefile" "$pkg/src/Makefile"
 cp "$manifest" "$pkg/src/mex_functions.txt"
 # Each listed source's folder, with its headers and sources.

@@ -12,7 +12,7 @@ addpath(here);
 
 tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, ...
          @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts, @test_demo, @test_build_script, ...
-         @test_compiler_flags};
+         @test_compiler_flags, @test_help_files_as_stubs};
 passed = 0;
 failures = 0;
 for k = 1:numel(tests)
