@@ -8,10 +8,11 @@ source = fullfile(here, '..', '..');
 root = tempname();
 mkdir(root);
 remove_dir = onCleanup(@() remove_folder(root));
-% A checkout of its own: the toolbox folder and the sources copied.
+% A checkout of its own: the toolbox folder, the sources and their list copied.
 for dir = {'toolbox', 'gateway', 'walk', 'power', 'score', 'triangles'}
     copyfile(fullfile(source, dir{1}), fullfile(root, dir{1}));
 end
+copyfile(fullfile(source, 'mex_functions.txt'), fullfile(root, 'mex_functions.txt'));
 toolbox = fullfile(root, 'toolbox');
 addpath(toolbox);  % in front of the MEX files built by CMake
 restore_path = onCleanup(@() rmpath(toolbox));
