@@ -1,0 +1,63 @@
+"""Builds the graphmatch extension module from the toolbox's own C++ sources.
+
+Install offline into a virtual environment that sees Debian's numpy and
+pybind11:
+
+    python3 -m venv --system-site-packages VENV
+    VENV/bin/pip install --no-build-isolation ./python
+"""
+import os
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+from setuptools import setup
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+# The cores and the pipeline over them, as the CMake build compiles them.
+CORE_SOURCES = [
+    "walk/random_walk.cpp",
+    "power/power_iteration.cpp",
+    "score/third_order_score.cpp",
+    "triangles/triangle_descriptors.cpp",
+]
+PIPELINE_SOURCES = [
+    "matching/pipeline.cpp",
+    "matching/assignment.cpp",
+]
+INCLUDE_DIRS = ["walk", "power", "score", "triangles", "matching"]
+
+# Exact numerics: no fused multiply-add, no reassociation, any x86-64 CPU.
+NUMERIC_FLAGS = ["-ffp-contract=off", "-fno-fast-math"]
+
+ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
+
+extension = Pybind11Extension(
+    "graphmatch._core",
+    sources=[os.path.join(HERE, "src", "core_module.cpp")]
+    + [os.path.join(ROOT, path) for path in CORE_SOURCES + PIPELINE_SOURCES],
+    include_dirs=[os.path.join(ROOT, folder) for folder in INCLUDE_DIRS],
+    cxx_std=17,
+    extra_compile_args=NUMERIC_FLAGS + ["-O2", "-Wall", "-Wextra"],
+)
+
+# Build files stay out of the source tree when GRAPHMATCH_PYTHON_BUILD names
+# a folder (the test suite builds there).
+options = {}
+if os.environ.get("GRAPHMATCH_PYTHON_BUILD"):
+    options["build"] = {"build_base": os.environ["GRAPHMATCH_PYTHON_BUILD"]}
+
+setup(
+    name="graphmatch",
+    version="1.0.0",
+    description="Higher-order graph matching: random-walk and power-iteration matchers, "
+    "third-order scores and triangle descriptors over numpy arrays",
+    license="BSD-3-Clause",
+    packages=["graphmatch"],
+    ext_modules=[extension],
+    install_requires=["numpy"],
+    extras_require={"dask": ["distributed"]},
+    python_requires=">=3.9",
+    options=options,
+    zip_safe=False,
+)
