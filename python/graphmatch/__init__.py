@@ -15,7 +15,11 @@ program:
 Conventions, as in MATLAB: an M x N assignment numbers its candidates
 k = i + j*M (zero-based) whatever the memory order of the numpy array; an
 affinity list of order d is a (count, d) integer array of candidate indices
-and a column of count affinity values. Inputs are never written; the
+and a column of count affinity values. "Reals" are floating point arrays
+(float16, float32, float64) or plain Python numbers and lists of them; a
+numpy integer array where MATLAB requires double is refused as MATLAB
+refuses int32. Index arrays may have any integer dtype. A 1-D array of
+length n is an n x 1 column, a scalar 1 x 1. Inputs are never written; the
 interpreter lock is released while a core runs, so threads can run calls side
 by side. ``graphmatch.sweep`` runs many matching problems, serially or on a
 Dask cluster.
@@ -50,7 +54,7 @@ def dravel(X, idx1, val1, idx2, val2, idx3, val3, maxIter, alpha):
 
     Parameters
     ----------
-    X : (M, N) array of real numbers
+    X : (M, N) floating point array
         Initial assignment; candidate k = i + j*M is ``X[i, j]``.
     idx1 : (count1, 1) integer array, val1 : (count1,) reals
         First-order affinity list: checked, no effect.
@@ -103,7 +107,7 @@ def sunmere(X, idx1, val1, idx2, val2, idx3, val3, ignored, weighted, mode):
 
     Parameters
     ----------
-    X : (M, N) array of real numbers
+    X : (M, N) floating point array
         Initial assignment; candidate k = i + j*M is ``X[i, j]``.
     idx1, val1 : (count1, 1) integer array and (count1,) reals
         First-order list.
@@ -184,9 +188,7 @@ def tolbin(indices, values, assignment):
         raise TypeError("argument number 1 should be integer.")
     if idx.shape[1] < 3:
         raise ValueError("argument number 1 should have at least 3 columns.")
-    v = _a.matrix(values, 2)
-    if not _a._is_double_like(v):
-        raise TypeError("argument number 2 should be double.")
+    v = _a.check(values, 2)
     if v.size < count:
         raise ValueError(f"argument number 2 should have at least {count} elements.")
     x = _a.check(assignment, 3)

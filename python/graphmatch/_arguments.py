@@ -6,6 +6,13 @@ array of length n an n x 1 column, a scalar 1 x 1. The caller's array is never
 written: where its dtype or memory order differs, a column-major copy is made.
 Checks run in argument order, each for rows, then columns, then class; index
 ranges are checked after every argument has passed these.
+
+Classes: where the MEX file requires double, a numpy array must hold floating
+point numbers (float16, float32 or float64, widened exactly); a numpy integer
+or bool array is refused as MATLAB refuses an int32 or logical array. Plain
+Python numbers and lists of them are numbers whatever their type, so that
+``maxIter=100`` or ``values=[1, 2]`` work. Where int32 is required, any
+integer dtype is taken and narrowed once every value is known to fit.
 """
 import math
 
@@ -32,11 +39,16 @@ def matrix(value, number):
     return array
 
 
-def _is_double_like(array):
-    # Real numbers that a double holds for what they are meant to be; bool,
-    # complex, long double and object arrays have no such clear meaning.
+def _is_numpy(value):
+    return isinstance(value, (np.ndarray, np.generic))
+
+
+def _is_double_like(array, literal):
+    # Floating point numbers that a double holds exactly; from a plain Python
+    # literal also its ints and bools. Complex, long double and object arrays
+    # have no such clear meaning.
     kind = array.dtype.kind
-    return (kind == "f" and array.dtype.itemsize <= 8) or kind in "iu"
+    return (kind == "f" and array.dtype.itemsize <= 8) or (literal and kind in "biu")
 
 
 def check(value, number, rows=-1, cols=-1, cls="double"):
@@ -47,7 +59,7 @@ def check(value, number, rows=-1, cols=-1, cls="double"):
         raise ValueError(f"argument number {number} should have {rows} rows.")
     if cols != -1 and array.shape[1] != cols:
         raise ValueError(f"argument number {number} should have {cols} columns.")
-    if cls == "double" and not _is_double_like(array):
+    if cls == "double" and not _is_double_like(array, not _is_numpy(value)):
         if array.dtype.kind == "c":
             raise TypeError(f"argument number {number} should be real.")
         raise TypeError(f"argument number {number} should be double.")
@@ -78,12 +90,6 @@ def indices(array, number, limit):
     return np.asfortranarray(array, dtype=np.int32)
 
 
-def int32_of(array):
-    """An index array that is not read, narrowed without a range check (as
-    the MEX file passes it on unread)."""
-    return np.asfortranarray(array.astype(np.int32, copy=False))
-
-
 def control_scalar(array):
     """A checked 1 x 1 control argument as a 32-bit integer, truncated toward
     zero; NaN gives 0 and values beyond the int32 range its nearest end."""
@@ -102,6 +108,6 @@ def points(value, name):
     array = np.asarray(value)
     if array.ndim != 2 or array.shape[1] != 2:
         raise ValueError(f"{name} should be an (n, 2) array of points, not of shape {array.shape}.")
-    if not _is_double_like(array):
+    if array.dtype.kind not in "fiu" or array.dtype.itemsize > 8:
         raise TypeError(f"{name} should hold real numbers, not {array.dtype}.")
     return np.ascontiguousarray(array, dtype=np.float64)
