@@ -42,10 +42,13 @@ extension = Pybind11Extension(
 )
 
 # Build files stay out of the source tree when GRAPHMATCH_PYTHON_BUILD names
-# a folder (the test suite builds there).
+# a folder (make python and the test suite build there).
 options = {}
 if os.environ.get("GRAPHMATCH_PYTHON_BUILD"):
-    options["build"] = {"build_base": os.environ["GRAPHMATCH_PYTHON_BUILD"]}
+    build_base = os.path.abspath(os.environ["GRAPHMATCH_PYTHON_BUILD"])
+    os.makedirs(build_base, exist_ok=True)
+    options["build"] = {"build_base": build_base}
+    options["egg_info"] = {"egg_base": build_base}
 
 setup(
     name="graphmatch",
