@@ -144,20 +144,28 @@ def test_control_scalars_are_truncated_toward_zero(given, truncated):
         assert_same_bits(graphmatch.dravel(**dravel_args(maxIter=given)), expected, repr(given))
 
 
+LAYOUTS = {
+    # Exactly what the cores read, which reaches them without a copy...
+    "as read": lambda a: np.asfortranarray(a, np.int32 if a.dtype.kind in "iu" else np.float64),
+    # ...and forms that are copied first.
+    "C order, other dtypes": lambda a: np.ascontiguousarray(a, np.int16 if a.dtype.kind in "iu" else np.float32),
+}
+
+
+@pytest.mark.parametrize("layout", sorted(LAYOUTS))
 @pytest.mark.parametrize("function", sorted(CALLS))
-def test_inputs_are_never_written(function):
-    args = CALLS[function]()
-    # C-ordered and column-major inputs, exact dtypes and others: no copy
-    # made by the module may be written back, and no array passed through.
-    args = {k: (np.asfortranarray(v) if isinstance(v, np.ndarray) and k.startswith(("X", "P")) else v)
-            for k, v in args.items()}
-    before = {k: (v.copy(), v.flags.f_contiguous) for k, v in args.items() if isinstance(v, np.ndarray)}
+def test_inputs_are_never_written(function, layout):
+    args = {k: (LAYOUTS[layout](v) if isinstance(v, np.ndarray) else v) for k, v in CALLS[function]().items()}
+    arrays = {k: v for k, v in args.items() if isinstance(v, np.ndarray)}
+    before = {k: (v.copy(order="A"), v.dtype, v.strides) for k, v in arrays.items()}
     result = getattr(graphmatch, function)(**args)
-    for name, (copy, _) in before.items():
-        assert args[name].dtype == copy.dtype and np.array_equal(args[name], copy, equal_nan=True), name
+    for name, (copy, dtype, strides) in before.items():
+        array = args[name]
+        assert array.dtype == dtype and array.strides == strides, name
+        assert bits(array.astype(np.float64)).tolist() == bits(copy.astype(np.float64)).tolist(), name
     for output in (result if isinstance(result, tuple) else (result,)):
-        for value in before:
-            assert not np.shares_memory(np.asarray(output), args[value]), value
+        for name, array in arrays.items():
+            assert not np.shares_memory(np.asarray(output), array), name
 
 
 def test_results_are_fresh_column_major_arrays():
