@@ -9,7 +9,7 @@ packages=(
     libnanoflann-dev libcli11-dev
     octave liboctave-dev
     python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11 pybind11-dev
-    python3-pytest python3-distributed
+    python3-wheel python3-pytest python3-distributed
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -1,4 +1,4 @@
-"""Shared helpers of the Python suite: the reference calls of tests/data and
+"""What the Python suite's tests share: the reference calls of tests/data and
 the table of calls recorded from the built MEX files, as numpy arrays.
 
 GRAPHMATCH_TEST_DATA names the folder of the reference vectors (default: the

@@ -66,8 +66,7 @@ REFUSED = [
      "argument number 6 should hold no indices."),
     # Rows before columns before class; every argument before any index range.
     ("dravel", dict(val3=np.ones((9, 2), np.int32)), ValueError, "argument number 7 should have 10 rows."),
-    ("dravel", dict(val3=np.ones((10, 2), np.int32)), ValueError, "argument number 7 should have 2 columns."
-     .replace("2 columns", "1 columns")),
+    ("dravel", dict(val3=np.ones((10, 2), np.int32)), ValueError, "argument number 7 should have 1 columns."),
     ("dravel", dict(idx3=np.full((10, 3), 99), alpha="fast"), TypeError, "argument number 9 should be double."),
     ("sunmere", dict(ignored=np.int32(0)), TypeError, "argument number 8 should be double."),
     ("sunmere", dict(mode=np.zeros((1, 2))), ValueError, "argument number 10 should have 1 columns."),
