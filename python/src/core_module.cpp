@@ -190,7 +190,8 @@ void setOption(matching::PipelineParameters& parameters, const PipelineOption& o
     if (std::holds_alternative<int matching::PipelineParameters::*>(option.field)) {
         if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
             throw py::type_error(name + " should be an integer");
-        number = static_cast<double>(py::int_(py::reinterpret_borrow<py::object>(value)).cast<long long>());
+        // Through a double, so that an integer of any size meets the range check.
+        number = py::float_(py::int_(py::reinterpret_borrow<py::object>(value))).cast<double>();
     } else {
         if (!PyFloat_Check(value.ptr()) && !PyIndex_Check(value.ptr()) &&
             !py::isinstance(value, py::module_::import("numpy").attr("floating")))

@@ -78,6 +78,7 @@ REFUSED = [
     (dict(colour=1), TypeError, "match_points() got an unexpected keyword argument 'colour'"),
     (dict(iterations=0), ValueError, "iterations should be from 1 to 100000"),
     (dict(iterations=10.0), TypeError, "iterations should be an integer"),
+    (dict(iterations=10**30), ValueError, "iterations should be from 1 to 100000"),
     (dict(alpha=1.5), ValueError, "alpha should be from 0 to 1"),
     (dict(alpha="0.5"), TypeError, "alpha should be a number"),
     (dict(scale=-1), ValueError, "scale should be at least 0"),
