@@ -4,7 +4,9 @@ the table of calls recorded from the built MEX files, as numpy arrays.
 GRAPHMATCH_TEST_DATA names the folder of the reference vectors (default: the
 repository's tests/data beside this folder); GRAPHMATCH_HOST_CASES the JSON
 table that record_host_cases wrote (the tests that replay it are skipped
-without it); GRAPHMATCH_PROGRAM the built graphmatch program.
+without it); GRAPHMATCH_PROGRAM the built graphmatch program;
+GRAPHMATCH_MEX_DIR and GRAPHMATCH_HOST_LIBRARY the built MEX files and the
+embedded host library that loads them.
 """
 import json
 import os
