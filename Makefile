@@ -57,5 +57,15 @@ dist:
 	bash tools/make-octave-package.sh dist
 	bash tools/make-windows-toolbox.sh build/windows --zip dist
 
+# The Python module, installed into a virtual environment that sees Debian's
+# numpy, pybind11 and distributed (no network needed): make python VENV=DIR.
+PYTHON ?= /usr/bin/python3
+VENV ?= build/venv
+.PHONY: python
+python:
+	$(PYTHON) -m venv --system-site-packages $(VENV)
+	GRAPHMATCH_PYTHON_BUILD=$(CURDIR)/build/python-module $(VENV)/bin/pip install --no-build-isolation ./python
+	@echo "graphmatch installed into $(VENV); activate it with: . $(VENV)/bin/activate"
+
 clean:
 	rm -rf build build-sanitize dist

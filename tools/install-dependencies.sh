@@ -14,6 +14,8 @@ packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     wine wine64 wine32:i386 zip
     librsvg2-bin
+    python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11 pybind11-dev
+    python3-wheel python3-pytest python3-distributed
 )
 
 # What `make demo` configures and builds against: the compiler, CMake and the

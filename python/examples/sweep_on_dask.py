@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""A parameter sweep of synthetic matching problems through Dask.
+
+Every combination of noise, outlier count and trial is matched with each
+method; the results table is written as CSV. By default the problems run on a
+local cluster of worker processes; give --scheduler to use a running cluster
+(each worker needs graphmatch installed), or --serial to run without Dask.
+
+    python3 sweep_on_dask.py --noise 0,0.01,0.02 --outliers 0,5 --trials 20 -o sweep.csv
+    python3 sweep_on_dask.py --scheduler tcp://10.0.0.5:8786 --trials 500 -o sweep.csv
+"""
+import argparse
+import os
+import sys
+
+from graphmatch import sweep
+
+
+def numbers(kind):
+    return lambda text: [kind(item) for item in text.split(",") if item]
+
+
+def progress_bar(done, total, width=40):
+    filled = width * done // total
+    sys.stderr.write(f"\r[{'#' * filled}{'.' * (width - filled)}] {done}/{total}")
+    if done == total:
+        sys.stderr.write("\n")
+    sys.stderr.flush()
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--noise", type=numbers(float), default=[0.0, 0.01, 0.02],
+                        help="noise levels, comma-separated (default 0,0.01,0.02)")
+    parser.add_argument("--outliers", type=numbers(int), default=[0, 5],
+                        help="outlier counts, comma-separated (default 0,5)")
+    parser.add_argument("--trials", type=int, default=10, help="problems per setting (default 10)")
+    parser.add_argument("--inliers", type=int, default=20, help="inliers per problem (default 20)")
+    parser.add_argument("--methods", type=numbers(str), default=["walk", "power"],
+                        help="walk, power or both (default walk,power)")
+    parser.add_argument("--seed", type=int, default=1, help="first seed (default 1)")
+    parser.add_argument("-o", "--output", default="-", help="CSV file to write (default: standard output)")
+    parser.add_argument("--scheduler", help="address of a Dask scheduler, e.g. tcp://host:8786")
+    parser.add_argument("--workers", type=int, default=min(4, os.cpu_count() or 1),
+                        help="worker processes of the local cluster (default: up to 4)")
+    parser.add_argument("--serial", action="store_true", help="run in this process, without Dask")
+    args = parser.parse_args(argv)
+
+    problems = sweep.parameter_grid(args.noise, args.outliers, args.trials, args.inliers, args.methods,
+                                    args.seed)
+    if args.serial:
+        rows = sweep.run_serial(problems, progress_bar)
+    else:
+        from distributed import Client, LocalCluster
+
+        if args.scheduler:
+            with Client(args.scheduler) as client:
+                rows = sweep.run_dask(problems, client, progress_bar)
+        else:
+            with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                              dashboard_address=None) as cluster, Client(cluster) as client:
+                rows = sweep.run_dask(problems, client, progress_bar)
+
+    if args.output == "-":
+        sweep.write_csv(rows, sys.stdout)
+    else:
+        with open(args.output, "w", newline="") as file:
+            sweep.write_csv(rows, file)
+        print(f"{len(rows)} results written to {args.output}", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,308 @@
+"""Higher-order graph matching over numpy arrays.
+
+The four functions of the MATLAB toolbox, with the same arguments and the same
+results to the bit, and the point-set matching pipeline of the ``graphmatch``
+program:
+
+- ``dravel``: random-walk matcher over a third-order affinity list;
+- ``sunmere``: power-iteration matcher over first-, second- and third-order lists;
+- ``tolbin``: third-order score of an assignment;
+- ``ostrane``: triangle descriptors (signed sines of the angles) of point triples;
+- ``match_points``: match two 2-D point sets (triangles, affinities, a matcher
+  and an optimal one-to-one assignment);
+- ``synthetic_problem``: a random test problem with a known answer.
+
+Conventions, as in MATLAB: an M x N assignment numbers its candidates
+k = i + j*M (zero-based) whatever the memory order of the numpy array; an
+affinity list of order d is a (count, d) integer array of candidate indices
+and a column of count affinity values. "Reals" are floating point arrays
+(float16, float32, float64) or plain Python numbers and lists of them; a
+numpy integer array where MATLAB requires double is refused as MATLAB
+refuses int32. Index arrays may have any integer dtype. A 1-D array of
+length n is an n x 1 column, a scalar 1 x 1. Inputs are never written; the
+interpreter lock is released while a core runs, so threads can run calls side
+by side. ``graphmatch.sweep`` runs many matching problems, serially or on a
+Dask cluster.
+"""
+import numpy as np
+
+from . import _core
+from . import _arguments as _a
+
+__all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "synthetic_problem"]
+__version__ = "1.0.0"
+
+#: Names of the settings that ``match_points`` takes as keyword arguments.
+PIPELINE_OPTIONS = tuple(_core.pipeline_option_names())
+
+
+def _matcher_inputs(X, idx1, val1, idx2, val2, idx3, val3):
+    """Checks the seven inputs that both matchers share, in argument order."""
+    x = _a.check(X, 1)
+    M, N = x.shape
+    i1 = _a.check(idx1, 2, cols=1, cls="int32")
+    v1 = _a.check(val1, 3, rows=i1.shape[0], cols=1)
+    i2 = _a.check(idx2, 4, cols=2, cls="int32")
+    v2 = _a.check(val2, 5, rows=i2.shape[0], cols=1)
+    i3 = _a.check(idx3, 6, cols=3, cls="int32")
+    v3 = _a.check(val3, 7, rows=i3.shape[0], cols=1)
+    return [x, i1, v1, i2, v2, i3, v3]
+
+
+def dravel(X, idx1, val1, idx2, val2, idx3, val3, maxIter, alpha):
+    """Random-walk matching over a third-order affinity list.
+
+    Parameters
+    ----------
+    X : (M, N) floating point array
+        Initial assignment; candidate k = i + j*M is ``X[i, j]``.
+    idx1 : (count1, 1) integer array, val1 : (count1,) reals
+        First-order affinity list: checked, no effect.
+    idx2 : (count2, 2) integer array, val2 : (count2,) reals
+        Second-order affinity list: checked, no effect.
+    idx3 : (count3, 3) integer array of candidate indices in 0 .. M*N-1
+    val3 : (count3,) or (count3, 1) array of real affinities
+    maxIter : number
+        Iteration limit, truncated toward zero; 0 or less returns zeros.
+    alpha : number
+        Weight of the walk against the jump distribution.
+
+    Returns
+    -------
+    (M, N) float64 array
+        The final distribution over the candidates.
+
+    Raises TypeError for a wrong class and ValueError for a wrong shape or an
+    index out of range, with the words of the MEX file's messages.
+
+    Example
+    -------
+    Two points in each set; the two triples favour the identity matching
+    (candidates 0 and 3):
+
+    >>> import numpy as np, graphmatch
+    >>> X = np.full((2, 2), 0.25)
+    >>> idx3 = np.array([[0, 3, 0], [3, 0, 3]])
+    >>> out = graphmatch.dravel(X, np.zeros((0, 1), int), [], np.zeros((0, 2), int), [],
+    ...                         idx3, [1.0, 1.0], 100, 0.2)
+    >>> out.shape, bool(out[0, 0] > out[0, 1])
+    ((2, 2), True)
+    """
+    x, i1, v1, i2, v2, i3, v3 = _matcher_inputs(X, idx1, val1, idx2, val2, idx3, val3)
+    limit = _a.check(maxIter, 8, 1, 1)
+    weight = _a.check(alpha, 9, 1, 1)
+    for number, array in enumerate((x, i1, v1, i2, v2, i3, v3), start=1):
+        _a.check_element_limit(array, number)
+    M, N = x.shape
+    indices3 = _a.indices(i3, 6, M * N)
+    return _core.dravel(_a.doubles(x), indices3, _a.doubles(v3).ravel(order="F"),
+                        _a.control_scalar(limit), float(weight[0, 0]))
+
+
+def sunmere(X, idx1, val1, idx2, val2, idx3, val3, ignored, weighted, mode):
+    """Power-iteration matching over affinities of order one, two and three.
+
+    Exactly 100 rounds, each accumulating X plus the affinity contributions at
+    the current iterate and rescaling to unit L2 norm.
+
+    Parameters
+    ----------
+    X : (M, N) floating point array
+        Initial assignment; candidate k = i + j*M is ``X[i, j]``.
+    idx1, val1 : (count1, 1) integer array and (count1,) reals
+        First-order list.
+    idx2, val2 : (count2, 2) integer array and (count2,) reals
+        Second-order list.
+    idx3, val3 : (count3, 3) integer array and (count3,) reals
+        Third-order list. Every index lies in 0 .. M*N-1.
+    ignored : number
+        Checked as a 1 x 1 real, no effect.
+    weighted : number
+        1 weights the contributions by the iterate (truncated toward zero).
+    mode : number
+        Normalisation: 0 global, 2 stripe sweeps, anything else one block pass.
+
+    Returns
+    -------
+    (Xout, score) : ((M, N) float64 array, float)
+        The final iterate and the score summed in the last round.
+
+    Example
+    -------
+    >>> import numpy as np, graphmatch
+    >>> Xout, score = graphmatch.sunmere(np.ones((2, 2)), [[0], [3]], [1.0, 1.0],
+    ...                                  np.zeros((0, 2), int), [], np.zeros((0, 3), int), [],
+    ...                                  0, 1, 0)
+    >>> Xout.shape, isinstance(score, float), bool(Xout[0, 0] > Xout[0, 1])
+    ((2, 2), True, True)
+    """
+    x, i1, v1, i2, v2, i3, v3 = _matcher_inputs(X, idx1, val1, idx2, val2, idx3, val3)
+    _a.check(ignored, 8, 1, 1)
+    flag = _a.check(weighted, 9, 1, 1)
+    normalisation = _a.check(mode, 10, 1, 1)
+    for number, array in enumerate((x, i1, v1, i2, v2, i3, v3), start=1):
+        _a.check_element_limit(array, number)
+    M, N = x.shape
+    candidates = M * N
+    indices1 = _a.indices(i1, 2, candidates)
+    indices2 = _a.indices(i2, 4, candidates)
+    indices3 = _a.indices(i3, 6, candidates)
+    return _core.sunmere(_a.doubles(x), indices1, _a.doubles(v1).ravel(order="F"),
+                         indices2, _a.doubles(v2).ravel(order="F"),
+                         indices3, _a.doubles(v3).ravel(order="F"),
+                         _a.control_scalar(flag), _a.control_scalar(normalisation))
+
+
+def tolbin(indices, values, assignment):
+    """Third-order score of an assignment.
+
+    The sum over the entries e of ``values[e] * x[i] * x[j] * x[k]``, where
+    (i, j, k) are the first three columns of ``indices[e]`` and x is the
+    assignment in column-major order; terms are added in entry order, and the
+    four factors multiplied in the order of the MEX file of this word size.
+
+    Parameters
+    ----------
+    indices : (count, 3) integer array (further columns are not read)
+    values : array of at least count reals; the first count, column-major, are used
+    assignment : array of reals, read in column-major order
+
+    Returns
+    -------
+    float
+        The score; 0.0 for an empty list, whose other arguments are not read.
+
+    Example
+    -------
+    >>> import graphmatch
+    >>> graphmatch.tolbin([[0, 1, 3]], [0.5], [[1.0, 4.0], [2.0, 3.0]])  # 0.5 * 1 * 2 * 3
+    3.0
+    """
+    idx = _a.matrix(indices, 1)
+    count = idx.shape[0]
+    if count == 0:
+        return 0.0
+    if count > _a.INT32_MAX:
+        raise ValueError(f"argument number 1 should have at most {_a.INT32_MAX} rows.")
+    if idx.dtype.kind not in "iu":
+        raise TypeError("argument number 1 should be integer.")
+    if idx.shape[1] < 3:
+        raise ValueError("argument number 1 should have at least 3 columns.")
+    v = _a.check(values, 2)
+    if v.size < count:
+        raise ValueError(f"argument number 2 should have at least {count} elements.")
+    x = _a.check(assignment, 3)
+    _a.check_element_limit(x, 3)
+    scored = _a.indices(idx[:, :3], 1, x.size)
+    return _core.tolbin(scored, _a.doubles(v).ravel(order="F")[:count], _a.doubles(x).ravel(order="F"))
+
+
+def ostrane(P1, P2, T, fourth=None):
+    """Triangle descriptors: the signed sines of a triangle's three angles.
+
+    Parameters
+    ----------
+    P1 : (2, n1) array of reals
+        Point set 1, one point per column (x in row 0, y in row 1).
+    P2 : (2, n2) array of reals, n2 <= 1290
+        Point set 2.
+    T : (3, nT) integer array
+        Triangles of set 1, each column three point indices in 0 .. n1-1.
+    fourth : anything, optional
+        Not read (the MEX file requires a fourth input and ignores it).
+
+    Returns
+    -------
+    (F1, F2) : ((3, nT) float64 array, (3, n2**3) float64 array)
+        F1[:, t] describes triangle t: the sines at its vertices b, c and a,
+        negative when a -> b -> c runs counter-clockwise. F2[:, (j*n2 + k)*n2 + l]
+        describes the ordered triple (j, k, l) of set 2; a triple with a
+        repeated index gets -10 in all three places.
+
+    Example
+    -------
+    >>> import numpy as np, graphmatch
+    >>> P = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
+    >>> F1, F2 = graphmatch.ostrane(P, P, [[0], [1], [2]])
+    >>> np.round(F1[:, 0], 6).tolist(), F2.shape
+    ([-0.707107, -0.707107, -1.0], (3, 27))
+    """
+    p1 = _a.check(P1, 1, rows=2)
+    p2 = _a.check(P2, 2, rows=2)
+    t = _a.check(T, 3, rows=3, cls="int32")
+    for number, array in enumerate((p1, p2, t), start=1):
+        _a.check_element_limit(array, number)
+    triangles = _a.indices(t, 3, p1.shape[1])
+    if p2.shape[1] > 1290:
+        raise ValueError("argument number 2 should have at most 1290 columns.")
+    return _core.ostrane(_a.doubles(p1), _a.doubles(p2), triangles)
+
+
+def match_points(P1, P2, method="walk", seed=1, **options):
+    """Match two 2-D point sets, as ``graphmatch match`` does.
+
+    Triangles of set 1 are sampled (``triangles_per_point`` per point, from a
+    generator seeded with ``seed``); ``ostrane`` describes them and every
+    ordered triple of set 2; each triangle's ``neighbours`` nearest set-2
+    descriptors give third-order affinities exp(-d^2 / scale); the matcher
+    (``dravel`` for ``"walk"``, ``sunmere`` for ``"power"``) scores every
+    candidate and an optimal one-to-one assignment picks the matching.
+
+    Parameters
+    ----------
+    P1 : (n1, 2) array of reals, n1 >= 3
+        Set 1, one point per row.
+    P2 : (n2, 2) array of reals, 3 <= n2 <= 250
+        Set 2, one point per row.
+    method : "walk" or "power"
+    seed : int
+        Seed of the triangle sampling; the same seed gives the same result.
+    **options
+        The pipeline's settings (``PIPELINE_OPTIONS``), defaults as in the
+        program: ``triangles_per_point=30`` (1..1000), ``neighbours=15``
+        (1..1000), ``scale=0`` (0: the mean d^2), ``iterations=100``
+        (1..100000), ``alpha=0.2`` (0..1), ``mode=2`` (0..3),
+        ``weighted=1`` (0 or 1).
+
+    Returns
+    -------
+    (match, confidence) : ((n1,) integer array, (n1,) float64 array)
+        ``match[i]`` is the point of set 2 matched to point i of set 1, or -1;
+        ``confidence[i]`` the matcher's share of point i's row on its match.
+
+    Example
+    -------
+    >>> import numpy as np, graphmatch
+    >>> P1, P2, truth = graphmatch.synthetic_problem(inliers=12, seed=3)
+    >>> match, confidence = graphmatch.match_points(P1, P2, method="walk", seed=3)
+    >>> bool(np.all(match == truth)), confidence.shape
+    (True, (12,))
+    """
+    first = _a.points(P1, "P1")
+    second = _a.points(P2, "P2")
+    return _core.match_points(first, second, method, seed, options)
+
+
+def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1):
+    """A random matching problem with a known answer.
+
+    Set 1: ``inliers`` then ``outliers`` points, uniform in the unit square.
+    Set 2: the inliers under a random rotation and scale plus Gaussian noise
+    of standard deviation ``noise``, its own outliers, all shuffled. The same
+    generator as ``graphmatch experiment`` (a 64-bit Mersenne Twister seeded
+    with ``seed``).
+
+    Returns
+    -------
+    (P1, P2, truth) : ((n, 2) float64, (n, 2) float64, (n,) integer array)
+        n = inliers + outliers; ``truth[i]`` is the set-2 index of point i of
+        set 1, or -1 for an outlier.
+
+    Example
+    -------
+    >>> import graphmatch
+    >>> P1, P2, truth = graphmatch.synthetic_problem(inliers=5, outliers=2, seed=7)
+    >>> P1.shape, P2.shape, truth.tolist()[-2:]
+    ((7, 2), (7, 2), [-1, -1])
+    """
+    return _core.synthetic_problem(inliers, outliers, float(noise), seed)

@@ -1,0 +1,128 @@
+"""Parameter sweeps: many synthetic matching problems, serially or on a Dask
+cluster, with exactly the same results either way.
+
+Each problem is a plain dict (noise, outliers, inliers, trial, seed, method
+and the pipeline's options), and ``solve`` is a pure function of it: the seed
+fixes the problem and the sampled triangles, so a problem gives the same bits
+on any worker. Dask is needed only by ``run_dask``, and imported there.
+
+Example
+-------
+>>> from graphmatch import sweep
+>>> problems = sweep.parameter_grid(noises=[0.0], outliers=[0], trials=2, inliers=10)
+>>> [(p["method"], p["seed"]) for p in problems]
+[('walk', 1), ('power', 1), ('walk', 2), ('power', 2)]
+>>> [r["accuracy"] for r in sweep.run_serial(problems)]
+[1.0, 1.0, 1.0, 1.0]
+"""
+import csv
+import time
+
+import numpy as np
+
+from . import match_points, synthetic_problem
+
+#: The columns of a result row, in the order ``write_csv`` writes them.
+COLUMNS = ("noise", "outliers", "inliers", "trial", "seed", "method", "accuracy", "correct", "seconds")
+
+
+def parameter_grid(noises=(0.0, 0.01, 0.02), outliers=(0, 5), trials=10, inliers=20,
+                   methods=("walk", "power"), seed=1, **options):
+    """Every combination of noise, outlier count and trial, once per method.
+
+    The problems of one (noise, outliers, trial) share a seed, so that the
+    methods are compared on the same point sets; seeds count up from ``seed``.
+    ``options`` are passed to ``match_points`` for every problem.
+
+    Returns a list of dicts with the keys noise, outliers, inliers, trial,
+    seed, method and options.
+
+    >>> grid = parameter_grid(noises=[0.0, 0.02], outliers=[0], trials=1, methods=["walk"], alpha=0.3)
+    >>> [(p["noise"], p["seed"], p["options"]) for p in grid]
+    [(0.0, 1, {'alpha': 0.3}), (0.02, 2, {'alpha': 0.3})]
+    """
+    problems = []
+    next_seed = seed
+    for noise in noises:
+        for outlier_count in outliers:
+            for trial in range(trials):
+                for method in methods:
+                    problems.append({"noise": float(noise), "outliers": int(outlier_count),
+                                     "inliers": int(inliers), "trial": trial, "seed": next_seed,
+                                     "method": method, "options": dict(options)})
+                next_seed += 1
+    return problems
+
+
+def solve(problem):
+    """Makes and matches one problem; returns its row of results: the share
+    of inliers matched to their true partner (``accuracy``), their number
+    (``correct``) and the time of the matching (``seconds``).
+
+    >>> row = solve(parameter_grid(noises=[0.01], outliers=[3], trials=1, inliers=15)[0])
+    >>> sorted(row) == sorted(COLUMNS), row["method"], 0 <= row["correct"] <= 15
+    (True, 'walk', True)
+    """
+    P1, P2, truth = synthetic_problem(problem["inliers"], problem["outliers"], problem["noise"],
+                                      problem["seed"])
+    start = time.perf_counter()
+    match, _ = match_points(P1, P2, problem["method"], problem["seed"], **problem["options"])
+    seconds = time.perf_counter() - start
+    inliers = problem["inliers"]
+    correct = int(np.count_nonzero(match[:inliers] == truth[:inliers]))
+    row = {key: problem[key] for key in COLUMNS[:6]}
+    row.update(accuracy=correct / inliers if inliers else 1.0, correct=correct, seconds=seconds)
+    return row
+
+
+def run_serial(problems, on_result=None):
+    """Solves the problems one after another in this process; returns their
+    rows in order. ``on_result(done, total)`` is called after each.
+
+    >>> rows = run_serial(parameter_grid(noises=[0.0], outliers=[0], trials=1, inliers=8))
+    >>> [(r["method"], r["accuracy"]) for r in rows]
+    [('walk', 1.0), ('power', 1.0)]
+    """
+    rows = []
+    for problem in problems:
+        rows.append(solve(problem))
+        if on_result:
+            on_result(len(rows), len(problems))
+    return rows
+
+
+def run_dask(problems, client, on_result=None):
+    """Solves the problems as tasks of a ``distributed.Client``; the rows come
+    back in the order of ``problems``. ``on_result(done, total)`` is called as
+    each task finishes. Every worker needs graphmatch installed.
+
+    >>> from distributed import Client
+    >>> problems = parameter_grid(noises=[0.0], outliers=[0, 2], trials=1, inliers=8)
+    >>> with Client(processes=False, n_workers=1, dashboard_address=None) as client:
+    ...     rows = run_dask(problems, client)
+    >>> [r["correct"] for r in rows] == [r["correct"] for r in run_serial(problems)]
+    True
+    """
+    from distributed import as_completed
+
+    futures = client.map(solve, problems, pure=False)
+    for done, _ in enumerate(as_completed(futures), start=1):
+        if on_result:
+            on_result(done, len(futures))
+    return client.gather(futures)
+
+
+def write_csv(rows, file):
+    """Writes result rows as CSV with a header line (``COLUMNS``) to an open
+    text file.
+
+    >>> import sys
+    >>> write_csv([{"noise": 0.0, "outliers": 0, "inliers": 8, "trial": 0, "seed": 1, "method": "walk",
+    ...             "accuracy": 1.0, "correct": 8, "seconds": 0.5}], sys.stdout)
+    noise,outliers,inliers,trial,seed,method,accuracy,correct,seconds
+    0.0,0,8,0,1,walk,1.0,8,0.5
+    """
+    writer = csv.DictWriter(file, fieldnames=COLUMNS, lineterminator="\n")
+    writer.writeheader()
+    for row in rows:
+        writer.writerow(row)

@@ -1,0 +1,76 @@
+"""Builds the graphmatch extension module from the toolbox's own C++ sources.
+
+Install offline into a virtual environment that sees Debian's numpy and
+pybind11:
+
+    python3 -m venv --system-site-packages VENV
+    VENV/bin/pip install --no-build-isolation ./python
+"""
+import os
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
+from setuptools import setup
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def core_sources():
+    """The cores' sources, from the list of MEX functions that every build reads:
+    each line `NAME = ENTRY_POINT CORE_SOURCES...`; the line `shared` holds the
+    MEX argument checks, which this module does not use."""
+    sources = []
+    with open(os.path.join(ROOT, "mex_functions.txt"), encoding="utf-8") as manifest:
+        for line in manifest:
+            name, _, rest = line.split("#", 1)[0].partition("=")
+            if rest.strip() and name.strip() != "shared":
+                sources += rest.split()[1:]
+    return sources
+
+
+# The cores, and the pipeline over them (every source of matching/).
+CORE_SOURCES = core_sources()
+PIPELINE_SOURCES = sorted(
+    os.path.join("matching", name)
+    for name in os.listdir(os.path.join(ROOT, "matching"))
+    if name.endswith(".cpp")
+)
+INCLUDE_DIRS = ["walk", "power", "score", "triangles", "matching"]
+
+# Exact numerics: no fused multiply-add, no reassociation, any x86-64 CPU.
+NUMERIC_FLAGS = ["-ffp-contract=off", "-fno-fast-math"]
+
+ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
+
+extension = Pybind11Extension(
+    "graphmatch._core",
+    sources=[os.path.join(HERE, "src", "core_module.cpp")]
+    + [os.path.join(ROOT, path) for path in CORE_SOURCES + PIPELINE_SOURCES],
+    include_dirs=[os.path.join(ROOT, folder) for folder in INCLUDE_DIRS],
+    cxx_std=17,
+    extra_compile_args=NUMERIC_FLAGS + ["-O2", "-Wall", "-Wextra"],
+)
+
+# Build files stay out of the source tree when GRAPHMATCH_PYTHON_BUILD names
+# a folder (make python and the test suite build there).
+options = {}
+if os.environ.get("GRAPHMATCH_PYTHON_BUILD"):
+    build_base = os.path.abspath(os.environ["GRAPHMATCH_PYTHON_BUILD"])
+    os.makedirs(build_base, exist_ok=True)
+    options["build"] = {"build_base": build_base}
+    options["egg_info"] = {"egg_base": build_base}
+
+setup(
+    name="graphmatch",
+    version="1.0.0",
+    description="Higher-order graph matching: random-walk and power-iteration matchers, "
+    "third-order scores and triangle descriptors over numpy arrays",
+    license="BSD-3-Clause",
+    packages=["graphmatch"],
+    ext_modules=[extension],
+    install_requires=["numpy"],
+    extras_require={"dask": ["distributed"]},
+    python_requires=">=3.9",
+    options=options,
+    zip_safe=False,
+)

@@ -1,0 +1,83 @@
+"""The Python functions give the MEX files' results to the bit: the reference
+vectors of tests/data and the calls recorded from the built MEX files."""
+import struct
+
+import numpy as np
+import pytest
+
+import graphmatch
+from conftest import (FUNCTIONS, array_of, assert_same_bits, expected_of, host_cases, outputs_of,
+                      reference_cases)
+
+POINTER_BITS = 8 * struct.calcsize("P")
+REQUIRED_INPUTS = {"dravel": 9, "sunmere": 10, "tolbin": 3, "ostrane": 4}
+REQUIRED_OUTPUTS = {"dravel": 1, "sunmere": 2, "tolbin": 1, "ostrane": 2}
+
+
+def reference_params():
+    return [pytest.param(function, case, id=f"{function}: {case['label']}")
+            for function in FUNCTIONS for case in reference_cases(function)]
+
+
+@pytest.mark.parametrize("function, case", reference_params())
+def test_reference_vectors(function, case):
+    inputs = [array_of(d) for d in case["inputs"]]
+    outputs = outputs_of(getattr(graphmatch, function)(*inputs))
+    # tolbin multiplies its factors in the order of the word size's MEX file.
+    key = "outputs_32bit_order" if POINTER_BITS == 32 and "outputs_32bit_order" in case else "outputs"
+    expected = [expected_of(d) for d in case[key]]
+    assert len(outputs) == len(expected)
+    for k, (actual, wanted) in enumerate(zip(outputs, expected)):
+        assert actual.shape == wanted.shape, f"output {k + 1}"
+        assert_same_bits(actual, wanted, f"output {k + 1}")
+
+
+def host_params():
+    cases = host_cases()
+    if not cases:
+        return [pytest.param(None, marks=pytest.mark.skip(reason="GRAPHMATCH_HOST_CASES not set"))]
+    return [pytest.param(case, id=f"{case['function']}: {case['label']}") for case in cases]
+
+
+@pytest.mark.parametrize("case", host_params())
+def test_recorded_host_calls(case):
+    function = getattr(graphmatch, case["function"])
+    inputs = [array_of(d) for d in case["inputs"]]
+    if case["nargout"] != REQUIRED_OUTPUTS[case["function"]] and case["function"] != "tolbin":
+        pytest.skip("a Python call has no number of outputs to get wrong")
+    if len(inputs) != REQUIRED_INPUTS[case["function"]] and not (
+            case["function"] == "tolbin" and len(inputs) > 3):
+        # A Python call with the wrong number of arguments fails in Python's own words.
+        with pytest.raises(TypeError):
+            function(*inputs)
+        return
+    if case["error"]:
+        with pytest.raises((TypeError, ValueError)) as raised:
+            function(*inputs)
+        assert str(raised.value) == case["error"].rstrip("\n")
+        return
+    outputs = outputs_of(function(*inputs))
+    expected = [expected_of(d) for d in case["outputs"]]
+    assert len(outputs) == len(expected)
+    for k, (actual, wanted) in enumerate(zip(outputs, expected)):
+        assert actual.shape == wanted.shape, f"output {k + 1}"
+        assert_same_bits(actual, wanted, f"output {k + 1}")
+
+
+def test_the_host_table_covers_every_function():
+    cases = host_cases()
+    if not cases:
+        pytest.skip("GRAPHMATCH_HOST_CASES not set")
+    assert {c["function"] for c in cases} == set(FUNCTIONS)
+    assert any(c["error"] for c in cases) and any(not c["error"] for c in cases)
+
+
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_memory_order_does_not_change_the_candidate_numbering(order):
+    # Candidate k = i + j*M is X[i, j] whatever the layout of the caller's array.
+    case = next(c for c in reference_cases("dravel") if c["inputs"][0]["rows"] != c["inputs"][0]["cols"]
+                or c["inputs"][0]["rows"] > 1)
+    inputs = [array_of(d) for d in case["inputs"]]
+    inputs[0] = np.array(inputs[0], order=order)
+    inputs[5] = np.array(inputs[5], order=order, dtype=np.int64)
+    assert_same_bits(graphmatch.dravel(*inputs), expected_of(case["outputs"][0]))

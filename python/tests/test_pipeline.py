@@ -1,0 +1,120 @@
+"""match_points: the pipeline of the graphmatch program, its settings and
+their checks."""
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import graphmatch
+
+
+def write_points(path, points):
+    with open(path, "w") as file:
+        file.write("x,y\n")
+        for x, y in points:
+            file.write(f"{x!r},{y!r}\n")
+
+
+@pytest.mark.parametrize("method, seed, options, flags", [
+    ("walk", 1, {}, []),
+    ("power", 5, {}, []),
+    ("walk", 2, {"neighbours": 5, "alpha": 0.5, "iterations": 20}, ["--neighbours", "5", "--alpha", "0.5",
+                                                                    "--iterations", "20"]),
+    ("power", 3, {"mode": 0, "weighted": 0, "triangles_per_point": 10},
+     ["--mode", "0", "--weighted", "0", "--triangles-per-point", "10"]),
+])
+def test_same_matching_as_the_program(program, tmp_path, method, seed, options, flags):
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=14, outliers=4, noise=0.02, seed=seed)
+    write_points(tmp_path / "first.csv", P1)
+    write_points(tmp_path / "second.csv", P2)
+    out = tmp_path / "out.csv"
+    subprocess.run([program, "match", str(tmp_path / "first.csv"), str(tmp_path / "second.csv"), "-o", str(out),
+                    "--method", method, "--seed", str(seed)] + flags, check=True)
+    lines = out.read_text().splitlines()[1:]
+    match, confidence = graphmatch.match_points(P1, P2, method, seed, **options)
+    expected = [(i + 1, match[i] + 1, confidence[i]) for i in range(len(match)) if match[i] >= 0]
+    assert len(lines) == len(expected)
+    for line, (i, a, c) in zip(lines, expected):
+        p1, p2, conf = line.split(",")
+        assert (int(p1), int(p2)) == (i, a)
+        assert float(conf) == float(f"{c:.6g}")
+
+
+def test_finds_the_true_matching_without_noise():
+    for method in ("walk", "power"):
+        P1, P2, truth = graphmatch.synthetic_problem(inliers=20, seed=8)
+        match, confidence = graphmatch.match_points(P1, P2, method)
+        assert np.array_equal(match, truth), method
+        assert match.dtype.kind == "i" and confidence.dtype == np.float64
+        assert np.all((confidence > 0) & (confidence <= 1))
+
+
+def test_defaults_are_the_programs():
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
+    explicit = dict(triangles_per_point=30, neighbours=15, scale=0.0, iterations=100, alpha=0.2, mode=2,
+                    weighted=True)
+    for method in ("walk", "power"):
+        a = graphmatch.match_points(P1, P2, method, 4)
+        b = graphmatch.match_points(P1, P2, method, 4, **explicit)
+        assert np.array_equal(a[0], b[0]) and np.array_equal(a[1], b[1])
+    assert set(graphmatch.PIPELINE_OPTIONS) == set(explicit)
+
+
+def test_every_setting_takes_effect():
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.03, seed=6)
+    changed = {"triangles_per_point": 5, "neighbours": 3, "scale": 0.01, "iterations": 2, "alpha": 0.9}
+    base = graphmatch.match_points(P1, P2, "walk", 1)[1]
+    for name, value in changed.items():
+        assert not np.array_equal(graphmatch.match_points(P1, P2, "walk", 1, **{name: value})[1], base), name
+    base = graphmatch.match_points(P1, P2, "power", 1)[1]
+    for name, value in {"mode": 0, "weighted": 0}.items():
+        assert not np.array_equal(graphmatch.match_points(P1, P2, "power", 1, **{name: value})[1], base), name
+
+
+SQUARE = np.array([[0.0, 0.0], [1.0, 0.0], [0.0, 1.0], [1.0, 1.0]])
+REFUSED = [
+    (dict(method="fast"), ValueError, "method should be 'walk' or 'power', not 'fast'"),
+    (dict(colour=1), TypeError, "match_points() got an unexpected keyword argument 'colour'"),
+    (dict(iterations=0), ValueError, "iterations should be from 1 to 100000"),
+    (dict(iterations=10.0), TypeError, "iterations should be an integer"),
+    (dict(iterations=10**30), ValueError, "iterations should be from 1 to 100000"),
+    (dict(alpha=1.5), ValueError, "alpha should be from 0 to 1"),
+    (dict(alpha="0.5"), TypeError, "alpha should be a number"),
+    (dict(scale=-1), ValueError, "scale should be at least 0"),
+    (dict(scale=float("nan")), ValueError, "scale should be at least 0"),
+    (dict(mode=4), ValueError, "mode should be from 0 to 3"),
+    (dict(P1=SQUARE[:2]), ValueError, "P1 should hold at least 3 points."),
+    (dict(P2=np.zeros((251, 2))), ValueError,
+     "P2 should hold at most 250 points (every ordered triple of it is described)."),
+    (dict(P1=SQUARE.T), ValueError, "P1 should be an (n, 2) array of points, not of shape (2, 4)."),
+    (dict(P2=SQUARE.astype(complex)), TypeError, "P2 should hold real numbers, not complex128."),
+]
+
+
+@pytest.mark.parametrize("changes, error, message", REFUSED, ids=[r[2] for r in REFUSED])
+def test_refused_settings(changes, error, message):
+    args = {"P1": SQUARE, "P2": SQUARE}
+    args.update(changes)
+    with pytest.raises(error) as raised:
+        graphmatch.match_points(**args)
+    assert str(raised.value) == message
+
+
+def test_point_arrays_in_any_layout():
+    P1, P2, truth = graphmatch.synthetic_problem(inliers=10, seed=12)
+    expected = graphmatch.match_points(P1, P2)
+    for first, second in [(np.asfortranarray(P1), P2), (P1.tolist(), P2.tolist()),
+                          (P1[::-1][::-1], np.repeat(P2, 2, axis=0)[::2])]:
+        got = graphmatch.match_points(first, second)
+        assert np.array_equal(got[0], expected[0]) and np.array_equal(got[1], expected[1])
+
+
+def test_synthetic_problem_is_the_programs():
+    P1, P2, truth = graphmatch.synthetic_problem(inliers=6, outliers=2, noise=0.01, seed=3)
+    assert P1.shape == P2.shape == (8, 2) and list(truth[6:]) == [-1, -1]
+    assert sorted(truth[:6]) == sorted(set(truth[:6])) and truth[:6].min() >= 0
+    again = graphmatch.synthetic_problem(inliers=6, outliers=2, noise=0.01, seed=3)
+    assert all(np.array_equal(a, b) for a, b in zip((P1, P2, truth), again))
+    with pytest.raises(ValueError):
+        graphmatch.synthetic_problem(inliers=-1)
