@@ -3,10 +3,10 @@
 // function returning a cell array of cases. The Octave suite replays each
 // call in Octave and requires the same bits. With a second file name it also
 // writes the table in a plain text form (see writePlainCase) that the replay
-// program reads on every other build: 32-bit Linux, Windows under Wine.
+// program reads on every other build (32-bit Linux, Windows under Wine) and
+// the Python suite replays.
 //
 //   record_host_cases OUTPUT.m [OUTPUT.cases]
-//   record_host_cases OUTPUT.json   (the same table in JSON, for the Python suite)
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -266,74 +266,6 @@ void writePlainCase(std::ostream& out, const Case& c, const embedded::CallResult
     out << "end\n";
 }
 
-// A JSON array description in the layout of tests/data/*.json: class, rows,
-// cols and column-major data, doubles as C99 hexadecimal strings.
-std::string jsonArray(const mxArray* a) {
-    const auto rows = mxGetM(a), cols = mxGetN(a), count = rows * cols;
-    std::ostringstream out;
-    out << "{\"rows\": " << rows << ", \"cols\": " << cols << ", \"class\": ";
-    if (mxIsSparse(a)) {
-        out << "\"sparse\", \"data\": []}";
-        return out.str();
-    }
-    if (mxIsChar(a)) {
-        out << "\"char\", \"data\": [";
-        const auto* chars = static_cast<const std::uint16_t*>(mxGetData(a));
-        for (std::size_t k = 0; k < count; ++k) out << (k ? ", " : "") << chars[k];
-    } else if (mxIsInt32(a)) {
-        out << "\"int32\", \"data\": [";
-        const auto* values = static_cast<const std::int32_t*>(mxGetData(a));
-        for (std::size_t k = 0; k < count; ++k) out << (k ? ", " : "") << values[k];
-    } else if (mxIsDouble(a)) {
-        out << "\"double\", \"data\": [";
-        const double* values = mxGetPr(a);
-        char text[64];
-        for (std::size_t k = 0; k < count; ++k) {
-            std::snprintf(text, sizeof text, "%a", values[k]);
-            out << (k ? ", " : "") << '"' << text << '"';
-        }
-    } else {
-        throw std::runtime_error("no JSON form for this class");
-    }
-    out << "]}";
-    return out.str();
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\', out += c;
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
-
-// The table as JSON: {"cases": [{function, label, nargout, inputs, error,
-// outputs}]}, error being "" for a call that succeeded.
-std::string jsonCases() {
-    std::ostringstream out;
-    out << "{\"cases\": [";
-    bool first = true;
-    for (const Case& c : tableOfCases()) {
-        const embedded::MexModule module(std::string(MEX_DIR) + "/" + c.function + MEX_EXTENSION);
-        std::vector<const mxArray*> inputs;
-        for (const auto& input : c.inputs) inputs.push_back(input.get());
-        const embedded::CallResult result = module.call(c.nargout, inputs);
-
-        out << (first ? "" : ",") << "\n {\"function\": " << jsonString(c.function)
-            << ", \"label\": " << jsonString(c.label) << ", \"nargout\": " << c.nargout << ",\n  \"inputs\": [";
-        first = false;
-        for (std::size_t k = 0; k < inputs.size(); ++k) out << (k ? ",\n   " : "") << jsonArray(inputs[k]);
-        out << "],\n  \"error\": " << jsonString(result.failed ? result.error : "") << ",\n  \"outputs\": [";
-        if (!result.failed)
-            for (int k = 0; k < c.nargout; ++k) out << (k ? ",\n   " : "") << jsonArray(result.outputs[k].get());
-        out << "]}";
-    }
-    out << "\n]}\n";
-    return out.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,11 +274,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0) {
-        std::ofstream file(path);
-        file << jsonCases();
-        return file ? 0 : 1;
-    }
     std::string name = path.substr(path.find_last_of('/') + 1);
     name = name.substr(0, name.rfind('.'));
 
