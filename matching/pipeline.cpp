@@ -35,26 +35,15 @@ struct DescriptorCloud {
 using DescriptorTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, DescriptorCloud>,
                                                            DescriptorCloud, 3, std::uint32_t>;
 
-// The kernel scale when none is given: the mean, over the triangles, of the
-// squared distance to their nearest descriptors (the first fifth of the kept
-// ones, at least one). It follows the distance at which the true triangle is
-// found rather than the spread of all kept ones, which grows with their number.
-double adaptiveScale(const std::vector<double>& distances, const std::vector<std::size_t>& firstOfTriangle) {
-    double sum = 0.0;
-    std::size_t terms = 0;
-    for (std::size_t t = 0; t + 1 < firstOfTriangle.size(); ++t) {
-        const std::size_t got = firstOfTriangle[t + 1] - firstOfTriangle[t];
-        const std::size_t take = std::max<std::size_t>(1, got / 5);
-        for (std::size_t r = 0; r < take && r < got; ++r) sum += distances[firstOfTriangle[t] + r];
-        terms += std::min(take, got);
-    }
-    const double mean = terms > 0 ? sum / static_cast<double>(terms) : 0.0;
-    if (mean > 0.0) return mean;
-    // Every triangle found an exact copy: fall back on the mean over all.
-    const double all = distances.empty() ? 0.0
-                                         : std::accumulate(distances.begin(), distances.end(), 0.0) /
-                                               static_cast<double>(distances.size());
-    return all > 0.0 ? all : 1.0;
+// The kernel scale when none is given: the mean squared distance over the
+// kept descriptors. With the number kept chosen from the set sizes, this
+// tested better than scales from the nearest few alone, which make the
+// affinities of the true, noisy triangles too small.
+double adaptiveScale(const std::vector<double>& distances) {
+    const double mean = distances.empty() ? 0.0
+                                          : std::accumulate(distances.begin(), distances.end(), 0.0) /
+                                                static_cast<double>(distances.size());
+    return mean > 0.0 ? mean : 1.0;
 }
 
 // Each listed triangle's `neighbours` nearest descriptors of the cloud, as
@@ -72,7 +61,6 @@ Affinities searchAffinities(const std::vector<double>& listed, const std::vector
     std::vector<double> squared(k);
     std::vector<std::int32_t> a, b, c;
     std::vector<double> distances;
-    std::vector<std::size_t> firstOfTriangle{0};
     for (std::size_t t = 0; t < nT; ++t) {
         const std::size_t got = tree.knnSearch(&listed[3 * t], k, found.data(), squared.data());
         for (std::size_t r = 0; r < got; ++r) {
@@ -83,9 +71,8 @@ Affinities searchAffinities(const std::vector<double>& listed, const std::vector
             c.push_back(triangles[3 * t + 2] + l * n1);
             distances.push_back(squared[r]);
         }
-        firstOfTriangle.push_back(distances.size());
     }
-    if (scale <= 0.0) scale = adaptiveScale(distances, firstOfTriangle);
+    if (scale <= 0.0) scale = adaptiveScale(distances);
     affinities.indices = a;
     affinities.indices.insert(affinities.indices.end(), b.begin(), b.end());
     affinities.indices.insert(affinities.indices.end(), c.begin(), c.end());

@@ -45,12 +45,12 @@ struct PipelineParameters {
     int neighbours = 0;          // nearest set-2 descriptors taken per triangle
     double affinityScale = 0.0;  // exp(-d^2 / scale)
     int walkIterations = 100;
-    double walkAlpha = 0.2;
+    double walkAlpha = 0.5;
     int powerMode = 2;
     int powerWeighted = 1;
     // sunmere adds its start to the accumulator in every iteration: a small
     // uniform start keeps that constant prior from outweighing the affinities.
-    double powerStart = 1e-3;
+    double powerStart = 0.1;
     bool allowMirror = false;    // also try set 2 mirrored, keep the better score
 };
 
@@ -76,7 +76,7 @@ Affinities buildAffinities(const PointSet& first, const PointSet& second,
 // Up to this size of set 2 every ordered triple of it is described (about
 // 36 n^3 bytes with the search tree: 62 MB at 120 points); above it, a sample
 // of its triangles (sampling.h), whose memory grows like n.
-constexpr int kAllTriplesMaxPoints = 120;
+constexpr int kAllTriplesMaxPoints = 250;
 
 // The largest second set the pipeline takes (about 1.3 GB at this size).
 constexpr int kMaxSecondSetPoints = 1500;

@@ -103,11 +103,13 @@ Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
     s.sampled = n2 > kAllTriplesMaxPoints;
     s.scale = p.affinityScale;
     if (!s.sampled) {
-        // Every triangle of set 1 when there are at most 100 per point (up
-        // to 25 points); else 100 random ones per point.
+        // Random triangles per point: 6,000 in all, but 30 to 200 per point;
+        // every triangle of set 1 once when there are no more (up to 36
+        // points), which avoids repeating the false entries of a triangle.
+        const int perPoint = std::max(30, std::min(200, 6000 / n1));
         const double all = static_cast<double>(n1) * (n1 - 1) * (n1 - 2) / 6.0;
-        s.allFirst = p.trianglesPerPoint == 0 && all <= 100.0 * n1;
-        s.trianglesPerPoint = p.trianglesPerPoint > 0 ? p.trianglesPerPoint : 100;
+        s.allFirst = p.trianglesPerPoint == 0 && all <= static_cast<double>(perPoint) * n1;
+        s.trianglesPerPoint = p.trianglesPerPoint > 0 ? p.trianglesPerPoint : perPoint;
         // 300 nearest, but never more than a twentieth of set 2's triples.
         const double triples = static_cast<double>(n2) * (n2 - 1) * (n2 - 2);
         s.neighbours = p.neighbours > 0 ? p.neighbours

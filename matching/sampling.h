@@ -31,7 +31,7 @@ std::vector<std::int32_t> withRotations(const std::vector<std::int32_t>& triangl
 // The settings of one problem, with every automatic value resolved.
 struct Settings {
     bool sampled = false;   // set-2 triangles sampled, not every ordered triple
-    bool allFirst = false;  // every triangle of set 1 listed once
+    bool allFirst = false;      // every triangle of set 1 listed once
     int trianglesPerPoint = 0;  // random triangles per point of set 1
     int nearestFirst = 0;       // set 1: pairs among this many nearest points (sampled path)
     int nearestSecond = 0;      // set 2: pairs among this many nearest points (sampled path)
