@@ -175,15 +175,26 @@ Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
     const auto nT2 = static_cast<std::int32_t>(triangles2.size() / 3);
     std::vector<double> listed(3 * static_cast<std::size_t>(nT));
     describeTriples(first.xy.data(), n1, nullptr, 0, triangles.data(), nT, listed.data(), nullptr);
+    // Each set-2 triangle (a, b, c) in its three rotations: the descriptor of
+    // (b, c, a) is that of (a, b, c) rotated, (D1, D2, D0), exactly, so it is
+    // computed once. Entry 3t + r is rotation r of triangle t.
     DescriptorCloud cloud;
-    cloud.descriptors.resize(3 * static_cast<std::size_t>(nT2));
+    cloud.descriptors.resize(9 * static_cast<std::size_t>(nT2));
     describeTriples(second.xy.data(), n2, nullptr, 0, triangles2.data(), nT2, cloud.descriptors.data(), nullptr);
-    cloud.count = static_cast<std::size_t>(nT2);
+    for (std::size_t t = static_cast<std::size_t>(nT2); t-- > 0;) {
+        const double d0 = cloud.descriptors[3 * t], d1 = cloud.descriptors[3 * t + 1], d2 = cloud.descriptors[3 * t + 2];
+        double* out = &cloud.descriptors[9 * t];
+        const double rotations[9] = {d0, d1, d2, d1, d2, d0, d2, d0, d1};
+        std::copy_n(rotations, 9, out);
+    }
+    cloud.count = 3 * static_cast<std::size_t>(nT2);
     return searchAffinities(listed, triangles, n1, cloud, neighbours, scale,
                             [&](std::uint32_t i, std::int32_t& j, std::int32_t& k, std::int32_t& l) {
-                                j = triangles2[3 * i];
-                                k = triangles2[3 * i + 1];
-                                l = triangles2[3 * i + 2];
+                                const std::int32_t* v = &triangles2[3 * (i / 3)];
+                                const std::uint32_t r = i % 3;
+                                j = v[r];
+                                k = v[(r + 1) % 3];
+                                l = v[(r + 2) % 3];
                             });
 }
 

@@ -82,7 +82,8 @@ constexpr int kAllTriplesMaxPoints = 250;
 constexpr int kMaxSecondSetPoints = 1500;
 
 // As buildAffinities, against the listed set-2 triangles `triangles2`
-// (3 x count int32) instead of every ordered triple of set 2.
+// (3 x count int32 of distinct points), each in its three rotations, instead
+// of every ordered triple of set 2.
 Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                                   const std::vector<std::int32_t>& triangles,
                                   const std::vector<std::int32_t>& triangles2, int neighbours, double scale);

@@ -26,7 +26,7 @@ ProblemAffinities describeProblem(const PointSet& first, const PointSet& second,
         if (s.sampled) {
             const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random);
             problem.orientation[o] =
-                buildSampledAffinities(one, two, triangles, withRotations(local), s.neighbours, s.scale);
+                buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
         } else {
             problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale);
         }

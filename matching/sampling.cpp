@@ -30,9 +30,8 @@ bool counterClockwise(const PointSet& p, std::int32_t a, std::int32_t b, std::in
 }
 
 // Descriptors of set-2 triangles (with rotations) that the sampled path may
-// hold: about 1.1 GB for 5.4 million, with their search tree, in a set of
-// 1,500 points.
-constexpr double kSampledDescriptorBudget = 5.4e6;
+// hold: with their lists and search tree about 45 bytes each.
+constexpr double kSampledDescriptorBudget = 25e6;
 
 }  // namespace
 
@@ -88,16 +87,6 @@ std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, in
     return triangles;
 }
 
-std::vector<std::int32_t> withRotations(const std::vector<std::int32_t>& triangles) {
-    std::vector<std::int32_t> rotated;
-    rotated.reserve(3 * triangles.size());
-    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        const std::int32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-        rotated.insert(rotated.end(), {a, b, c, b, c, a, c, a, b});
-    }
-    return rotated;
-}
-
 Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
     Settings s;
     s.sampled = n2 > kAllTriplesMaxPoints;
@@ -117,15 +106,18 @@ Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
         return s;
     }
     // Sampled path: each set-2 point with the pairs of its nearest points,
-    // as many as the descriptor budget allows, and a third as many random
-    // pairs; set-1 triangles among correspondingly fewer nearest points
-    // (set 2 is denser by n2 / n1 where it holds outliers among the inliers).
+    // as many as the descriptor budget allows, and a ninth as many random
+    // pairs; set-1 triangles among correspondingly fewer nearest points (set
+    // 2 is denser by n2 / n1 where it holds outliers among the inliers), no
+    // random ones (their images are rarely sampled: they only add false
+    // entries), and 10 nearest descriptors, as the true one is among the
+    // first few when it was sampled at all.
     const double perPoint = kSampledDescriptorBudget / 3.0 / n2;  // unordered triangles per set-2 point
-    s.nearestSecond = std::max(2, static_cast<int>(std::floor((1.0 + std::sqrt(1.0 + 8.0 * 0.75 * perPoint)) / 2.0)));
-    s.randomPairsSecond = static_cast<int>(0.25 * perPoint);
+    s.nearestSecond = std::max(2, static_cast<int>(std::floor((1.0 + std::sqrt(1.0 + 8.0 * 0.9 * perPoint)) / 2.0)));
+    s.randomPairsSecond = static_cast<int>(0.1 * perPoint);
     s.nearestFirst = std::max(3, static_cast<int>(std::floor(0.6 * s.nearestSecond * n1 / n2)));
-    s.trianglesPerPoint = p.trianglesPerPoint > 0 ? p.trianglesPerPoint : 20;
-    s.neighbours = p.neighbours > 0 ? p.neighbours : 50;
+    s.trianglesPerPoint = p.trianglesPerPoint;
+    s.neighbours = p.neighbours > 0 ? p.neighbours : 10;
     return s;
 }
 

@@ -23,11 +23,6 @@ void orientClockwise(const PointSet& points, std::vector<std::int32_t>& triangle
 // clockwise. Needs at least three points.
 std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random);
 
-// Each triangle (a, b, c) followed by its rotations (b, c, a) and (c, a, b):
-// a set-2 triangle then matches a set-1 triangle of the same orientation
-// whichever vertex the set-1 triangle lists first.
-std::vector<std::int32_t> withRotations(const std::vector<std::int32_t>& triangles);
-
 // The settings of one problem, with every automatic value resolved.
 struct Settings {
     bool sampled = false;   // set-2 triangles sampled, not every ordered triple
