@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
-    experiment->add_option("--inliers", o.inliers, "points common to both sets")->check(CLI::Range(3, 200))
+    experiment->add_option("--inliers", o.inliers, "points common to both sets")->check(CLI::Range(3, 2000))
         ->capture_default_str();
     experiment->add_option("--noise", o.noises, "noise levels (standard deviation)")->delimiter(',')
         ->check(CLI::NonNegativeNumber)->capture_default_str();

@@ -38,6 +38,16 @@ struct SyntheticProblem {
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std::mt19937_64& random);
 
+// The largest set 2 whose every ordered triple buildAffinities describes:
+// about 50 n^3 bytes with the search tree (840 MB at 250 points). Above the
+// pipeline's allTriplesMaxPoints (this by default) it samples set-2 triangles
+// instead, in a fixed budget of memory.
+constexpr int kAllTriplesMaxPoints = 250;
+
+// The largest second set the pipeline takes: under 1 GB with the default
+// sampling budget and a set 1 of up to 100 points.
+constexpr int kMaxSecondSetPoints = 2000;
+
 // 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
 // choose the value from the problem (see chooseSettings).
 struct PipelineParameters {
@@ -52,6 +62,10 @@ struct PipelineParameters {
     // uniform start keeps that constant prior from outweighing the affinities.
     double powerStart = 0.1;
     bool allowMirror = false;    // also try set 2 mirrored, keep the better score
+    // Where the sampled path takes over, and its number of set-2 descriptors
+    // (with their lists and search tree, about 30 bytes each).
+    int allTriplesMaxPoints = kAllTriplesMaxPoints;
+    double sampledDescriptors = 25e6;
 };
 
 // A third-order affinity list: count x 3 int32 candidate indices
@@ -73,13 +87,6 @@ std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale);
 
-// Up to this size of set 2 every ordered triple of it is described (about
-// 36 n^3 bytes with the search tree: 62 MB at 120 points); above it, a sample
-// of its triangles (sampling.h), whose memory grows like n.
-constexpr int kAllTriplesMaxPoints = 250;
-
-// The largest second set the pipeline takes (about 1.3 GB at this size).
-constexpr int kMaxSecondSetPoints = 1500;
 
 // As buildAffinities, against the listed set-2 triangles `triangles2`
 // (3 x count int32 of distinct points), each in its three rotations, instead

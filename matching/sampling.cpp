@@ -29,10 +29,6 @@ bool counterClockwise(const PointSet& p, std::int32_t a, std::int32_t b, std::in
     return abx * acy - aby * acx > 0.0;
 }
 
-// Descriptors of set-2 triangles (with rotations) that the sampled path may
-// hold: with their lists and search tree about 45 bytes each.
-constexpr double kSampledDescriptorBudget = 25e6;
-
 }  // namespace
 
 std::vector<std::int32_t> allTriangles(int n) {
@@ -89,7 +85,7 @@ std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, in
 
 Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
     Settings s;
-    s.sampled = n2 > kAllTriplesMaxPoints;
+    s.sampled = n2 > std::min(p.allTriplesMaxPoints, kAllTriplesMaxPoints);
     s.scale = p.affinityScale;
     if (!s.sampled) {
         // Random triangles per point: 6,000 in all, but 30 to 200 per point;
@@ -112,10 +108,10 @@ Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
     // random ones (their images are rarely sampled: they only add false
     // entries), and 10 nearest descriptors, as the true one is among the
     // first few when it was sampled at all.
-    const double perPoint = kSampledDescriptorBudget / 3.0 / n2;  // unordered triangles per set-2 point
+    const double perPoint = p.sampledDescriptors / 3.0 / n2;  // unordered triangles per set-2 point
     s.nearestSecond = std::max(2, static_cast<int>(std::floor((1.0 + std::sqrt(1.0 + 8.0 * 0.9 * perPoint)) / 2.0)));
     s.randomPairsSecond = static_cast<int>(0.1 * perPoint);
-    s.nearestFirst = std::max(3, static_cast<int>(std::floor(0.6 * s.nearestSecond * n1 / n2)));
+    s.nearestFirst = std::max(3, std::min(8, static_cast<int>(std::floor(0.6 * s.nearestSecond * n1 / n2))));
     s.trianglesPerPoint = p.trianglesPerPoint;
     s.neighbours = p.neighbours > 0 ? p.neighbours : 10;
     return s;

@@ -86,10 +86,10 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
     EXPECT_NE(malformed.output.find("bad.csv:3: expected two finite numbers"), std::string::npos) << malformed.output;
 
     std::string many;
-    for (int p = 0; p < 251; ++p) many += std::to_string(p % 17) + "," + std::to_string(p / 17) + "\n";
+    for (int p = 0; p < 2001; ++p) many += std::to_string(p % 47) + "," + std::to_string(p / 47) + "\n";
     const ProgramRun tooMany = run("match " + good + " " + temporaryFile("many.csv", many));
     EXPECT_EQ(tooMany.status, 3);
-    EXPECT_NE(tooMany.output.find("at most 250 points"), std::string::npos) << tooMany.output;
+    EXPECT_NE(tooMany.output.find("at most 2000 points"), std::string::npos) << tooMany.output;
 
     const std::string tiny = temporaryFile("tiny.csv", "0,0\n1,1\n");
     const ProgramRun tooFew = run("match " + tiny + " " + good);
@@ -110,10 +110,16 @@ TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     EXPECT_NE(example.output.find("random walk (dravel)         accuracy 100.0%"), std::string::npos) << example.output;
     EXPECT_NE(example.output.find("power iteration (sunmere)    accuracy 100.0%"), std::string::npos) << example.output;
 
-    const ProgramRun table = run("experiment --inliers 8 --noise 0,0.01 --outliers 0,2 --trials 2");
+    const std::string plot = temporaryPath("sweep.svg");
+    const ProgramRun table =
+        run("experiment --inliers 8 --noise 0,0.01 --outliers 0,2 --trials 2 --jobs 2 --outliers-in second "
+            "--points gaussian --plot " + plot);
     ASSERT_EQ(table.status, 0) << table.output;
     EXPECT_NE(table.output.find("walk acc"), std::string::npos);
-    EXPECT_NE(table.output.find("   0.000         0        100.0%        100.0%"), std::string::npos) << table.output;
+    EXPECT_NE(table.output.find("repeat with: graphmatch experiment --inliers 8"), std::string::npos) << table.output;
+    EXPECT_NE(table.output.find("  0.000        0     100.0 ± 0.0     100.0 ± 0.0"), std::string::npos) << table.output;
+    std::ifstream picture(plot);
+    EXPECT_TRUE(picture.good()) << "no plot written";
 }
 
 }  // namespace
