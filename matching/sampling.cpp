@@ -106,14 +106,15 @@ Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
     // pairs; set-1 triangles among correspondingly fewer nearest points (set
     // 2 is denser by n2 / n1 where it holds outliers among the inliers), no
     // random ones (their images are rarely sampled: they only add false
-    // entries), and 10 nearest descriptors, as the true one is among the
-    // first few when it was sampled at all.
+    // entries), and 50 nearest descriptors: small triangles of a dense set
+    // are found among the first few when the noise is small, and not at all
+    // when it is not, so more neighbours only add false entries.
     const double perPoint = p.sampledDescriptors / 3.0 / n2;  // unordered triangles per set-2 point
     s.nearestSecond = std::max(2, static_cast<int>(std::floor((1.0 + std::sqrt(1.0 + 8.0 * 0.9 * perPoint)) / 2.0)));
     s.randomPairsSecond = static_cast<int>(0.1 * perPoint);
     s.nearestFirst = std::max(3, std::min(8, static_cast<int>(std::floor(0.6 * s.nearestSecond * n1 / n2))));
     s.trianglesPerPoint = p.trianglesPerPoint;
-    s.neighbours = p.neighbours > 0 ? p.neighbours : 10;
+    s.neighbours = p.neighbours > 0 ? p.neighbours : 50;
     return s;
 }
 

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"HundredPointsSampledFirstSet", 100, 100, {}, false, false, 60, 300},
         SettingsCase{"FourHundredPointsAtLeastThirty", 400, 120, {}, false, false, 30, 300},
         SettingsCase{"OverriddenBoth", 30, 30, with(40, 15), false, false, 40, 15},
-        SettingsCase{"LargeSecondSetSampled", 30, 1000, {}, true, false, 0, 10},
+        SettingsCase{"LargeSecondSetSampled", 30, 1000, {}, true, false, 0, 50},
         SettingsCase{"LargeSecondSetOverridden", 30, 1000, with(5, 20), true, false, 5, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
