@@ -1,6 +1,7 @@
 // The graphmatch program run as a script runs it: its output and exit codes.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -72,6 +73,15 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     std::getline(picture, svgStart);
     EXPECT_EQ(header, "point1,point2,confidence");
     EXPECT_EQ(svgStart.rfind("<svg", 0), 0u);
+
+    // Only matches of at least the given confidence are written.
+    const ProgramRun all = run("match " + a + " " + b + " --min-confidence 0");
+    const ProgramRun none = run("match " + a + " " + b + " --min-confidence 1");
+    ASSERT_EQ(all.status, 0) << all.output;
+    ASSERT_EQ(none.status, 0) << none.output;
+    EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 6) << all.output;
+    EXPECT_LT(std::count(none.output.begin(), none.output.end(), '\n'), 6) << none.output;
+    EXPECT_EQ(run("match " + a + " " + b + " --min-confidence 1.5").status, 2);
 }
 
 TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
