@@ -242,11 +242,24 @@ Matching matchPoints(Method method, const Affinities& affinities, int n1, int n2
         randomWalkMatch(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, affinities.indices.data(),
                         affinities.values.data(), affinities.count(), p.walkIterations, p.walkAlpha, result.data());
     } else {
+        // sunmere normalises runs of N consecutive candidates (blocks) and
+        // every N-th candidate (stripes). Candidate i + a * n1 is passed as
+        // i * n2 + a, so that its blocks are the candidates of one set-1
+        // point and its stripes those of one set-2 point, whatever the shape.
+        std::vector<std::int32_t> indices(affinities.indices.size());
+        for (std::size_t e = 0; e < indices.size(); ++e) {
+            const std::int32_t k = affinities.indices[e];
+            indices[e] = (k % n1) * n2 + k / n1;
+        }
         const std::vector<double> X(K, p.powerStart);
+        std::vector<double> byRow(K);
         double score = 0.0;
-        runPowerIteration(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, affinities.indices.data(),
-                          affinities.values.data(), affinities.count(), p.powerWeighted, p.powerMode,
-                          result.data(), &score);
+        runPowerIteration(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, indices.data(),
+                          affinities.values.data(), affinities.count(), p.powerWeighted, p.powerMode, byRow.data(),
+                          &score);
+        for (int i = 0; i < n1; ++i)
+            for (int a = 0; a < n2; ++a)
+                result[i + static_cast<std::size_t>(a) * n1] = byRow[static_cast<std::size_t>(i) * n2 + a];
     }
 
     // Discretise: the one-to-one matching of largest total value. A value
