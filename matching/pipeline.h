@@ -44,14 +44,14 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std
 // instead, in a fixed budget of memory.
 constexpr int kAllTriplesMaxPoints = 250;
 
-// The largest second set the pipeline takes: under 1 GB with the default
-// sampling budget and a set 1 of up to 100 points.
+// The largest second set the pipeline takes. With the default sampling
+// budget a problem stays under 1 GB (800 MB for 1,000 points in each set).
 constexpr int kMaxSecondSetPoints = 2000;
 
 // 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
 // choose the value from the problem (see chooseSettings).
 struct PipelineParameters {
-    int trianglesPerPoint = 0;   // sampled triangles that contain each point of set 1
+    int trianglesPerPoint = 0;   // random triangles that contain each point of set 1
     int neighbours = 0;          // nearest set-2 descriptors taken per triangle
     double affinityScale = 0.0;  // exp(-d^2 / scale)
     int walkIterations = 100;
@@ -62,8 +62,9 @@ struct PipelineParameters {
     // uniform start keeps that constant prior from outweighing the affinities.
     double powerStart = 0.1;
     bool allowMirror = false;    // also try set 2 mirrored, keep the better score
-    // Where the sampled path takes over, and its number of set-2 descriptors
-    // (with their lists and search tree, about 30 bytes each).
+    // Above this size of set 2 its triangles are sampled, in a budget of
+    // this many descriptors (with their lists and search tree, about 30
+    // bytes each).
     int allTriplesMaxPoints = kAllTriplesMaxPoints;
     double sampledDescriptors = 25e6;
 };
@@ -83,10 +84,10 @@ std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937
 
 // For each listed triangle of set 1, its `neighbours` nearest descriptors
 // among the ordered triples of distinct points of set 2 (a kd-tree search),
-// each giving one entry with affinity exp(-d^2 / scale).
+// each giving one entry with affinity exp(-d^2 / scale); a scale of 0 stands
+// for the mean d^2 of the entries. Needs n2 <= kAllTriplesMaxPoints.
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale);
-
 
 // As buildAffinities, against the listed set-2 triangles `triangles2`
 // (3 x count int32 of distinct points), each in its three rotations, instead
