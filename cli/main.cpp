@@ -11,14 +11,18 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "checked_output.h"
+#include "experiment.h"
 #include "option_checks.h"
 #include "pipeline.h"
 #include "point_files.h"
+#include "point_set_matching.h"
+#include "sweep_plot.h"
 
 namespace {
 
@@ -38,15 +42,28 @@ struct Options {
     std::string method = "walk";
     std::string svgPath, firstPath, secondPath, outputPath;
     bool numbers = false;  // point numbers in the picture
+    double minConfidence = 0.0;
+    std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
+    std::vector<double> scaleRange{0.5, 1.5};
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string commandLine;
 };
 
 void addPipelineOptions(CLI::App& app, Options& o) {
-    app.add_option("--triangles-per-point", o.pipeline.trianglesPerPoint, "sampled triangles per point of set 1")
-        ->check(CLI::Range(1, 1000))->capture_default_str();
-    app.add_option("--neighbours", o.pipeline.neighbours, "nearest set-2 descriptors per triangle")
-        ->check(CLI::Range(1, 1000))->capture_default_str();
-    app.add_option("--scale", o.pipeline.affinityScale, "affinity exp(-d^2/scale); 0: mean d^2")
+    app.add_option("--triangles-per-point", o.pipeline.trianglesPerPoint,
+                   "random triangles per point of set 1; 0: chosen from the set sizes")
+        ->check(CLI::Range(0, 1000))->capture_default_str();
+    app.add_option("--neighbours", o.pipeline.neighbours,
+                   "nearest set-2 descriptors per triangle; 0: chosen from the set sizes")
+        ->check(CLI::Range(0, 1000))->capture_default_str();
+    app.add_option("--scale", o.pipeline.affinityScale,
+                   "affinity exp(-d^2/scale); 0: the mean d^2 of each triangle's nearest fifth")
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
+    app.add_option("--power-start", o.pipeline.powerStart,
+                   "uniform start of the power iteration, added in every iteration")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_flag("--allow-mirror", o.pipeline.allowMirror,
+                 "also match set 2 mirrored and keep the orientation that scores higher");
     app.add_option("--iterations", o.pipeline.walkIterations, "iteration limit of the random walk")
         ->check(CLI::Range(1, 100000))->capture_default_str();
     app.add_option("--alpha", o.pipeline.walkAlpha, "weight of the walk against the jump")
@@ -63,94 +80,100 @@ matching::Method methodOf(const std::string& name) {
     return name == "power" ? matching::Method::PowerIteration : matching::Method::RandomWalk;
 }
 
-struct TrialResult {
-    double accuracy[2] = {0, 0};
-    double seconds[2] = {0, 0};
-    double score[2] = {0, 0};
-    double trueScore = 0;
-};
-
 const matching::Method kMethods[2] = {matching::Method::RandomWalk, matching::Method::PowerIteration};
 
-TrialResult runTrial(const matching::SyntheticProblem& problem, const Options& o, std::mt19937_64& random,
-                     matching::Matching* walkMatch = nullptr, matching::Matching* powerMatch = nullptr) {
-    const int n1 = problem.first.size(), n2 = problem.second.size();
-    const auto triangles = matching::sampleTriangles(n1, o.pipeline.trianglesPerPoint, random);
-    const auto affinities = matching::buildAffinities(problem.first, problem.second, triangles,
-                                                      o.pipeline.neighbours, o.pipeline.affinityScale);
-    TrialResult r;
-    for (int m = 0; m < 2; ++m) {
-        const matching::Matching found = matching::matchPoints(kMethods[m], affinities, n1, n2, o.pipeline);
-        r.accuracy[m] = matching::accuracy(found.match, problem.truth, problem.inliers);
-        r.seconds[m] = found.seconds;
-        r.score[m] = matching::matchingScore(affinities, found.match, n1, n2);
-        matching::Matching* keep = m == 0 ? walkMatch : powerMatch;
-        if (keep) *keep = found;
-    }
-    r.trueScore = matching::matchingScore(affinities, problem.truth, n1, n2);
-    return r;
+matching::SyntheticParameters syntheticParameters(const Options& o, int outliers, double noise) {
+    matching::SyntheticParameters p;
+    p.inliers = o.inliers;
+    p.outliers = outliers;
+    p.noise = noise;
+    p.outliersInBoth = o.outliersIn == "both";
+    p.gaussianPoints = o.points == "gaussian";
+    p.rotate = o.transform != "none";
+    p.scaleMin = o.transform == "similarity" ? o.scaleRange[0] : 1.0;
+    p.scaleMax = o.transform == "similarity" ? o.scaleRange[1] : 1.0;
+    return p;
+}
+
+std::string withError(const matching::MeanWithError& v, double factor, int precision) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(precision) << factor * v.mean << " ± " << factor * v.standardError;
+    return text.str();
 }
 
 int runExperiment(const Options& o) {
-    cli::ProgressLine progress;
-    const std::size_t settings = o.noises.size() * o.outliers.size();
-    std::cout << "Synthetic experiment: " << o.inliers << " inliers, "
-              << cli::counted(o.trials, "trial", "trials") << " per setting, seed "
-              << o.seed << "\n"
-              << "accuracy = share of inliers matched to their true partner; time = matcher and assignment, "
-                 "mean per trial\n\n";
-    std::cout << std::setw(8) << "noise" << std::setw(10) << "outliers" << std::setw(14) << "walk acc"
-              << std::setw(14) << "power acc" << std::setw(14) << "walk ms" << std::setw(14) << "power ms" << "\n";
+    cli::ProgressLine progressLine;
+    matching::ExperimentPlan plan;
+    plan.problem = syntheticParameters(o, 0, 0.0);
+    plan.noises = o.noises;
+    plan.outliers = o.outliers;
+    plan.trials = o.trials;
+    plan.seed = o.seed;
+    plan.jobs = o.jobs;
+    plan.pipeline = o.pipeline;
+
+    std::cout << "Synthetic experiment: " << o.inliers << " inliers, " << o.points << " points, outliers in "
+              << (o.outliersIn == "both" ? "both sets" : "set 2 only") << ", transformation " << o.transform;
+    if (o.transform == "similarity") std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
+    std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
+              << "repeat with: " << o.commandLine << "\n"
+              << "accuracy = share of inliers matched to their true partner, mean ± standard error; score = tolbin "
+                 "score of the found and of the true matching; time = matcher and assignment, mean per trial\n\n";
+    std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
+              << std::setw(17) << "power acc %" << std::setw(11) << "walk score" << std::setw(12) << "power score"
+              << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
     cli::checkStandardOutput();  // before the first row's work
-    std::mt19937_64 random(o.seed);
-    std::size_t setting = 0;
-    for (int outliers : o.outliers)
-        for (double noise : o.noises) {
-            ++setting;
-            TrialResult mean;
-            for (int t = 0; t < o.trials; ++t) {
-                if (progress.active()) {
-                    // The counts first: a narrow terminal cuts the line's end.
-                    char line[160];
-                    std::snprintf(line, sizeof line, "  trial %d/%d, setting %zu/%zu (noise %.3g, %s)", t + 1,
-                                  o.trials, setting, settings, noise,
-                                  cli::counted(outliers, "outlier", "outliers").c_str());
-                    progress.show(line);
-                }
-                const auto problem = matching::makeSyntheticProblem({o.inliers, outliers, noise}, random);
-                const TrialResult r = runTrial(problem, o, random);
-                for (int m = 0; m < 2; ++m) {
-                    mean.accuracy[m] += r.accuracy[m] / o.trials;
-                    mean.seconds[m] += r.seconds[m] / o.trials;
-                }
-            }
-            progress.clear();
-            std::cout << std::fixed << std::setprecision(3) << std::setw(8) << noise << std::setw(10) << outliers
-                      << std::setprecision(1) << std::setw(13) << 100 * mean.accuracy[0] << "%" << std::setw(13)
-                      << 100 * mean.accuracy[1] << "%" << std::setw(14) << 1000 * mean.seconds[0] << std::setw(14)
-                      << 1000 * mean.seconds[1] << "\n";
-            cli::checkStandardOutput();
-        }
+    const auto progress = [&](std::size_t done, std::size_t total) {
+        if (progressLine.active())
+            progressLine.show("  " + std::to_string(done) + "/" + std::to_string(total) + " trials done");
+    };
+    const auto row = [&](const matching::SettingSummary& s) {
+        progressLine.clear();
+        std::cout << std::fixed << std::setprecision(3) << std::setw(7) << s.noise << std::setw(9) << s.outliers
+                  << std::setw(17) << withError(s.accuracy[0], 100.0, 1) << std::setw(17)
+                  << withError(s.accuracy[1], 100.0, 1) << std::setprecision(2) << std::setw(11) << s.score[0].mean
+                  << std::setw(12) << s.score[1].mean << std::setw(11) << s.trueScore.mean << std::setprecision(1)
+                  << std::setw(10) << s.milliseconds[0].mean << std::setw(10) << s.milliseconds[1].mean << "\n";
+        cli::checkStandardOutput();
+    };
+    const std::vector<matching::SettingSummary> summaries = matching::runExperiment(plan, progress, row);
+    progressLine.clear();
+    if (!o.plotPath.empty()) {
+        std::ostringstream caption;
+        caption << o.inliers << " inliers, " << o.points << ", outliers in "
+                << (o.outliersIn == "both" ? "both sets" : "set 2") << ", "
+                << cli::counted(o.trials, "trial", "trials") << " per point";
+        cli::OutputTarget out(o.plotPath);
+        matching::writeSweepSvg(out.stream(), summaries, caption.str());
+        out.finish();
+        if (!cli::isStandardStream(o.plotPath)) std::cout << "plot: " << o.plotPath << "\n";
+    }
+    cli::checkStandardOutput();
     return kOk;
 }
 
 int runExample(const Options& o) {
     std::mt19937_64 random(o.seed);
-    const auto problem = matching::makeSyntheticProblem({o.inliers, o.outlierCount, o.noise}, random);
-    matching::Matching walk, power;
-    const TrialResult r = runTrial(problem, o, random, &walk, &power);
+    const auto problem = matching::makeSyntheticProblem(syntheticParameters(o, o.outlierCount, o.noise), random);
+    const matching::ProblemAffinities affinities =
+        matching::describeProblem(problem.first, problem.second, o.pipeline, random);
     // With the picture on standard output, the report goes to standard error.
     std::ostream& report = cli::isStandardStream(o.svgPath) ? std::cerr : std::cout;
     report << "One synthetic problem: " << o.inliers << " inliers, " << o.outlierCount << " outliers, noise "
-              << o.noise << ", seed " << o.seed << "\n";
-    for (int m = 0; m < 2; ++m)
+           << o.noise << ", seed " << o.seed << "\n";
+    matching::Matching drawn;
+    for (int m = 0; m < 2; ++m) {
+        const matching::PointSetMatch found = matching::matchProblem(affinities, kMethods[m], o.pipeline);
+        const double trueScore = matching::matchingScore(*found.affinities, problem.truth, affinities.n1, affinities.n2);
         report << "  " << std::left << std::setw(28) << matching::methodName(kMethods[m]) << std::right
-                  << " accuracy " << std::fixed << std::setprecision(1) << std::setw(5) << 100 * r.accuracy[m]
-                  << "%, score " << std::setprecision(4) << r.score[m] << " (true matching " << r.trueScore
-                  << "), " << std::setprecision(1) << 1000 * r.seconds[m] << " ms\n";
+               << " accuracy " << std::fixed << std::setprecision(1) << std::setw(5)
+               << 100 * matching::accuracy(found.matching.match, problem.truth, problem.inliers) << "%, score "
+               << std::setprecision(4) << found.score << " (true matching " << trueScore << "), "
+               << std::setprecision(1) << 1000 * found.matching.seconds << " ms\n";
+        if ((m == 1) == (o.method == "power")) drawn = found.matching;
+    }
     if (!o.svgPath.empty()) {
         cli::OutputTarget out(o.svgPath);
-        const matching::Matching& drawn = o.method == "power" ? power : walk;
         matching::MatchingPicture labels;
         std::ostringstream title;
         title << "Synthetic problem: " << o.inliers << " inliers, " << o.outlierCount << " outliers, noise "
@@ -176,17 +199,15 @@ int runMatch(const Options& o) {
     if (second.size() < 3) throw matching::InputError(o.secondPath + ": at least 3 points are needed");
     if (second.size() > matching::kMaxSecondSetPoints)
         throw matching::InputError(o.secondPath + ": at most " + std::to_string(matching::kMaxSecondSetPoints) +
-                                   " points are supported in the second set (every ordered triple of it is "
-                                   "described)");
+                                   " points are supported in the second set");
     if (static_cast<long long>(first.size()) * second.size() > 2147483647LL)
         throw matching::InputError("the two point sets are too large to match");
 
     std::mt19937_64 random(o.seed);
-    const auto triangles = matching::sampleTriangles(first.size(), o.pipeline.trianglesPerPoint, random);
-    const auto affinities =
-        matching::buildAffinities(first, second, triangles, o.pipeline.neighbours, o.pipeline.affinityScale);
-    const matching::Matching found =
-        matching::matchPoints(methodOf(o.method), affinities, first.size(), second.size(), o.pipeline);
+    const matching::ProblemAffinities affinities = matching::describeProblem(first, second, o.pipeline, random);
+    matching::Matching found = matching::matchProblem(affinities, methodOf(o.method), o.pipeline).matching;
+    for (std::size_t i = 0; i < found.match.size(); ++i)  // weak matches left out
+        if (found.match[i] >= 0 && found.confidence[i] < o.minConfidence) found.match[i] = -1;
 
     {
         cli::OutputTarget out(o.outputPath.empty() ? "-" : o.outputPath);
@@ -221,14 +242,17 @@ int main(int argc, char** argv) {
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
-    experiment->add_option("--inliers", o.inliers, "points common to both sets")->check(CLI::Range(3, 200))
+    experiment->add_option("--inliers", o.inliers, "points common to both sets")->check(CLI::Range(3, 2000))
         ->capture_default_str();
     experiment->add_option("--noise", o.noises, "noise levels (standard deviation)")->delimiter(',')
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
-    experiment->add_option("--outliers", o.outliers, "outlier counts added to each set")->delimiter(',')
-        ->check(CLI::Range(0, 200))->capture_default_str();
+    experiment->add_option("--outliers", o.outliers, "outlier counts")->delimiter(',')
+        ->check(CLI::Range(0, 2000))->capture_default_str();
     experiment->add_option("--trials", o.trials, "trials per setting")->check(CLI::Range(1, 10000))
         ->capture_default_str();
+    experiment->add_option("--jobs", o.jobs, "trials run at the same time (default: the number of cores)")
+        ->check(CLI::Range(1, 1024));
+    experiment->add_option("--plot", o.plotPath, "draw accuracy against the swept quantity as an SVG picture");
     addPipelineOptions(*experiment, o);
 
     CLI::App* example = app.add_subcommand("example", "match one synthetic problem, report both methods and "
@@ -237,7 +261,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     example->add_option("--noise", o.noise, "noise level (standard deviation)")
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
-    example->add_option("--outliers", o.outlierCount, "outliers added to each set")->check(CLI::Range(0, 200))
+    example->add_option("--outliers", o.outlierCount, "outliers")->check(CLI::Range(0, 2000))
         ->capture_default_str();
     example->add_option("--svg", o.svgPath, "write a picture of the matching (correct green, wrong red); "
                                             "-: standard output");
@@ -257,7 +281,23 @@ int main(int argc, char** argv) {
     match->add_flag("--numbers", o.numbers, "number the points in the picture (from 1, as in the CSV output)");
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
+    match->add_option("--min-confidence", o.minConfidence, "leave out matches of lower confidence (0 to 1)")
+        ->check(CLI::Range(0.0, 1.0))->capture_default_str();
     addPipelineOptions(*match, o);
+
+    for (CLI::App* command : {experiment, example}) {
+        command->add_option("--outliers-in", o.outliersIn, "where the outliers go: second (set 2 only) or both")
+            ->check(CLI::IsMember({"second", "both"}))->capture_default_str();
+        command->add_option("--points", o.points, "point distribution: uniform (unit square) or gaussian (N(0,1))")
+            ->check(CLI::IsMember({"uniform", "gaussian"}))->capture_default_str();
+        command->add_option("--transform", o.transform,
+                            "set 2 is set 1 under: similarity (rotation and scale), rotation, or none")
+            ->check(CLI::IsMember({"similarity", "rotation", "none"}))->capture_default_str();
+        command->add_option("--scale-range", o.scaleRange, "range of the random scale of a similarity")
+            ->delimiter(',')->expected(2)->check(CLI::PositiveNumber)->capture_default_str();
+    }
+    o.commandLine = "graphmatch";
+    for (int a = 1; a < argc; ++a) o.commandLine += std::string(" ") + argv[a];
 
     const std::string unknown = cli::unknownSubcommand(app, argc, argv);
     if (!unknown.empty()) {

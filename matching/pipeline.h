@@ -18,13 +18,18 @@ struct PointSet {
 
 struct SyntheticParameters {
     int inliers = 20;
-    int outliers = 0;      // added to both sets
-    double noise = 0.0;    // standard deviation of the Gaussian noise on set 2
+    int outliers = 0;             // added to both sets, or to set 2 only
+    double noise = 0.0;           // standard deviation of the Gaussian noise on set 2
+    bool outliersInBoth = true;   // false: set 1 holds the inliers alone
+    bool gaussianPoints = false;  // points N(0, 1) in each coordinate instead of uniform in the unit square
+    bool rotate = true;           // a random rotation of set 2
+    double scaleMin = 0.5, scaleMax = 1.5;  // the range of its random uniform scale
 };
 
-// Set 1: inliers then outliers, uniform in the unit square. Set 2: set 1's
-// inliers under a random rotation and scale plus noise, its own outliers,
-// all shuffled. truth[i] is the set-2 index of set-1 point i (-1 for outliers).
+// Set 1: inliers then its outliers. Set 2: set 1's inliers under the random
+// similarity plus noise, and its own outliers drawn from the same
+// distribution and moved by the same similarity, all shuffled. truth[i] is
+// the set-2 index of set-1 point i (-1 for outliers).
 struct SyntheticProblem {
     PointSet first, second;
     std::vector<int> truth;
@@ -33,14 +38,35 @@ struct SyntheticProblem {
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std::mt19937_64& random);
 
+// The largest set 2 whose every ordered triple buildAffinities describes:
+// about 50 n^3 bytes with the search tree (840 MB at 250 points). Above the
+// pipeline's allTriplesMaxPoints (this by default) it samples set-2 triangles
+// instead, in a fixed budget of memory.
+constexpr int kAllTriplesMaxPoints = 250;
+
+// The largest second set the pipeline takes. With the default sampling
+// budget a problem stays under 1 GB (800 MB for 1,000 points in each set).
+constexpr int kMaxSecondSetPoints = 2000;
+
+// 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
+// choose the value from the problem (see chooseSettings).
 struct PipelineParameters {
-    int trianglesPerPoint = 30;  // sampled triangles that contain each point of set 1
-    int neighbours = 15;         // nearest set-2 descriptors taken per triangle
-    double affinityScale = 0.0;  // exp(-d^2 / scale); 0 uses the mean d^2 found
+    int trianglesPerPoint = 0;   // random triangles that contain each point of set 1
+    int neighbours = 0;          // nearest set-2 descriptors taken per triangle
+    double affinityScale = 0.0;  // exp(-d^2 / scale)
     int walkIterations = 100;
-    double walkAlpha = 0.2;
+    double walkAlpha = 0.5;
     int powerMode = 2;
     int powerWeighted = 1;
+    // sunmere adds its start to the accumulator in every iteration: a small
+    // uniform start keeps that constant prior from outweighing the affinities.
+    double powerStart = 0.1;
+    bool allowMirror = false;    // also try set 2 mirrored, keep the better score
+    // Above this size of set 2 its triangles are sampled, in a budget of
+    // this many descriptors (with their lists and search tree, about 30
+    // bytes each).
+    int allTriplesMaxPoints = kAllTriplesMaxPoints;
+    double sampledDescriptors = 25e6;
 };
 
 // A third-order affinity list: count x 3 int32 candidate indices
@@ -58,22 +84,31 @@ std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937
 
 // For each listed triangle of set 1, its `neighbours` nearest descriptors
 // among the ordered triples of distinct points of set 2 (a kd-tree search),
-// each giving one entry with affinity exp(-d^2 / scale).
+// each giving one entry with affinity exp(-d^2 / scale); a scale of 0 stands
+// for the mean d^2 of the entries. Needs n2 <= kAllTriplesMaxPoints.
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale);
 
-// The largest second set the pipeline takes: the descriptors of all its
-// ordered triples and their search tree take about 48 n^3 bytes (750 MB here).
-constexpr int kMaxSecondSetPoints = 250;
+// As buildAffinities, against the listed set-2 triangles `triangles2`
+// (3 x count int32 of distinct points), each in its three rotations, instead
+// of every ordered triple of set 2.
+Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
+                                  const std::vector<std::int32_t>& triangles,
+                                  const std::vector<std::int32_t>& triangles2, int neighbours, double scale);
 
 enum class Method { RandomWalk, PowerIteration };
 const char* methodName(Method method);
 
 struct Matching {
     std::vector<int> match;          // set-2 index for each point of set 1, or -1
-    std::vector<double> confidence;  // the matcher's share of the point's row on its match
+    // The matcher's value on the match against the best alternative in its
+    // row and column: 1 - alternative / value, in [0, 1]; 0 for a tie.
+    std::vector<double> confidence;
     double seconds = 0.0;            // matcher plus discretisation
 };
+
+// The confidence of each match: see Matching. gain is n1 x n2, row-major.
+std::vector<double> matchConfidence(const std::vector<double>& gain, int n1, int n2, const std::vector<int>& match);
 
 Matching matchPoints(Method method, const Affinities& affinities, int n1, int n2,
                      const PipelineParameters& parameters);

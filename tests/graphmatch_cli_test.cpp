@@ -1,6 +1,7 @@
 // The graphmatch program run as a script runs it: its output and exit codes.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -77,8 +78,8 @@ TEST(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"experiment --noise 0,inf", "--noise: value inf is not a finite number >= 0"},
         {"example --alpha nan", "--alpha: value nan is not a number from 0 to 1"},
         {"example --seed -1", "--seed: value -1 is not a whole number"},
-        {"example --inliers 200 --outliers 51", "a second point set of 251 points; at most 250"},
-        {"experiment --inliers 200 --outliers 0,60", "a second point set of 260 points; at most 250"},
+        {"example --inliers 200 --outliers 1801", "a second point set of 2001 points; at most 2000"},
+        {"experiment --inliers 2000 --outliers 0,60", "a second point set of 2060 points; at most 2000"},
         {"match - -", "only one of the two point sets can be read from standard input"},
         {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
     };
@@ -143,6 +144,15 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     std::getline(picture, svgStart);
     EXPECT_EQ(header, "point1,point2,confidence");
     EXPECT_EQ(svgStart.rfind("<?xml version", 0), 0u);
+
+    // Only matches of at least the given confidence are written.
+    const ProgramRun all = run("match " + a + " " + b + " --min-confidence 0");
+    const ProgramRun none = run("match " + a + " " + b + " --min-confidence 1");
+    ASSERT_EQ(all.status, 0) << all.output;
+    ASSERT_EQ(none.status, 0) << none.output;
+    EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 6) << all.output;
+    EXPECT_LT(std::count(none.output.begin(), none.output.end(), '\n'), 6) << none.output;
+    EXPECT_EQ(run("match " + a + " " + b + " --min-confidence 1.5").status, 2);
 }
 
 TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
@@ -157,10 +167,10 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
     EXPECT_NE(malformed.output.find("bad.csv:3: expected two finite numbers"), std::string::npos) << malformed.output;
 
     std::string many;
-    for (int p = 0; p < 251; ++p) many += std::to_string(p % 17) + "," + std::to_string(p / 17) + "\n";
+    for (int p = 0; p < 2001; ++p) many += std::to_string(p % 47) + "," + std::to_string(p / 47) + "\n";
     const ProgramRun tooMany = run("match " + good + " " + temporaryFile("many.csv", many));
     EXPECT_EQ(tooMany.status, 3);
-    EXPECT_NE(tooMany.output.find("at most 250 points"), std::string::npos) << tooMany.output;
+    EXPECT_NE(tooMany.output.find("at most 2000 points"), std::string::npos) << tooMany.output;
 
     const std::string tiny = temporaryFile("tiny.csv", "0,0\n1,1\n");
     const ProgramRun tooFew = run("match " + tiny + " " + good);
@@ -261,10 +271,16 @@ TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     EXPECT_NE(example.output.find("random walk (dravel)         accuracy 100.0%"), std::string::npos) << example.output;
     EXPECT_NE(example.output.find("power iteration (sunmere)    accuracy 100.0%"), std::string::npos) << example.output;
 
-    const ProgramRun table = run("experiment --inliers 8 --noise 0,0.01 --outliers 0,2 --trials 2");
+    const std::string plot = temporaryPath("sweep.svg");
+    const ProgramRun table =
+        run("experiment --inliers 8 --noise 0,0.01 --outliers 0,2 --trials 2 --jobs 2 --outliers-in second "
+            "--points gaussian --plot " + plot);
     ASSERT_EQ(table.status, 0) << table.output;
     EXPECT_NE(table.output.find("walk acc"), std::string::npos);
-    EXPECT_NE(table.output.find("   0.000         0        100.0%        100.0%"), std::string::npos) << table.output;
+    EXPECT_NE(table.output.find("repeat with: graphmatch experiment --inliers 8"), std::string::npos) << table.output;
+    EXPECT_NE(table.output.find("  0.000        0     100.0 ± 0.0     100.0 ± 0.0"), std::string::npos) << table.output;
+    std::ifstream picture(plot);
+    EXPECT_TRUE(picture.good()) << "no plot written";
 }
 
 }  // namespace

@@ -15,10 +15,16 @@ function results = demo_graphmatch(varargin)
 %     'inliers'    (20)   points common to both sets
 %     'outliers'   (5)    outliers added to each set
 %     'noise'      (0.01) standard deviation of the noise on set 2
-%     'triangles'  (30)   sampled triangles per point of set 1
-%     'neighbours' (15)   nearest set-2 descriptors per triangle
+%     'triangles'  (0)    random triangles per point of set 1; 0 chooses:
+%                         6000 in all, 30 to 200 per point, or every
+%                         triangle of set 1 once when there are no more
+%     'neighbours' (0)    nearest set-2 descriptors per triangle; 0 chooses
+%                         300, at most a twentieth of set 2's triples
 %     'iterations' (100)  iteration limit of DRAVEL
-%     'alpha'      (0.2)  DRAVEL's weight of the walk against the jump
+%     'alpha'      (0.5)  DRAVEL's weight of the walk against the jump
+%     'start'      (0.1)  SUNMERE's uniform start, which it adds to its
+%                         accumulator in every iteration (a prior): small,
+%                         so that the third-order term decides
 %     'mode'       (2)    SUNMERE's normalisation mode
 %     'weighted'   (1)    SUNMERE's weighting
 %     'seed'       (1)    random seed
@@ -29,8 +35,9 @@ function results = demo_graphmatch(varargin)
 %
 %   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE.
 
-opt = struct('inliers', 20, 'outliers', 5, 'noise', 0.01, 'triangles', 30, 'neighbours', 15, ...
-             'iterations', 100, 'alpha', 0.2, 'mode', 2, 'weighted', 1, 'seed', 1, 'quiet', false);
+opt = struct('inliers', 20, 'outliers', 5, 'noise', 0.01, 'triangles', 0, 'neighbours', 0, ...
+             'iterations', 100, 'alpha', 0.5, 'start', 0.1, 'mode', 2, 'weighted', 1, 'seed', 1, ...
+             'quiet', false);
 opt = parse_options(opt, varargin);
 seed_random(opt.seed);
 
@@ -49,9 +56,22 @@ truth = order(1:n);            % set-2 point of each set-1 inlier
 n1 = total;
 n2 = total;
 
-% Triangles of set 1 and the descriptors of both sets.
-T = sample_triangles(n1, opt.triangles);
-[F1, F2] = ostrane(P1, P2, T, []);
+% Triangles of set 1 and the descriptors of both sets, from coordinates
+% centred and scaled to unit spread (the descriptors do not change, but any
+% input scale then works).
+per_point = opt.triangles;
+if per_point == 0
+    per_point = max(30, min(200, floor(6000 / n1)));
+end
+if opt.triangles == 0 && nchoosek(n1, 3) <= per_point * n1
+    T = int32(nchoosek(1:n1, 3)' - 1);
+else
+    T = sample_triangles(n1, per_point);
+end
+if opt.neighbours == 0
+    opt.neighbours = max(1, min(300, floor(n2 * (n2 - 1) * (n2 - 2) / 20)));
+end
+[F1, F2] = ostrane(normalise_points(P1), normalise_points(P2), T, []);
 
 % Third-order affinities: each triangle's nearest real set-2 descriptors.
 warn_if_slow(size(T, 2), n2);
@@ -69,7 +89,7 @@ for m = 1:2
     if m == 1
         Y = dravel(ones(n1, n2) / (n1 * n2), e1, v, e2, v, idx3, val3, opt.iterations, opt.alpha);
     else
-        [Y, ~] = sunmere(ones(n1, n2), e1, v, e2, v, idx3, val3, 0, opt.weighted, opt.mode);
+        [Y, ~] = sunmere(opt.start * ones(n1, n2), e1, v, e2, v, idx3, val3, 0, opt.weighted, opt.mode);
     end
     Y(~isfinite(Y)) = 0;
     match = assign_rows(abs(Y));
@@ -102,6 +122,18 @@ else
 end
 end
 
+function Q = normalise_points(P)
+% Centroid at the origin, root mean square distance from it 1; a power of
+% two first brings the coordinates below 1 so that no square overflows.
+[~, e] = log2(max(abs(P(:))));
+Q = P * 2 ^ -e;
+Q = bsxfun(@minus, Q, mean(Q, 2));
+spread = sqrt(mean(sum(Q .^ 2, 1)));
+if spread > 0
+    Q = Q / spread;
+end
+end
+
 function T = sample_triangles(points, per_point)
 % per_point triangles for each point: the point and two other distinct ones.
 T = zeros(3, points * per_point);
@@ -129,10 +161,11 @@ rules = struct( ...
     'inliers',    {{@(x) whole(x, 3), 'a whole number, 3 or more'}}, ...
     'outliers',   {{@(x) whole(x, 0), 'a whole number, 0 or more'}}, ...
     'noise',      {{@(x) number(x, 0, inf), 'a finite number, 0 or more'}}, ...
-    'triangles',  {{@(x) whole(x, 1), 'a whole number, 1 or more'}}, ...
-    'neighbours', {{@(x) whole(x, 1), 'a whole number, 1 or more'}}, ...
+    'triangles',  {{@(x) whole(x, 0), 'a whole number, 0 or more (0: chosen from the set sizes)'}}, ...
+    'neighbours', {{@(x) whole(x, 0), 'a whole number, 0 or more (0: chosen from the set sizes)'}}, ...
     'iterations', {{@(x) whole(x, 1), 'a whole number, 1 or more'}}, ...
     'alpha',      {{@(x) number(x, 0, 1), 'a number from 0 to 1'}}, ...
+    'start',      {{@(x) number(x, realmin, inf), 'a finite number above 0'}}, ...
     'mode',       {{@(x) whole(x, 0), 'a whole number (0, 1 or 2)'}}, ...
     'weighted',   {{@(x) whole(x, 0) && x <= 1, '0 or 1'}}, ...
     'seed',       {{@(x) whole(x, 0), 'a whole number, 0 or more'}}, ...

@@ -1,0 +1,146 @@
+#include "experiment.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "point_set_matching.h"
+
+namespace matching {
+namespace {
+
+struct TrialResult {
+    double accuracy[2] = {0, 0};
+    double score[2] = {0, 0};
+    double trueScore = 0;
+    double milliseconds[2] = {0, 0};
+};
+
+const Method kMethods[2] = {Method::RandomWalk, Method::PowerIteration};
+
+TrialResult runTrial(const ExperimentPlan& plan, double noise, int outliers, std::mt19937_64 random) {
+    SyntheticParameters parameters = plan.problem;
+    parameters.noise = noise;
+    parameters.outliers = outliers;
+    const SyntheticProblem problem = makeSyntheticProblem(parameters, random);
+    const ProblemAffinities affinities = describeProblem(problem.first, problem.second, plan.pipeline, random);
+    TrialResult r;
+    for (int m = 0; m < 2; ++m) {
+        const PointSetMatch found = matchProblem(affinities, kMethods[m], plan.pipeline);
+        r.accuracy[m] = accuracy(found.matching.match, problem.truth, problem.inliers);
+        r.score[m] = found.score;
+        r.milliseconds[m] = 1000.0 * found.matching.seconds;
+        if (m == 0) r.trueScore = matchingScore(*found.affinities, problem.truth, affinities.n1, affinities.n2);
+    }
+    return r;
+}
+
+MeanWithError summarise(const std::vector<TrialResult>& trials, double (*value)(const TrialResult&)) {
+    MeanWithError s;
+    const double n = static_cast<double>(trials.size());
+    double sum = 0.0;
+    for (const TrialResult& t : trials) sum += value(t);
+    s.mean = sum / n;
+    if (trials.size() > 1) {
+        double squares = 0.0;
+        for (const TrialResult& t : trials) squares += (value(t) - s.mean) * (value(t) - s.mean);
+        s.standardError = std::sqrt(squares / (n - 1.0)) / std::sqrt(n);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::mt19937_64 trialStream(std::uint64_t seed, std::size_t setting, int trial) {
+    std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                           static_cast<std::uint32_t>(setting), static_cast<std::uint32_t>(trial)};
+    return std::mt19937_64(sequence);
+}
+
+std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
+                                          const std::function<void(std::size_t, std::size_t)>& progress,
+                                          const std::function<void(const SettingSummary&)>& settingDone) {
+    struct Setting {
+        double noise;
+        int outliers;
+    };
+    std::vector<Setting> settings;
+    for (int outliers : plan.outliers)
+        for (double noise : plan.noises) settings.push_back({noise, outliers});
+    const std::size_t trials = static_cast<std::size_t>(std::max(plan.trials, 1));
+    const std::size_t total = settings.size() * trials;
+
+    std::vector<TrialResult> results(total);
+    std::vector<std::size_t> finishedOfSetting(settings.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t finished = 0;
+    std::exception_ptr failure;
+
+    const auto work = [&] {
+        for (;;) {
+            const std::size_t task = next.fetch_add(1);
+            if (task >= total) return;
+            const std::size_t s = task / trials;
+            const int t = static_cast<int>(task % trials);
+            try {
+                results[task] = runTrial(plan, settings[s].noise, settings[s].outliers, trialStream(plan.seed, s, t));
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!failure) failure = std::current_exception();
+                next = total;
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            ++finished;
+            ++finishedOfSetting[s];
+            changed.notify_one();
+        }
+    };
+    const int jobs = std::max(1, std::min<int>(plan.jobs, static_cast<int>(total)));
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+
+    std::vector<SettingSummary> summaries;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        std::size_t reported = 0;
+        while (true) {
+            changed.wait_for(guard, std::chrono::milliseconds(200));
+            if (failure) break;
+            if (progress) progress(finished, total);
+            while (summaries.size() < settings.size() && finishedOfSetting[summaries.size()] == trials) {
+                const std::size_t s = summaries.size();
+                const std::vector<TrialResult> of(results.begin() + s * trials, results.begin() + (s + 1) * trials);
+                SettingSummary summary;
+                summary.noise = settings[s].noise;
+                summary.outliers = settings[s].outliers;
+                summary.accuracy[0] = summarise(of, [](const TrialResult& r) { return r.accuracy[0]; });
+                summary.accuracy[1] = summarise(of, [](const TrialResult& r) { return r.accuracy[1]; });
+                summary.score[0] = summarise(of, [](const TrialResult& r) { return r.score[0]; });
+                summary.score[1] = summarise(of, [](const TrialResult& r) { return r.score[1]; });
+                summary.trueScore = summarise(of, [](const TrialResult& r) { return r.trueScore; });
+                summary.milliseconds[0] = summarise(of, [](const TrialResult& r) { return r.milliseconds[0]; });
+                summary.milliseconds[1] = summarise(of, [](const TrialResult& r) { return r.milliseconds[1]; });
+                summaries.push_back(summary);
+            }
+            while (reported < summaries.size()) {
+                guard.unlock();
+                if (settingDone) settingDone(summaries[reported]);
+                guard.lock();
+                ++reported;
+            }
+            if (summaries.size() == settings.size()) break;
+        }
+    }
+    for (std::thread& w : workers) w.join();
+    if (failure) std::rethrow_exception(failure);
+    return summaries;
+}
+
+}  // namespace matching

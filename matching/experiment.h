@@ -1,0 +1,52 @@
+// Synthetic experiments: many independent trials per setting of noise and
+// outliers, run on several threads, summarised as means with their standard
+// errors. Every trial draws from its own random stream, derived from the
+// seed and the trial's place, so the results do not depend on the number of
+// threads or on the order in which trials finish.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "pipeline.h"
+
+namespace matching {
+
+struct ExperimentPlan {
+    SyntheticParameters problem;  // inliers, where outliers go, distribution, transformation
+    std::vector<double> noises{0.0};
+    std::vector<int> outliers{0};
+    int trials = 20;
+    std::uint64_t seed = 1;
+    int jobs = 1;
+    PipelineParameters pipeline;
+};
+
+struct MeanWithError {
+    double mean = 0.0;
+    double standardError = 0.0;  // sample standard deviation / sqrt(trials); 0 for one trial
+};
+
+struct SettingSummary {
+    double noise = 0.0;
+    int outliers = 0;
+    MeanWithError accuracy[2];  // random walk, power iteration
+    MeanWithError score[2];     // tolbin score of the found matching
+    MeanWithError trueScore;    // tolbin score of the true matching
+    MeanWithError milliseconds[2];
+};
+
+// The random stream of trial `trial` of setting `setting`.
+std::mt19937_64 trialStream(std::uint64_t seed, std::size_t setting, int trial);
+
+// Settings in the order outliers (outer) then noise (inner). `progress`, if
+// given, is called on the calling thread with the number of finished trials;
+// `settingDone` with each setting's summary, in order, as soon as it and all
+// settings before it are complete.
+std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
+                                          const std::function<void(std::size_t done, std::size_t total)>& progress,
+                                          const std::function<void(const SettingSummary&)>& settingDone);
+
+}  // namespace matching

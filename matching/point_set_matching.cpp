@@ -1,0 +1,56 @@
+#include "point_set_matching.h"
+
+#include <stdexcept>
+
+#include "normalisation.h"
+
+namespace matching {
+
+ProblemAffinities describeProblem(const PointSet& first, const PointSet& second, const PipelineParameters& p,
+                                  std::mt19937_64& random) {
+    ProblemAffinities problem;
+    problem.n1 = first.size();
+    problem.n2 = second.size();
+    if (problem.n1 < 3 || problem.n2 < 3) throw std::invalid_argument("each point set needs at least three points");
+    if (problem.n2 > kMaxSecondSetPoints) throw std::invalid_argument("the second point set is too large");
+    problem.settings = chooseSettings(problem.n1, problem.n2, p);
+    const Settings& s = problem.settings;
+
+    const PointSet one = normalisedPointSet(first);
+    PointSet two = normalisedPointSet(second);
+    const std::vector<std::int32_t> triangles = firstSetTriangles(one, s, random);
+    problem.orientations = p.allowMirror ? 2 : 1;
+    for (int o = 0; o < problem.orientations; ++o) {
+        if (o == 1)
+            for (int q = 0; q < problem.n2; ++q) two.xy[2 * q] = -two.xy[2 * q];  // mirrored in the y axis
+        if (s.sampled) {
+            const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random);
+            problem.orientation[o] =
+                buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
+        } else {
+            problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale);
+        }
+    }
+    return problem;
+}
+
+PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& p) {
+    PointSetMatch best;
+    double seconds = 0.0;
+    for (int o = 0; o < problem.orientations; ++o) {
+        const Affinities& a = problem.orientation[o];
+        Matching found = matchPoints(method, a, problem.n1, problem.n2, p);
+        seconds += found.seconds;
+        const double score = matchingScore(a, found.match, problem.n1, problem.n2);
+        if (o == 0 || score > best.score) {
+            best.matching = std::move(found);
+            best.score = score;
+            best.mirrored = o == 1;
+            best.affinities = &a;
+        }
+    }
+    best.matching.seconds = seconds;
+    return best;
+}
+
+}  // namespace matching

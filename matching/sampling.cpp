@@ -1,0 +1,134 @@
+#include "sampling.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include <nanoflann.hpp>
+
+namespace matching {
+namespace {
+
+struct PointCloud2 {
+    const PointSet& points;
+    std::size_t kdtree_get_point_count() const { return static_cast<std::size_t>(points.size()); }
+    double kdtree_get_pt(std::size_t index, std::size_t dim) const { return points.xy[2 * index + dim]; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const {
+        return false;
+    }
+};
+
+using PointTree =
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, PointCloud2>, PointCloud2, 2, std::uint32_t>;
+
+bool counterClockwise(const PointSet& p, std::int32_t a, std::int32_t b, std::int32_t c) {
+    const double abx = p.xy[2 * b] - p.xy[2 * a], aby = p.xy[2 * b + 1] - p.xy[2 * a + 1];
+    const double acx = p.xy[2 * c] - p.xy[2 * a], acy = p.xy[2 * c + 1] - p.xy[2 * a + 1];
+    return abx * acy - aby * acx > 0.0;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> allTriangles(int n) {
+    std::vector<std::int32_t> triangles;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            for (int c = b + 1; c < n; ++c) triangles.insert(triangles.end(), {a, b, c});
+    return triangles;
+}
+
+void orientClockwise(const PointSet& points, std::vector<std::int32_t>& triangles) {
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+        if (counterClockwise(points, triangles[t], triangles[t + 1], triangles[t + 2]))
+            std::swap(triangles[t + 1], triangles[t + 2]);
+}
+
+std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random) {
+    const int n = points.size();
+    if (n < 3) throw std::invalid_argument("a triangle needs at least three points");
+    const PointCloud2 cloud{points};
+    const PointTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    const std::size_t k = static_cast<std::size_t>(std::min(nearest, n - 1)) + 1;  // the point itself comes first
+    std::vector<std::uint32_t> found(k);
+    std::vector<double> squared(k);
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    std::vector<std::array<std::int32_t, 3>> sorted;
+    const auto add = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+        std::array<std::int32_t, 3> t{a, b, c};
+        std::sort(t.begin(), t.end());
+        sorted.push_back(t);
+    };
+    for (int a = 0; a < n; ++a) {
+        const std::size_t got = tree.knnSearch(&points.xy[2 * static_cast<std::size_t>(a)], k, found.data(), squared.data());
+        std::vector<std::int32_t> near;
+        for (std::size_t r = 0; r < got; ++r)
+            if (static_cast<int>(found[r]) != a) near.push_back(static_cast<std::int32_t>(found[r]));
+        for (std::size_t i = 0; i < near.size(); ++i)
+            for (std::size_t j = i + 1; j < near.size(); ++j) add(a, near[i], near[j]);
+        for (int r = 0; r < randomPairs; ++r) {
+            int b = pick(random), c = pick(random);
+            while (b == a) b = pick(random);
+            while (c == a || c == b) c = pick(random);
+            add(a, b, c);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<std::int32_t> triangles;
+    triangles.reserve(3 * sorted.size());
+    for (const auto& t : sorted) triangles.insert(triangles.end(), t.begin(), t.end());
+    orientClockwise(points, triangles);
+    return triangles;
+}
+
+Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
+    Settings s;
+    s.sampled = n2 > std::min(p.allTriplesMaxPoints, kAllTriplesMaxPoints);
+    s.scale = p.affinityScale;
+    if (!s.sampled) {
+        // Random triangles per point: 6,000 in all, but 30 to 200 per point;
+        // every triangle of set 1 once when there are no more (up to 36
+        // points), which avoids repeating the false entries of a triangle.
+        const int perPoint = std::max(30, std::min(200, 6000 / n1));
+        const double all = static_cast<double>(n1) * (n1 - 1) * (n1 - 2) / 6.0;
+        s.allFirst = p.trianglesPerPoint == 0 && all <= static_cast<double>(perPoint) * n1;
+        s.trianglesPerPoint = p.trianglesPerPoint > 0 ? p.trianglesPerPoint : perPoint;
+        // 300 nearest, but never more than a twentieth of set 2's triples.
+        const double triples = static_cast<double>(n2) * (n2 - 1) * (n2 - 2);
+        s.neighbours = p.neighbours > 0 ? p.neighbours
+                                        : static_cast<int>(std::max(1.0, std::min(300.0, std::floor(triples / 20.0))));
+        return s;
+    }
+    // Sampled path: each set-2 point with the pairs of its nearest points,
+    // as many as the descriptor budget allows, and a ninth as many random
+    // pairs; set-1 triangles among correspondingly fewer nearest points (set
+    // 2 is denser by n2 / n1 where it holds outliers among the inliers), no
+    // random ones (their images are rarely sampled: they only add false
+    // entries), and 50 nearest descriptors: small triangles of a dense set
+    // are found among the first few when the noise is small, and not at all
+    // when it is not, so more neighbours only add false entries.
+    const double perPoint = p.sampledDescriptors / 3.0 / n2;  // unordered triangles per set-2 point
+    s.nearestSecond = std::max(2, static_cast<int>(std::floor((1.0 + std::sqrt(1.0 + 8.0 * 0.9 * perPoint)) / 2.0)));
+    s.randomPairsSecond = static_cast<int>(0.1 * perPoint);
+    s.nearestFirst = std::max(3, std::min(8, static_cast<int>(std::floor(0.6 * s.nearestSecond * n1 / n2))));
+    s.trianglesPerPoint = p.trianglesPerPoint;
+    s.neighbours = p.neighbours > 0 ? p.neighbours : 50;
+    return s;
+}
+
+std::vector<std::int32_t> firstSetTriangles(const PointSet& first, const Settings& s, std::mt19937_64& random) {
+    std::vector<std::int32_t> triangles;
+    if (s.sampled) {
+        triangles = localTriangles(first, s.nearestFirst, s.trianglesPerPoint, random);
+    } else if (s.allFirst) {
+        triangles = allTriangles(first.size());
+    } else {
+        triangles = sampleTriangles(first.size(), s.trianglesPerPoint, random);
+    }
+    orientClockwise(first, triangles);
+    return triangles;
+}
+
+}  // namespace matching

@@ -1,0 +1,296 @@
+// The pipeline around the cores: the settings it chooses from the set
+// sizes, normalised coordinates, the sampled set-2 path, confidence, mirror
+// images and parallel experiments.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "experiment.h"
+#include "normalisation.h"
+#include "pipeline.h"
+#include "point_set_matching.h"
+#include "sampling.h"
+#include "sweep_plot.h"
+#include "triangle_descriptors.h"
+
+using namespace matching;
+
+namespace {
+
+struct SettingsCase {
+    const char* name;
+    int n1, n2;
+    PipelineParameters parameters;
+    bool sampled, allFirst;
+    int trianglesPerPoint, neighbours;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+PipelineParameters with(int triangles, int neighbours) {
+    PipelineParameters p;
+    p.trianglesPerPoint = triangles;
+    p.neighbours = neighbours;
+    return p;
+}
+
+class ChooseSettings : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(ChooseSettings, FollowsTheSizesUnlessOverridden) {
+    const SettingsCase& c = GetParam();
+    const Settings s = chooseSettings(c.n1, c.n2, c.parameters);
+    EXPECT_EQ(s.sampled, c.sampled);
+    EXPECT_EQ(s.allFirst, c.allFirst);
+    EXPECT_EQ(s.trianglesPerPoint, c.trianglesPerPoint);
+    EXPECT_EQ(s.neighbours, c.neighbours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChooseSettings,
+    ::testing::Values(
+        // 720 ordered triples in set 2: a twentieth of them, 36, are kept.
+        SettingsCase{"TenPointsEveryTriangleFewNeighbours", 10, 10, {}, false, true, 200, 36},
+        SettingsCase{"ThirtyPointsEveryTriangle", 30, 30, {}, false, true, 200, 300},
+        SettingsCase{"TenAgainstTwoHundredTen", 10, 210, {}, false, true, 200, 300},
+        SettingsCase{"HundredPointsSampledFirstSet", 100, 100, {}, false, false, 60, 300},
+        SettingsCase{"FourHundredPointsAtLeastThirty", 400, 120, {}, false, false, 30, 300},
+        SettingsCase{"OverriddenBoth", 30, 30, with(40, 15), false, false, 40, 15},
+        SettingsCase{"LargeSecondSetSampled", 30, 1000, {}, true, false, 0, 50},
+        SettingsCase{"LargeSecondSetOverridden", 30, 1000, with(5, 20), true, false, 5, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChooseSettings, SampledNeighbourhoodsStayInTheBudget) {
+    for (int n2 : {251, 500, 1000, 2000}) {
+        const Settings s = chooseSettings(30, n2, {});
+        const double pairs = s.nearestSecond * (s.nearestSecond - 1) / 2.0 + s.randomPairsSecond;
+        EXPECT_LE(3.0 * n2 * pairs, PipelineParameters().sampledDescriptors) << n2;
+        EXPECT_GE(s.nearestSecond, 40) << n2;
+        EXPECT_GE(s.nearestFirst, 3);
+        EXPECT_LE(s.nearestFirst, 8);
+    }
+}
+
+PointSet scaled(const PointSet& p, double factor, double shift) {
+    PointSet out = p;
+    for (double& v : out.xy) v = v * factor + shift * factor;
+    return out;
+}
+
+TEST(Normalisation, CentresAndScalesToUnitSpreadAtAnyScale) {
+    std::mt19937_64 random(4);
+    const SyntheticProblem problem = makeSyntheticProblem({12, 0, 0.0}, random);
+    for (double factor : {1.0, 1e160, 1e-160, 3e300, 5e-310}) {
+        SCOPED_TRACE(factor);
+        const PointSet n = normalisedPointSet(scaled(problem.first, factor, 2.0));
+        double cx = 0, cy = 0, squares = 0;
+        for (int p = 0; p < n.size(); ++p) {
+            cx += n.xy[2 * p];
+            cy += n.xy[2 * p + 1];
+            squares += n.xy[2 * p] * n.xy[2 * p] + n.xy[2 * p + 1] * n.xy[2 * p + 1];
+        }
+        EXPECT_NEAR(cx, 0.0, 1e-12);
+        EXPECT_NEAR(cy, 0.0, 1e-12);
+        if (factor > 1e-300) {
+            EXPECT_NEAR(squares / n.size(), 1.0, 1e-12);
+        }
+        // The descriptors of the normalised set are those of the original.
+        double before[3], after[3];
+        tripleDescriptor(problem.first.xy.data(), 0, 1, 2, before);
+        tripleDescriptor(n.xy.data(), 0, 1, 2, after);
+        for (int r = 0; r < 3; ++r) EXPECT_NEAR(after[r], before[r], factor > 1e-300 ? 1e-12 : 1e-6);
+    }
+    const PointSet same = normalisedPointSet(PointSet{{2, 3, 2, 3}});
+    EXPECT_EQ(same.xy, (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST(Normalisation, ExtremeScalesMatchLikeUnitScale) {
+    std::mt19937_64 random(9);
+    const SyntheticProblem problem = makeSyntheticProblem({12, 0, 0.0}, random);
+    for (double factor : {1.0, 1e160, 1e-160}) {
+        std::mt19937_64 stream(3);
+        const ProblemAffinities a =
+            describeProblem(scaled(problem.first, factor, 0.5), scaled(problem.second, factor, -1.0), {}, stream);
+        for (Method method : {Method::RandomWalk, Method::PowerIteration})
+            EXPECT_EQ(accuracy(matchProblem(a, method, {}).matching.match, problem.truth, 12), 1.0)
+                << methodName(method) << " at scale " << factor;
+    }
+}
+
+TEST(LocalTriangles, EachOnceClockwiseAndHoldingTheNeighbourPairs) {
+    std::mt19937_64 random(6);
+    const SyntheticProblem problem = makeSyntheticProblem({30, 0, 0.0}, random);
+    const std::vector<std::int32_t> t = localTriangles(problem.first, 4, 2, random);
+    std::set<std::vector<int>> seen;
+    for (std::size_t k = 0; k < t.size(); k += 3) {
+        std::vector<int> sorted{t[k], t[k + 1], t[k + 2]};
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_TRUE(sorted[0] != sorted[1] && sorted[1] != sorted[2]);
+        EXPECT_TRUE(seen.insert(sorted).second) << "triangle listed twice";
+        double d[3];
+        tripleDescriptor(problem.first.xy.data(), t[k], t[k + 1], t[k + 2], d);
+        EXPECT_GE(d[0], 0.0) << "not clockwise";
+    }
+    // Point 0 with the two points nearest to it.
+    std::vector<std::pair<double, int>> byDistance;
+    for (int p = 1; p < 30; ++p)
+        byDistance.push_back({std::hypot(problem.first.xy[2 * p] - problem.first.xy[0],
+                                         problem.first.xy[2 * p + 1] - problem.first.xy[1]),
+                              p});
+    std::sort(byDistance.begin(), byDistance.end());
+    std::vector<int> nearest{0, byDistance[0].second, byDistance[1].second};
+    std::sort(nearest.begin(), nearest.end());
+    EXPECT_TRUE(seen.count(nearest));
+    // At most C(4, 2) + 2 per point.
+    EXPECT_LE(t.size() / 3, 30u * 8);
+}
+
+TEST(SampledPath, NearestDescriptorOfEveryRotationIsTheTrueOne) {
+    // Set 2 is set 1 rotated and permuted; its triangles are listed in one
+    // rotation each, set 1's in any: the entry found first names the true
+    // candidates.
+    const PointSet first{{0.1, 0.2, 0.9, 0.1, 0.5, 0.8, 0.3, 0.6, 0.7, 0.4}};
+    const std::vector<int> sigma{3, 0, 4, 1, 2};
+    PointSet second{std::vector<double>(10)};
+    for (int i = 0; i < 5; ++i) {
+        second.xy[2 * sigma[i]] = 0.6 * first.xy[2 * i] - 0.8 * first.xy[2 * i + 1];
+        second.xy[2 * sigma[i] + 1] = 0.8 * first.xy[2 * i] + 0.6 * first.xy[2 * i + 1];
+    }
+    std::vector<std::int32_t> triangles{0, 1, 2, 2, 0, 1, 4, 2, 3};
+    orientClockwise(first, triangles);
+    std::vector<std::int32_t> triangles2;
+    for (std::size_t k = 0; k < triangles.size(); k += 3)  // the images, listed from another vertex
+        triangles2.insert(triangles2.end(), {sigma[triangles[k + 1]], sigma[triangles[k + 2]], sigma[triangles[k]]});
+    const Affinities a = buildSampledAffinities(first, second, triangles, triangles2, 2, 0.0);
+    ASSERT_EQ(a.count(), 6);
+    for (int t = 0; t < 3; ++t)
+        for (int v = 0; v < 3; ++v) {
+            const int point = triangles[3 * t + v];
+            EXPECT_EQ(a.indices[2 * t + v * a.count()], point + sigma[point] * 5) << "triangle " << t;
+        }
+}
+
+TEST(SampledPath, MatchesLikeTheFullPathOnASmallProblem) {
+    std::mt19937_64 random(12);
+    SyntheticParameters sp;
+    sp.inliers = 15;
+    sp.outliers = 25;
+    sp.outliersInBoth = false;
+    const SyntheticProblem problem = makeSyntheticProblem(sp, random);
+    PipelineParameters sampled;
+    sampled.allTriplesMaxPoints = 20;  // 40 points: sampled
+    sampled.sampledDescriptors = 3e5;
+    std::mt19937_64 stream(1);
+    const ProblemAffinities a = describeProblem(problem.first, problem.second, sampled, stream);
+    ASSERT_TRUE(a.settings.sampled);
+    EXPECT_GE(accuracy(matchProblem(a, Method::RandomWalk, sampled).matching.match, problem.truth, 15), 0.9);
+}
+
+TEST(Confidence, MarginOverTheBestAlternativeInRowAndColumn) {
+    // 2 x 3 gains, row-major. Row 0 takes column 0 (4 against 1 in its row
+    // and 2 in its column): 1 - 2/4. Row 1 takes column 1 (3 against 2 and
+    // 1): 1 - 2/3. A tie gives 0; an unmatched row 0.
+    const std::vector<double> gain{4, 1, 0, 2, 3, 1};
+    const std::vector<double> c = matchConfidence(gain, 2, 3, {0, 1});
+    EXPECT_DOUBLE_EQ(c[0], 0.5);
+    EXPECT_DOUBLE_EQ(c[1], 1.0 - 2.0 / 3.0);
+    const std::vector<double> tie = matchConfidence({2, 2, 1, 1}, 2, 2, {0, -1});
+    EXPECT_EQ(tie[0], 0.0);
+    EXPECT_EQ(tie[1], 0.0);
+    EXPECT_EQ(matchConfidence({5, 0, 0, 5}, 2, 2, {0, 1}), (std::vector<double>{1.0, 1.0}));
+}
+
+TEST(Confidence, HighOnACleanProblemForBothMethods) {
+    std::mt19937_64 random(8);
+    const SyntheticProblem problem = makeSyntheticProblem({15, 0, 0.0}, random);
+    const ProblemAffinities a = describeProblem(problem.first, problem.second, {}, random);
+    for (Method method : {Method::RandomWalk, Method::PowerIteration}) {
+        const Matching m = matchProblem(a, method, {}).matching;
+        double mean = 0.0;
+        for (double c : m.confidence) {
+            EXPECT_TRUE(c >= 0.0 && c <= 1.0);
+            mean += c / 15;
+        }
+        EXPECT_GT(mean, 0.3) << methodName(method);
+    }
+}
+
+TEST(Mirror, AllowMirrorMatchesAMirroredSecondSet) {
+    std::mt19937_64 random(5);
+    SyntheticProblem problem = makeSyntheticProblem({12, 0, 0.0}, random);
+    for (int q = 0; q < problem.second.size(); ++q) problem.second.xy[2 * q] = -problem.second.xy[2 * q];
+    PipelineParameters p;
+    std::mt19937_64 stream(2);
+    const ProblemAffinities plain = describeProblem(problem.first, problem.second, p, stream);
+    const PointSetMatch without = matchProblem(plain, Method::RandomWalk, p);
+    EXPECT_FALSE(without.mirrored);
+    EXPECT_LT(accuracy(without.matching.match, problem.truth, 12), 0.5);
+    p.allowMirror = true;
+    const ProblemAffinities both = describeProblem(problem.first, problem.second, p, stream);
+    const PointSetMatch with = matchProblem(both, Method::RandomWalk, p);
+    EXPECT_TRUE(with.mirrored);
+    EXPECT_EQ(accuracy(with.matching.match, problem.truth, 12), 1.0);
+}
+
+TEST(Experiment, SameResultsWhateverTheNumberOfJobs) {
+    ExperimentPlan plan;
+    plan.problem.inliers = 8;
+    plan.noises = {0.0, 0.03};
+    plan.outliers = {0, 3};
+    plan.trials = 5;
+    plan.seed = 7;
+    std::vector<std::vector<SettingSummary>> runs;
+    for (int jobs : {1, 3, 8}) {
+        plan.jobs = jobs;
+        std::vector<double> order;
+        std::size_t lastDone = 0;
+        runs.push_back(runExperiment(
+            plan, [&](std::size_t done, std::size_t total) {
+                EXPECT_LE(done, total);
+                EXPECT_GE(done, lastDone);
+                lastDone = done;
+            },
+            [&](const SettingSummary& s) { order.push_back(s.noise + 1000 * s.outliers); }));
+        EXPECT_EQ(order, (std::vector<double>{0.0, 0.03, 3000.0, 3000.03})) << jobs << " jobs";
+    }
+    for (std::size_t r = 1; r < runs.size(); ++r)
+        for (std::size_t s = 0; s < runs[0].size(); ++s)
+            for (int m = 0; m < 2; ++m) {
+                EXPECT_EQ(runs[r][s].accuracy[m].mean, runs[0][s].accuracy[m].mean);
+                EXPECT_EQ(runs[r][s].accuracy[m].standardError, runs[0][s].accuracy[m].standardError);
+                EXPECT_EQ(runs[r][s].score[m].mean, runs[0][s].score[m].mean);
+            }
+    EXPECT_EQ(runs[0][0].accuracy[0].mean, 1.0);
+    EXPECT_EQ(runs[0][0].accuracy[0].standardError, 0.0);
+}
+
+TEST(Experiment, StreamsDifferByTrialAndSetting) {
+    EXPECT_NE(trialStream(1, 0, 0)(), trialStream(1, 0, 1)());
+    EXPECT_NE(trialStream(1, 0, 0)(), trialStream(1, 1, 0)());
+    EXPECT_NE(trialStream(1, 0, 0)(), trialStream(2, 0, 0)());
+    EXPECT_EQ(trialStream(1, 2, 3)(), trialStream(1, 2, 3)());
+}
+
+TEST(SweepPlot, LabelsAxesAndOneLinePerMethod) {
+    std::vector<SettingSummary> sweep(3);
+    for (int i = 0; i < 3; ++i) {
+        sweep[i].outliers = 50 * i;
+        sweep[i].noise = 0.01;
+        sweep[i].accuracy[0] = {1.0 - 0.1 * i, 0.02};
+        sweep[i].accuracy[1] = {0.9 - 0.2 * i, 0.05};
+    }
+    std::ostringstream out;
+    writeSweepSvg(out, sweep, "outlier sweep");
+    const std::string svg = out.str();
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    for (const char* text : {">outliers<", ">accuracy (inliers matched correctly)<", ">walk<", ">power<", ">100<",
+                             ">outlier sweep<", "standard error"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+}
+
+}  // namespace
