@@ -239,7 +239,7 @@ TEST(GraphmatchProgram, ProgressLineFitsTheTerminal) {
     if (std::system("script -qc true /dev/null > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a terminal here";
     const std::string command = "script -qc \"stty cols 40; " + std::string(GRAPHMATCH_PROGRAM) +
-                                " experiment --inliers 5 --trials 3 --noise 0 --outliers 0,1\" /dev/null";
+                                " experiment --inliers 5 --trials 3 --noise 0 --outliers 0,1 --jobs 1\" /dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -252,7 +252,7 @@ TEST(GraphmatchProgram, ProgressLineFitsTheTerminal) {
         if (at < output.size() && output[at] != '\r' && output[at] != '\n') continue;
         const std::string piece = output.substr(start, at - start);
         start = at + 1;
-        if (piece.find("trial ") != std::string::npos) {
+        if (piece.find("trials done") != std::string::npos) {
             ++progress;
             EXPECT_LE(piece.size(), 39u) << "[" << piece << "]";
         } else if (!piece.empty() && piece.find_first_not_of(' ') == std::string::npos) {

@@ -241,34 +241,37 @@ def ostrane(P1, P2, T, fourth=None):
 def match_points(P1, P2, method="walk", seed=1, **options):
     """Match two 2-D point sets, as ``graphmatch match`` does.
 
-    Triangles of set 1 are sampled (``triangles_per_point`` per point, from a
-    generator seeded with ``seed``); ``ostrane`` describes them and every
-    ordered triple of set 2; each triangle's ``neighbours`` nearest set-2
-    descriptors give third-order affinities exp(-d^2 / scale); the matcher
-    (``dravel`` for ``"walk"``, ``sunmere`` for ``"power"``) scores every
-    candidate and an optimal one-to-one assignment picks the matching.
+    Both sets are centred and scaled to unit spread; triangles of set 1 are
+    chosen (from a generator seeded with ``seed``) and ``ostrane`` describes
+    them and every ordered triple of set 2 (a sample of its triangles above
+    250 points); each triangle's nearest set-2 descriptors give third-order
+    affinities exp(-d^2 / scale); the matcher (``dravel`` for ``"walk"``,
+    ``sunmere`` for ``"power"``) scores every candidate and an optimal
+    one-to-one assignment picks the matching.
 
     Parameters
     ----------
     P1 : (n1, 2) array of reals, n1 >= 3
         Set 1, one point per row.
-    P2 : (n2, 2) array of reals, 3 <= n2 <= 250
+    P2 : (n2, 2) array of reals, 3 <= n2 <= 2000
         Set 2, one point per row.
     method : "walk" or "power"
     seed : int
         Seed of the triangle sampling; the same seed gives the same result.
     **options
         The pipeline's settings (``PIPELINE_OPTIONS``), defaults as in the
-        program: ``triangles_per_point=30`` (1..1000), ``neighbours=15``
-        (1..1000), ``scale=0`` (0: the mean d^2), ``iterations=100``
-        (1..100000), ``alpha=0.2`` (0..1), ``mode=2`` (0..3),
-        ``weighted=1`` (0 or 1).
+        program: ``triangles_per_point=0`` and ``neighbours=0`` (0..1000; 0:
+        chosen from the set sizes), ``scale=0`` (0: the mean d^2),
+        ``iterations=100`` (1..100000), ``alpha=0.5`` (0..1), ``mode=2``
+        (0..3), ``weighted=1`` (0 or 1), ``power_start=0.1`` (above 0),
+        ``allow_mirror=False`` (also try set 2 mirrored).
 
     Returns
     -------
     (match, confidence) : ((n1,) integer array, (n1,) float64 array)
         ``match[i]`` is the point of set 2 matched to point i of set 1, or -1;
-        ``confidence[i]`` the matcher's share of point i's row on its match.
+        ``confidence[i]`` is 1 - b/v, v being the matcher's value on the match
+        and b the best other value in its row or column (1: nothing competes).
 
     Example
     -------

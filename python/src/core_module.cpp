@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <variant>
 
 #include "pipeline.h"
+#include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"
 #include "third_order_score.h"
@@ -159,14 +161,18 @@ py::tuple ostrane(const Doubles& points1, const Doubles& points2, const Int32s& 
 // The pipeline's settings by their Python names: a new setting is one row.
 struct PipelineOption {
     const char* name;
-    std::variant<int matching::PipelineParameters::*, double matching::PipelineParameters::*> field;
+    std::variant<int matching::PipelineParameters::*, double matching::PipelineParameters::*,
+                 bool matching::PipelineParameters::*>
+        field;
     double lowest, highest;
 };
 
 const PipelineOption kPipelineOptions[] = {
-    {"triangles_per_point", &matching::PipelineParameters::trianglesPerPoint, 1, 1000},
-    {"neighbours", &matching::PipelineParameters::neighbours, 1, 1000},
+    {"triangles_per_point", &matching::PipelineParameters::trianglesPerPoint, 0, 1000},
+    {"neighbours", &matching::PipelineParameters::neighbours, 0, 1000},
     {"scale", &matching::PipelineParameters::affinityScale, 0, HUGE_VAL},
+    {"power_start", &matching::PipelineParameters::powerStart, DBL_MIN, DBL_MAX},
+    {"allow_mirror", &matching::PipelineParameters::allowMirror, 0, 1},
     {"iterations", &matching::PipelineParameters::walkIterations, 1, 100000},
     {"alpha", &matching::PipelineParameters::walkAlpha, 0, 1},
     {"mode", &matching::PipelineParameters::powerMode, 0, 3},
@@ -180,6 +186,7 @@ std::string rangeText(const PipelineOption& option) {
         if (text.back() == '.') text.pop_back();
         return text;
     };
+    if (option.lowest == DBL_MIN && option.highest == DBL_MAX) return "a finite number above 0";
     if (std::isinf(option.highest)) return "at least " + number(option.lowest);
     return "from " + number(option.lowest) + " to " + number(option.highest);
 }
@@ -187,7 +194,10 @@ std::string rangeText(const PipelineOption& option) {
 void setOption(matching::PipelineParameters& parameters, const PipelineOption& option, const py::handle& value) {
     const std::string name = option.name;
     double number = 0.0;
-    if (std::holds_alternative<int matching::PipelineParameters::*>(option.field)) {
+    if (std::holds_alternative<bool matching::PipelineParameters::*>(option.field)) {
+        if (!PyBool_Check(value.ptr())) throw py::type_error(name + " should be True or False");
+        number = value.ptr() == Py_True ? 1.0 : 0.0;
+    } else if (std::holds_alternative<int matching::PipelineParameters::*>(option.field)) {
         if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
             throw py::type_error(name + " should be an integer");
         // Through a double, so that an integer of any size meets the range check.
@@ -238,7 +248,7 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     if (n2 < 3) throw py::value_error("P2 should hold at least 3 points.");
     if (n2 > matching::kMaxSecondSetPoints)
         throw py::value_error("P2 should hold at most " + std::to_string(matching::kMaxSecondSetPoints) +
-                              " points (every ordered triple of it is described).");
+                              " points.");
     if (static_cast<std::int64_t>(n1) * n2 > kInt32Max)
         throw py::value_error("the two point sets are too large to match.");
 
@@ -247,10 +257,8 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
         py::gil_scoped_release unlocked;
         // The same stream of triangles as `graphmatch match --seed`.
         std::mt19937_64 random(seed);
-        const auto triangles = matching::sampleTriangles(n1, parameters.trianglesPerPoint, random);
-        const auto affinities =
-            matching::buildAffinities(first, second, triangles, parameters.neighbours, parameters.affinityScale);
-        found = matching::matchPoints(chosen, affinities, n1, n2, parameters);
+        const matching::ProblemAffinities affinities = matching::describeProblem(first, second, parameters, random);
+        found = matching::matchProblem(affinities, chosen, parameters).matching;
     }
     py::array_t<py::ssize_t> match(n1);
     py::array_t<double> confidence(n1);

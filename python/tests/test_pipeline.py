@@ -52,8 +52,8 @@ def test_finds_the_true_matching_without_noise():
 
 def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
-    explicit = dict(triangles_per_point=30, neighbours=15, scale=0.0, iterations=100, alpha=0.2, mode=2,
-                    weighted=True)
+    explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, iterations=100, alpha=0.5, mode=2,
+                    weighted=True, power_start=0.1, allow_mirror=False)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)
         b = graphmatch.match_points(P1, P2, method, 4, **explicit)
@@ -68,7 +68,7 @@ def test_every_setting_takes_effect():
     for name, value in changed.items():
         assert not np.array_equal(graphmatch.match_points(P1, P2, "walk", 1, **{name: value})[1], base), name
     base = graphmatch.match_points(P1, P2, "power", 1)[1]
-    for name, value in {"mode": 0, "weighted": 0}.items():
+    for name, value in {"mode": 0, "weighted": 0, "power_start": 2.0}.items():
         assert not np.array_equal(graphmatch.match_points(P1, P2, "power", 1, **{name: value})[1], base), name
 
 
@@ -85,8 +85,9 @@ REFUSED = [
     (dict(scale=float("nan")), ValueError, "scale should be at least 0"),
     (dict(mode=4), ValueError, "mode should be from 0 to 3"),
     (dict(P1=SQUARE[:2]), ValueError, "P1 should hold at least 3 points."),
-    (dict(P2=np.zeros((251, 2))), ValueError,
-     "P2 should hold at most 250 points (every ordered triple of it is described)."),
+    (dict(P2=np.zeros((2001, 2))), ValueError, "P2 should hold at most 2000 points."),
+    (dict(power_start=0.0), ValueError, "power_start should be a finite number above 0"),
+    (dict(allow_mirror=1), TypeError, "allow_mirror should be True or False"),
     (dict(P1=SQUARE.T), ValueError, "P1 should be an (n, 2) array of points, not of shape (2, 4)."),
     (dict(P2=SQUARE.astype(complex)), TypeError, "P2 should hold real numbers, not complex128."),
 ]
