@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave dist clean
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-threads octave dist clean
 
 all: build
 
@@ -26,7 +26,13 @@ build-sanitize:
 test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize
+# Every entry point called from several threads at once, under ThreadSanitizer.
+test-threads:
+	$(CMAKE) -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_THREAD_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
+	$(CMAKE) --build build-threads -j $(JOBS) --target thread_safety_test
+	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.'
+
+test: test-plain test-sanitize test-threads
 
 # The main job: a synthetic matching experiment, printed as a table.
 demo: configure
@@ -42,4 +48,4 @@ dist:
 	bash tools/make-octave-package.sh dist
 
 clean:
-	rm -rf build build-sanitize dist
+	rm -rf build build-sanitize build-threads dist
