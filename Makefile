@@ -6,7 +6,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-threads octave dist clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-threads build-fuzz fuzz octave dist clean
 
 all: build
 
@@ -34,6 +36,15 @@ test-threads:
 
 test: test-plain test-sanitize test-threads
 
+# libFuzzer targets, one per MEX file, with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang); each runs for FUZZ_SECONDS.
+build-fuzz:
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_FUZZ=ON -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
+	$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_dravel fuzz_sunmere fuzz_tolbin fuzz_ostrane
+
+fuzz: build-fuzz
+	bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
 # The main job: a synthetic matching experiment, printed as a table.
 demo: configure
 	$(CMAKE) --build build -j $(JOBS) --target graphmatch
@@ -48,4 +59,4 @@ dist:
 	bash tools/make-octave-package.sh dist
 
 clean:
-	rm -rf build build-sanitize build-threads dist
+	rm -rf build build-sanitize build-threads build-fuzz dist

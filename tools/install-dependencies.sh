@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libnanoflann-dev libcli11-dev
     octave liboctave-dev
+    clang libclang-rt-14-dev valgrind
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
