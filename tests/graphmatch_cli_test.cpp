@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder.h"
+
 namespace {
 
 struct ProgramRun {
@@ -27,22 +29,26 @@ ProgramRun run(const std::string& arguments) {
     return result;
 }
 
-// A file of this test's own: ctest runs the tests in parallel processes.
-std::string temporaryPath(const std::string& name) {
-    return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
-}
+// Each test writes its files into a fresh folder of its own.
+class GraphmatchProgram : public ::testing::Test {
+protected:
+    std::string temporaryPath(const std::string& name) const { return folder_.file(name); }
 
-std::string temporaryFile(const std::string& name, const std::string& contents) {
-    const std::string path = temporaryPath(name);
-    std::ofstream(path) << contents;
-    return path;
-}
+    std::string temporaryFile(const std::string& name, const std::string& contents) const {
+        const std::string path = temporaryPath(name);
+        std::ofstream(path) << contents;
+        return path;
+    }
+
+private:
+    TemporaryFolder folder_;
+};
 
 const char* kSquare = "x,y\n0,0\n1,0\n1,1\n0,1\n0.5,0.3\n";
 // kSquare rotated by 90 degrees, doubled, shifted, and listed as points 3, 1, 5, 2, 4.
 const char* kMovedSquare = "0,3\n2,1\n1.4,2\n2,3\n0,1\n";
 
-TEST(GraphmatchProgram, HelpAndUsageErrors) {
+TEST_F(GraphmatchProgram, HelpAndUsageErrors) {
     const ProgramRun help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("experiment"), std::string::npos);
@@ -55,7 +61,7 @@ TEST(GraphmatchProgram, HelpAndUsageErrors) {
     EXPECT_EQ(run("example --method other").status, 2);
 }
 
-TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
+TEST_F(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     const ProgramRun r = run("match " + a + " " + b + " --triangles-per-point 6 --neighbours 6");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -74,7 +80,7 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     EXPECT_EQ(svgStart.rfind("<svg", 0), 0u);
 }
 
-TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
+TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     const std::string good = temporaryFile("good.csv", kSquare);
     const ProgramRun missing = run("match /nonexistent/a.csv " + good);
     EXPECT_EQ(missing.status, 3);
@@ -97,13 +103,13 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
     EXPECT_NE(tooFew.output.find("at least 3 points"), std::string::npos);
 }
 
-TEST(GraphmatchProgram, UnwritableOutputExitsWithFour) {
+TEST_F(GraphmatchProgram, UnwritableOutputExitsWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     EXPECT_EQ(run("match " + a + " " + b + " -o /nonexistent/dir/out.csv").status, 4);
     EXPECT_EQ(run("example --inliers 5 --svg /nonexistent/dir/out.svg").status, 4);
 }
 
-TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
+TEST_F(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     const std::string svg = temporaryPath("example.svg");
     const ProgramRun example = run("example --inliers 12 --noise 0 --svg " + svg);
     ASSERT_EQ(example.status, 0) << example.output;

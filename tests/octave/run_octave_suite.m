@@ -10,7 +10,7 @@ addpath(mex_dir);
 addpath(cases_dir);
 addpath(here);
 
-tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, ...
+tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, @test_complex_and_huge_sizes, ...
          @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts, @test_demo, @test_build_script};
 passed = 0;
 failures = 0;
