@@ -70,7 +70,7 @@ embedded::ArrayPtr decodeInput(ByteReader& bytes) {
     case 2: return embedded::makeZeros(mxSINGLE_CLASS, r, c);
     case 3: return embedded::makeZeros(mxUINT32_CLASS, r, c);
     case 4: return embedded::makeZeros(mxLOGICAL_CLASS, r, c);
-    case 5: return embedded::makeText(std::string(count, 'a'));
+    case 5: return embedded::makeZeros(mxCHAR_CLASS, r, c);
     default: return embedded::makeSparse(r, c, 1);
     }
 }
