@@ -4,7 +4,7 @@
 // must end with the out-of-memory error, hand back no output, and leave as
 // many allocations alive as before it (no leak, nothing half made). Failures
 // of the host's own array creation are covered too: it allocates through
-// operator new.
+// operator new. Both ways out of a rejected call are covered.
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -57,7 +57,7 @@ struct Attempt {
 };
 
 class AllocationFailure : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         calls_ = callCatalogue();
         for (const char* function : {"dravel", "sunmere", "tolbin", "ostrane"})
@@ -68,14 +68,14 @@ protected:
     // Makes the call with allocation number `failAt` (zero-based) failing, or
     // none if it is negative; reports how it ended and how many allocations
     // the call made.
-    Attempt attempt(const CataloguedCall& call, const std::vector<const mxArray*>& inputs, long failAt,
-                    long& made) const {
+    Attempt attempt(const CataloguedCall& call, const std::vector<const mxArray*>& inputs,
+                    embedded::RaiseMode mode, long failAt, long& made) const {
         Attempt a;
         const embedded::MexModule& module = *modules_.at(call.function);
         const long before = allocationsMade.load();
         allocationsLeft = failAt;
         try {
-            const embedded::CallResult r = module.call(call.nlhs, inputs);
+            const embedded::CallResult r = module.call(call.nlhs, inputs, mode);
             allocationsLeft = -1;
             made = allocationsMade.load() - before;
             a.failed = r.failed;
@@ -93,33 +93,46 @@ protected:
     std::map<std::string, std::unique_ptr<embedded::MexModule>> modules_;
 };
 
+// Fails each allocation that `call` makes in turn; counts the attempts, and
+// those that failed inside an accepted call.
+void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCall& call,
+                           embedded::RaiseMode mode, std::size_t& injected, std::size_t& inAcceptedCalls);
+
 TEST_F(AllocationFailure, EveryFailedAllocationEndsTheCallWithOutOfMemoryAndLeaksNothing) {
-    std::size_t injected = 0, reachedTheCore = 0;
-    for (const CataloguedCall& call : calls_) {
-        SCOPED_TRACE(call.function + ", " + call.label);
-        const std::vector<const mxArray*> inputs = call.inputPointers();
-        long total = 0;
-        const Attempt plain = attempt(call, inputs, -1, total);
-        ASSERT_FALSE(plain.threw);
-        for (long k = 0; k < total; ++k) {
-            SCOPED_TRACE("allocation " + std::to_string(k + 1) + " of " + std::to_string(total));
-            const long liveBefore = allocationsLive.load();
-            {
-                long made = 0;
-                const Attempt a = attempt(call, inputs, k, made);
-                ++injected;
-                if (!a.threw) {  // else the host's own set-up failed, before anything was made
-                    EXPECT_TRUE(a.failed);
-                    EXPECT_EQ(a.error, "out of memory");
-                    EXPECT_FALSE(a.anyOutput) << "an output was handed back";
-                    if (!plain.failed) ++reachedTheCore;
-                }
-            }
-            EXPECT_EQ(allocationsLive.load(), liveBefore) << "the failed call leaked";
+    std::size_t injected = 0, inAcceptedCalls = 0;
+    for (const auto mode : {embedded::RaiseMode::Throw, embedded::RaiseMode::LongJump}) {
+        for (const CataloguedCall& call : calls_) {
+            SCOPED_TRACE(call.function + ", " + call.label +
+                         (mode == embedded::RaiseMode::Throw ? ", throwing" : ", long jump"));
+            failEveryAllocationOf(*this, call, mode, injected, inAcceptedCalls);
         }
     }
     EXPECT_GT(injected, 100u);
-    EXPECT_GT(reachedTheCore, 50u);
+    EXPECT_GT(inAcceptedCalls, 50u);
+}
+
+void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCall& call,
+                           embedded::RaiseMode mode, std::size_t& injected, std::size_t& inAcceptedCalls) {
+    const std::vector<const mxArray*> inputs = call.inputPointers();
+    long total = 0;
+    const Attempt plain = fixture.attempt(call, inputs, mode, -1, total);
+    ASSERT_FALSE(plain.threw);
+    for (long k = 0; k < total; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k + 1) + " of " + std::to_string(total));
+        const long liveBefore = allocationsLive.load();
+        {
+            long made = 0;
+            const Attempt a = fixture.attempt(call, inputs, mode, k, made);
+            ++injected;
+            if (!a.threw) {  // else the host's own set-up failed, before anything was made
+                EXPECT_TRUE(a.failed);
+                EXPECT_EQ(a.error, "out of memory");
+                EXPECT_FALSE(a.anyOutput) << "an output was handed back";
+                if (!plain.failed) ++inAcceptedCalls;
+            }
+        }
+        EXPECT_EQ(allocationsLive.load(), liveBefore) << "the failed call leaked";
+    }
 }
 
 }  // namespace
