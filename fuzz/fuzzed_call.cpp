@@ -9,6 +9,7 @@ namespace fuzzing {
 namespace {
 
 constexpr int kSmallBound = 12;
+constexpr double kFuzzedIterationLimit = 100.0;
 
 // Reads the fuzzer's bytes in order; past the end every byte is 0.
 class ByteReader {
@@ -133,6 +134,17 @@ DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, st
     call.nlhs = countFrom(bytes.next(), documentedOutputs(function));
     call.mode = bytes.next() & 1 ? embedded::RaiseMode::LongJump : embedded::RaiseMode::Throw;
     for (int k = 0; k < nrhs; ++k) call.inputs.push_back(decodeInput(bytes));
+    // dravel's run time grows with its iteration limit: on a problem that
+    // neither settles nor repeats exactly, every iteration asked for runs (for
+    // Inf, 2^31 - 1 of them, hours). Above kFuzzedIterationLimit the limit is
+    // lowered to it, so that a hang the fuzzer reports is one that no limit
+    // would end. Huge limits are covered by the tests of the random walk.
+    if (function == "dravel" && call.inputs.size() > 7) {
+        const mxArray* limit = call.inputs[7].get();
+        if (mxIsDouble(limit) && !mxIsSparse(limit) && mxGetM(limit) == 1 && mxGetN(limit) == 1 &&
+            mxGetPr(limit)[0] > kFuzzedIterationLimit)
+            mxGetPr(limit)[0] = kFuzzedIterationLimit;
+    }
     return call;
 }
 

@@ -16,6 +16,7 @@
 //             be made here (otherwise the byte mod 13)
 //     1 byte  per element of a double or int32 input, a value code (see
 //             doubleFromCode and int32FromCode)
+// An iteration limit of dravel above 100 is lowered to 100 (see decodeCall).
 #pragma once
 
 #include <cstddef>
