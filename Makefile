@@ -6,9 +6,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
+FUZZ_SECONDS ?= 60
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave windows dist clean \
-        dependencies-demo dependencies-test
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-threads build-fuzz fuzz \
+        octave windows dist clean dependencies-demo dependencies-test
 
 all: build
 
@@ -29,13 +30,28 @@ test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
 
 test: dependencies-test
-	$(MAKE) --no-print-directory test-plain test-sanitize
+	$(MAKE) --no-print-directory test-plain test-sanitize test-threads
 
 dependencies-demo:
 	@bash tools/install-dependencies.sh --missing demo
 
 dependencies-test:
 	@bash tools/install-dependencies.sh --missing test
+
+# Every entry point called from several threads at once, under ThreadSanitizer.
+test-threads:
+	$(CMAKE) -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_THREAD_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
+	$(CMAKE) --build build-threads -j $(JOBS) --target thread_safety_test
+	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.'
+
+# libFuzzer targets, one per MEX file, with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang); each runs for FUZZ_SECONDS.
+build-fuzz:
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_FUZZ=ON -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
+	$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_dravel fuzz_sunmere fuzz_tolbin fuzz_ostrane
+
+fuzz: build-fuzz
+	bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 # The main job: a synthetic matching experiment, printed as a table.
 demo: dependencies-demo
@@ -68,4 +84,4 @@ python:
 	@echo "graphmatch installed into $(VENV); activate it with: . $(VENV)/bin/activate"
 
 clean:
-	rm -rf build build-sanitize dist
+	rm -rf build build-sanitize build-threads build-fuzz dist

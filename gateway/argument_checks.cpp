@@ -12,7 +12,22 @@ bool meets(std::size_t dimension, std::int32_t requirement) {
     return requirement >= 0 && dimension == static_cast<std::size_t>(requirement);
 }
 
-std::int32_t asCount(std::size_t dimension) { return static_cast<std::int32_t>(dimension); }
+constexpr std::size_t kMaxCount = 2147483647;
+
+// The dimension as a 32-bit count; one beyond the range is stored as its top
+// and rejected by rejectBeyondCount before any later check can read it.
+std::int32_t asCount(std::size_t dimension) {
+    return static_cast<std::int32_t>(dimension < kMaxCount ? dimension : kMaxCount);
+}
+
+// A reported dimension that no 32-bit count can hold ends the call, after the
+// argument's own checks, whatever its other dimension: an empty array may
+// claim any size, and a narrowed one would pass for a small count.
+void rejectBeyondCount(std::int32_t index, std::size_t dimension, const char* what) {
+    if (dimension > kMaxCount)
+        messages::raise("argument number ", index + 1, " should have at most ",
+                        static_cast<std::int32_t>(kMaxCount), " ", what, ".");
+}
 
 }  // namespace
 
@@ -41,19 +56,30 @@ double* checkArray(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
 
 double* getArrayRows(const mxArray* prhs[], std::int32_t index, std::int32_t* rowsOut,
                      std::int32_t cols, std::int32_t classCode) {
-    *rowsOut = asCount(mexapi::rowsOf(prhs[index]));
-    return checkArray(prhs, index, kAnySize, cols, classCode);
+    const std::size_t rows = mexapi::rowsOf(prhs[index]);
+    *rowsOut = asCount(rows);
+    double* data = checkArray(prhs, index, kAnySize, cols, classCode);
+    rejectBeyondCount(index, rows, "rows");
+    return data;
 }
 
 double* getArrayCols(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
                      std::int32_t* colsOut, std::int32_t classCode) {
-    *colsOut = asCount(mexapi::colsOf(prhs[index]));
-    return checkArray(prhs, index, rows, kAnySize, classCode);
+    const std::size_t cols = mexapi::colsOf(prhs[index]);
+    *colsOut = asCount(cols);
+    double* data = checkArray(prhs, index, rows, kAnySize, classCode);
+    rejectBeyondCount(index, cols, "columns");
+    return data;
 }
 
 double* getArraySize(const mxArray* prhs[], std::int32_t index, std::int32_t* rowsOut,
                      std::int32_t* colsOut, std::int32_t classCode) {
-    *rowsOut = asCount(mexapi::rowsOf(prhs[index]));
-    *colsOut = asCount(mexapi::colsOf(prhs[index]));
-    return checkArray(prhs, index, kAnySize, kAnySize, classCode);
+    const std::size_t rows = mexapi::rowsOf(prhs[index]);
+    const std::size_t cols = mexapi::colsOf(prhs[index]);
+    *rowsOut = asCount(rows);
+    *colsOut = asCount(cols);
+    double* data = checkArray(prhs, index, kAnySize, kAnySize, classCode);
+    rejectBeyondCount(index, rows, "rows");
+    rejectBeyondCount(index, cols, "columns");
+    return data;
 }

@@ -15,13 +15,24 @@ void checkNotSparse(const mxArray* prhs[], std::initializer_list<std::int32_t> i
             messages::raise("argument number ", index + 1, " should not be sparse.");
 }
 
+void checkNotComplex(const mxArray* prhs[], std::initializer_list<std::int32_t> indices) {
+    for (const std::int32_t index : indices)
+        if (mexapi::isComplex(prhs[index]))
+            messages::raise("argument number ", index + 1, " should not be complex.");
+}
+
 void checkElementLimit(const mxArray* prhs[], std::int32_t index) {
     const mxArray* array = prhs[index];
     const std::size_t rows = mexapi::rowsOf(array);
     const std::size_t cols = mexapi::colsOf(array);
     const auto limit = static_cast<std::size_t>(kInt32Max);
+    if (rows > limit)
+        messages::raise("argument number ", index + 1, " should have at most ", kInt32Max, " rows.");
+    if (cols > limit)
+        messages::raise("argument number ", index + 1, " should have at most ", kInt32Max,
+                        " columns.");
     // rows * cols is not formed until both factors are known to be small.
-    const bool fits = rows == 0 || cols == 0 || (rows <= limit && cols <= limit / rows);
+    const bool fits = rows == 0 || cols <= limit / rows;
     if (!fits)
         messages::raise("argument number ", index + 1, " should have at most ", kInt32Max,
                         " elements.");

@@ -13,7 +13,13 @@
 // cores read rows x columns consecutive elements, which sparse storage lacks.
 void checkNotSparse(const mxArray* prhs[], std::initializer_list<std::int32_t> indices);
 
-// Rejects an input with more elements than a 32-bit signed count can hold.
+// Rejects a complex array among the given inputs: the cores read the real
+// part alone, and dropping the imaginary part silently would give a wrong
+// answer to a question that was never asked.
+void checkNotComplex(const mxArray* prhs[], std::initializer_list<std::int32_t> indices);
+
+// Rejects an input with more rows, more columns or more elements than a
+// 32-bit signed count can hold, whatever its other dimension.
 void checkElementLimit(const mxArray* prhs[], std::int32_t index);
 
 // Rejects input `index` unless each of its `count` int32 values lies in

@@ -28,6 +28,10 @@ template <typename... Pieces>
     Text text;
     {
         std::ostringstream stream;
+        // A stream swallows a failed allocation and keeps what it had; with
+        // badbit in its exception mask it passes the failure on instead, so
+        // that no cut message is ever raised.
+        stream.exceptions(std::ios::badbit);
         (stream << ... << pieces);
         stream << '\n';
         copyInto(stream, text);

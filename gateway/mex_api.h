@@ -15,8 +15,13 @@ namespace mexapi {
 
 inline std::size_t rowsOf(const mxArray* array) { return mxGetM(array); }
 inline std::size_t colsOf(const mxArray* array) { return mxGetN(array); }
+// rows x columns, or the largest size when the product does not fit: a count
+// that wrapped around could pass for a small one.
 inline std::size_t elementsOf(const mxArray* array) {
-    return static_cast<std::size_t>(mxGetM(array)) * static_cast<std::size_t>(mxGetN(array));
+    const auto rows = static_cast<std::size_t>(mxGetM(array));
+    const auto cols = static_cast<std::size_t>(mxGetN(array));
+    if (cols != 0 && rows > static_cast<std::size_t>(-1) / cols) return static_cast<std::size_t>(-1);
+    return rows * cols;
 }
 
 // The array's own storage, column-major; for an int32 array the same storage,
@@ -34,6 +39,7 @@ inline const std::int32_t* asInt32(const double* data) {
 inline bool isDouble(const mxArray* array) { return mxIsDouble(array); }
 inline bool isInt32(const mxArray* array) { return mxIsInt32(array); }
 inline bool isSparse(const mxArray* array) { return mxIsSparse(array); }
+inline bool isComplex(const mxArray* array) { return mxIsComplex(array); }
 
 // A new real, zero-filled double matrix. MATLAB's 32-bit-dimension interface
 // and the embedded host map mxCreateDoubleMatrix onto mxCreateDoubleMatrix_700;

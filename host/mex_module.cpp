@@ -138,10 +138,18 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
     if (prhs.empty()) prhs.push_back(nullptr);  // a valid pointer even with no inputs
 
     CallResult result;
+    result.outputs.reserve(plhs.size());  // handing the outputs over cannot fail
     {
         const ActiveCallGuard guard(state);
-        enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(),
-              result.failed, result.error);
+        try {
+            enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(),
+                  result.failed, result.error);
+        } catch (const std::bad_alloc&) {
+            // Copying a long error text ran out of memory: the call still
+            // ends with the out-of-memory error, and its arrays are freed below.
+            result.failed = true;
+            result.error = "out of memory";  // short enough to need no allocation
+        }
     }
 
     result.arraysCreated = state.arrays.createdCount;

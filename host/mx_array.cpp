@@ -6,6 +6,7 @@
 #include "mex.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -43,7 +44,9 @@ size_t slotsFor(size_t elements, mxClassID classId) {
 mxArray* create(mxClassID classId, int rows, int cols, bool complex) {
     if (rows < 0) rows = 0;
     if (cols < 0) cols = 0;
-    auto* array = new mxArray_tag;
+    // Owned here until the call has noted it, so that an allocation that
+    // fails on the way (and ends the call) leaks nothing.
+    std::unique_ptr<mxArray_tag> array(new mxArray_tag);
     array->classId = classId;
     array->rows = static_cast<size_t>(rows);
     array->cols = static_cast<size_t>(cols);
@@ -51,8 +54,8 @@ mxArray* create(mxClassID classId, int rows, int cols, bool complex) {
     const size_t slots = slotsFor(array->rows * array->cols, classId);
     array->real.assign(slots, 0.0);
     if (complex) array->imag.assign(slots, 0.0);
-    embedded::detail::noteCreated(array);
-    return array;
+    embedded::detail::noteCreated(array.get());
+    return array.release();
 }
 
 double* dataOrNull(const std::vector<double>& data) {
@@ -93,7 +96,7 @@ mxArray* mxCreateLogicalMatrix_700(int rows, int cols) {
 
 mxArray* mxCreateSparse_700(int rows, int cols, int nzmax, mxComplexity complexity) {
     if (nzmax < 1) nzmax = 1;
-    auto* array = new mxArray_tag;
+    std::unique_ptr<mxArray_tag> array(new mxArray_tag);
     array->sparse = true;
     array->rows = rows < 0 ? 0 : static_cast<size_t>(rows);
     array->cols = cols < 0 ? 0 : static_cast<size_t>(cols);
@@ -104,8 +107,8 @@ mxArray* mxCreateSparse_700(int rows, int cols, int nzmax, mxComplexity complexi
     if (array->complex) array->imag.assign(static_cast<size_t>(nzmax), 0.0);
     array->rowIndices.assign(static_cast<size_t>(nzmax), 0);
     array->columnStarts.assign(array->cols + 1, 0);
-    embedded::detail::noteCreated(array);
-    return array;
+    embedded::detail::noteCreated(array.get());
+    return array.release();
 }
 
 mxArray* mxCreateDoubleScalar(double value) {

@@ -25,6 +25,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // What the core needs beyond the checks above: dense storage, counts that
     // fit 32 bits, and candidate indices that name elements of X.
     checkNotSparse(prhs, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    checkNotComplex(prhs, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     for (std::int32_t index = 0; index < 7; ++index) checkElementLimit(prhs, index);
     const std::int32_t candidates = M * N;
     checkIndexRange(1, asInt32(idx1), mexapi::elementsOf(prhs[1]), candidates);
@@ -34,6 +35,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     plhs[0] = mexapi::createMatrix(M, N);
     double* Xout = mexapi::dataOf(plhs[0]);
     plhs[1] = mexapi::createMatrix(1, 1);
+    // No candidates: the index checks above left every list empty, so the
+    // empty iterate and the score 0.0 that the outputs start with are final.
+    if (candidates == 0) return;
     double* score = mexapi::dataOf(plhs[1]);
 
     runPowerIteration(X, M, N, asInt32(idx1), val1, count1, asInt32(idx2), val2, count2,

@@ -21,6 +21,7 @@ void checkScoreInputs(const mxArray* prhs[], std::size_t count) {
                         " elements.");
     if (!mexapi::isDouble(prhs[2])) messages::raise("argument number 3 should be double.");
     checkNotSparse(prhs, {0, 1, 2});
+    checkNotComplex(prhs, {0, 1, 2});
     checkElementLimit(prhs, 2);
     const auto elements = static_cast<std::int32_t>(mexapi::elementsOf(prhs[2]));
     checkIndexRange(0, mexapi::int32DataOf(prhs[0]), 3 * count,

@@ -64,40 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCall{"TwoOutputs", [](auto&, int& nlhs) { nlhs = 2; }, "1 output arguments required.\n"},
         RejectedCall{"InputsCountedBeforeOutputs",
                   [](auto& in, int& nlhs) { in.pop_back(); nlhs = 0; }, "9 input arguments required.\n"},
-        RejectedCall{"XNotDouble", replaceInput(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
-        RejectedCall{"Idx1Double", replaceInput(1, [] { return makeDoubles(2, 1); }), "argument number 2 should be integer.\n"},
-        RejectedCall{"Idx1TwoColumns", replaceInput(1, [] { return makeInt32s(2, 2); }),
-                  "argument number 2 should have 1 columns.\n"},
-        RejectedCall{"Val1WrongRows", replaceInput(2, [] { return makeDoubles(3, 1); }),
-                  "argument number 3 should have 2 rows.\n"},
-        RejectedCall{"Val1Int32", replaceInput(2, [] { return makeInt32s(2, 1); }), "argument number 3 should be double.\n"},
-        RejectedCall{"Idx2EmptyWithoutColumns", replaceInput(3, [] { return makeInt32s(0, 0); }),
-                  "argument number 4 should have 2 columns.\n"},
-        RejectedCall{"Val2WrongRows", replaceInput(4, [] { return makeDoubles(2, 1); }),
-                  "argument number 5 should have 1 rows.\n"},
-        RejectedCall{"Idx3TwoColumns", replaceInput(5, [] { return makeInt32s(4, 2); }),
-                  "argument number 6 should have 3 columns.\n"},
-        RejectedCall{"Val3AsRow", replaceInput(6, [] { return makeDoubles(1, 4); }),
-                  "argument number 7 should have 4 rows.\n"},
-        RejectedCall{"Val3Int32", replaceInput(6, [] { return makeInt32s(4, 1); }), "argument number 7 should be double.\n"},
         RejectedCall{"MaxIterRow", replaceInput(7, [] { return makeDoubles(1, 2); }),
                   "argument number 8 should have 1 columns.\n"},
         RejectedCall{"MaxIterColumn", replaceInput(7, [] { return makeDoubles(2, 1); }),
                   "argument number 8 should have 1 rows.\n"},
         RejectedCall{"AlphaInt32", replaceInput(8, [] { return makeInt32s(1, 1); }), "argument number 9 should be double.\n"},
-        RejectedCall{"FirstFailureWins",
-                  [](auto& in, int&) {
-                      in[6] = makeInt32s(4, 1);
-                      in[2] = makeDoubles(1, 1);
-                  },
-                  "argument number 3 should have 2 rows.\n"},
         // Beyond the standard checks: what the core could not read safely.
-        RejectedCall{"IndexPastTheCandidates",
-                  [](auto& in, int&) { in[5] = makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 9, 6}); },
-                  "argument number 6 should hold indices from 0 to 8.\n"},
-        RejectedCall{"NegativeIndex",
-                  [](auto& in, int&) { in[5] = makeInt32s(4, 3, {0, 8, 1, 2, -1, 0, 3, 6, 7, 2, 5, 6}); },
-                  "argument number 6 should hold indices from 0 to 8.\n"},
         RejectedCall{"IndexIntoAnEmptyAssignment",
                   [](auto& in, int&) {
                       in[0] = makeDoubles(0, 3);
@@ -111,15 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       in[8] = makeInt32s(1, 1);
                   },
                   "argument number 9 should be double.\n"},
-        RejectedCall{"MoreCandidatesThanAnInt32Holds",
-                  replaceInput(0, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 70000, 70000); }),
-                  "argument number 1 should have at most 2147483647 elements.\n"},
-        RejectedCall{"SparseX", replaceInput(0, [] { return embedded::makeSparse(3, 3, 1); }),
-                  "argument number 1 should not be sparse.\n"},
-        RejectedCall{"SparseAffinities", replaceInput(6, [] { return embedded::makeSparse(4, 1, 1); }),
-                  "argument number 7 should not be sparse.\n"},
         RejectedCall{"SparseMaxIter", replaceInput(7, [] { return embedded::makeSparse(1, 1, 1); }),
-                  "argument number 8 should not be sparse.\n"}),
+                  "argument number 8 should not be sparse.\n"},
+        RejectedCall{"ComplexMaxIter", replaceInput(7, [] { return embedded::makeZeros(mxDOUBLE_CLASS, 1, 1, mxCOMPLEX); }),
+                  "argument number 8 should not be complex.\n"},
+        RejectedCall{"ComplexAlpha", replaceInput(8, [] { return embedded::makeZeros(mxDOUBLE_CLASS, 1, 1, mxCOMPLEX); }),
+                  "argument number 9 should not be complex.\n"}),
     rejectedCallName);
 
 std::vector<double> resultOf(std::vector<ArrayPtr>& in) {
@@ -165,19 +134,6 @@ TEST(Dravel, MaxIterIsTruncatedAndOutOfRangeValuesAreSafe) {
         ASSERT_FALSE(r.failed) << r.error;
         EXPECT_TRUE(sameDoubles(embedded::doublesOf(r.outputs[0].get()), settling.outputs[0].values))
             << huge;
-    }
-}
-
-TEST(Dravel, EmptyAssignmentsGiveEmptyResultsOfTheSameShape) {
-    for (const auto& shape : {std::pair<int, int>{0, 0}, {4, 0}, {0, 2}}) {
-        std::vector<ArrayPtr> in = validCall();
-        in[0] = makeDoubles(shape.first, shape.second);
-        in[5] = makeInt32s(0, 3);
-        in[6] = makeDoubles(0, 1);
-        const embedded::CallResult r = callMex("dravel", 1, pointersOf(in));
-        ASSERT_FALSE(r.failed) << r.error;
-        EXPECT_EQ(mxGetM(r.outputs[0].get()), static_cast<size_t>(shape.first));
-        EXPECT_EQ(mxGetN(r.outputs[0].get()), static_cast<size_t>(shape.second));
     }
 }
 

@@ -104,10 +104,74 @@ INSTANTIATE_TEST_SUITE_P(
                   "argument number 1 should have -2 columns.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CheckArray, ComplexDoublePassesTheDoubleTest) {
+// A complex double passes the class test, as MATLAB's own test does, and is
+// rejected by the limit check that every entry point runs after its checks.
+TEST(InputLimits, ComplexArgumentsPassTheDoubleTestAndAreRejectedAfterIt) {
+    ArrayPtr real = embedded::makeDoubles(2, 2);
     ArrayPtr z = embedded::makeZeros(mxDOUBLE_CLASS, 2, 2, mxCOMPLEX);
-    const mxArray* prhs[] = {z.get()};
-    EXPECT_EQ(raisedText([&] { checkArray(prhs, 0, 2, 2, kClassDouble); }), "");
+    const mxArray* prhs[] = {real.get(), z.get()};
+    EXPECT_EQ(raisedText([&] { checkArray(prhs, 1, 2, 2, kClassDouble); }), "");
+    EXPECT_EQ(raisedText([&] { checkNotComplex(prhs, {0}); }), "");
+    EXPECT_EQ(raisedText([&] { checkNotComplex(prhs, {0, 1}); }),
+              "argument number 2 should not be complex.\n");
+}
+
+struct HugeCase {
+    const char* name;
+    std::size_t rows, cols;
+    const char* reporting;  // what the reporting variants raise
+    const char* limit;      // what the element limit raises
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+class SizesBeyond32Bits : public ::testing::TestWithParam<HugeCase> {};
+
+// Every dimension is compared in the host's size type: a narrowed 2^32 + 3
+// would read as 3, and an empty array may claim any size.
+TEST_P(SizesBeyond32Bits, AreRejectedWhateverTheOtherDimension) {
+    const HugeCase& c = GetParam();
+    ArrayPtr a = embedded::makeUnbacked(mxDOUBLE_CLASS, c.rows, c.cols);
+    const mxArray* prhs[] = {a.get()};
+    std::int32_t rows = 0, cols = 0;
+    EXPECT_EQ(raisedText([&] { getArraySize(prhs, 0, &rows, &cols, kClassDouble); }), c.reporting);
+    EXPECT_EQ(raisedText([&] { checkElementLimit(prhs, 0); }), c.limit);
+    const std::string rowsReport = c.rows > 2147483647u ? c.reporting : "";
+    EXPECT_EQ(raisedText([&] { getArrayRows(prhs, 0, &rows, kAnySize, kClassDouble); }), rowsReport);
+    if (c.rows <= 2147483647u) {
+        EXPECT_EQ(raisedText([&] { getArrayCols(prhs, 0, kAnySize, &cols, kClassDouble); }), c.reporting);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizesBeyond32Bits,
+    ::testing::Values(
+        HugeCase{"EmptyWithColumnsPast2To32", 0, 4294967299u, "argument number 1 should have at most 2147483647 columns.\n",
+                 "argument number 1 should have at most 2147483647 columns.\n"},
+        HugeCase{"EmptyWithRowsPast2To32", 4294967297u, 0, "argument number 1 should have at most 2147483647 rows.\n",
+                 "argument number 1 should have at most 2147483647 rows.\n"},
+        HugeCase{"OneColumnPastTheLimit", 0, 2147483648u, "argument number 1 should have at most 2147483647 columns.\n",
+                 "argument number 1 should have at most 2147483647 columns.\n"},
+        HugeCase{"BothHugeReportsRows", 3000000000u, 3000000000u,
+                 "argument number 1 should have at most 2147483647 rows.\n",
+                 "argument number 1 should have at most 2147483647 rows.\n"},
+        HugeCase{"AtTheLimitPassesTheDimensions", 1, 2147483647u, "", ""},
+        HugeCase{"ProductPastTheLimit", 2, 1073741824u, "", "argument number 1 should have at most 2147483647 elements.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputLimits, AnElementCountThatWouldWrapAroundSaturates) {
+    ArrayPtr a = embedded::makeUnbacked(mxDOUBLE_CLASS, 4294967296u, 4294967296u);
+    EXPECT_EQ(mexapi::elementsOf(a.get()), static_cast<std::size_t>(-1));
+    ArrayPtr b = embedded::makeUnbacked(mxDOUBLE_CLASS, 4294967296u, 0);
+    EXPECT_EQ(mexapi::elementsOf(b.get()), 0u);
+}
+
+TEST(ReportingVariants, ClassIsCheckedBeforeTheSizeLimit) {
+    ArrayPtr a = embedded::makeUnbacked(mxINT32_CLASS, 0, 4294967299u);
+    const mxArray* prhs[] = {a.get()};
+    std::int32_t rows = 0, cols = 0;
+    EXPECT_EQ(raisedText([&] { getArraySize(prhs, 0, &rows, &cols, kClassDouble); }),
+              "argument number 1 should be double.\n");
 }
 
 TEST(ReportingVariants, StoreTheDimensionBeforeAnyCheck) {

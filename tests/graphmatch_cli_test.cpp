@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder.h"
+
 namespace {
 
 struct ProgramRun {
@@ -33,22 +35,26 @@ ProgramRun run(const std::string& arguments, const std::string& redirect = "") {
     return result;
 }
 
-// A file of this test's own: ctest runs the tests in parallel processes.
-std::string temporaryPath(const std::string& name) {
-    return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
-}
+// Each test writes its files into a fresh folder of its own.
+class GraphmatchProgram : public ::testing::Test {
+protected:
+    std::string temporaryPath(const std::string& name) const { return folder_.file(name); }
 
-std::string temporaryFile(const std::string& name, const std::string& contents) {
-    const std::string path = temporaryPath(name);
-    std::ofstream(path) << contents;
-    return path;
-}
+    std::string temporaryFile(const std::string& name, const std::string& contents) const {
+        const std::string path = temporaryPath(name);
+        std::ofstream(path) << contents;
+        return path;
+    }
+
+private:
+    TemporaryFolder folder_;
+};
 
 const char* kSquare = "x,y\n0,0\n1,0\n1,1\n0,1\n0.5,0.3\n";
 // kSquare rotated by 90 degrees, doubled, shifted, and listed as points 3, 1, 5, 2, 4.
 const char* kMovedSquare = "0,3\n2,1\n1.4,2\n2,3\n0,1\n";
 
-TEST(GraphmatchProgram, HelpAndUsageErrors) {
+TEST_F(GraphmatchProgram, HelpAndUsageErrors) {
     const ProgramRun help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("experiment"), std::string::npos);
@@ -67,7 +73,7 @@ TEST(GraphmatchProgram, HelpAndUsageErrors) {
 
 // Bad values and combinations are refused before any work, with exit 2 and
 // a short message that names the problem.
-TEST(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
+TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     const struct {
         std::string arguments, message;
@@ -95,7 +101,7 @@ TEST(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
 }
 
 // Every command checks that its standard output was written.
-TEST(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
+TEST_F(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     const std::string commands[] = {"match " + a + " " + b, "example --inliers 6",
                                     "experiment --inliers 5 --trials 1 --noise 0 --outliers 0"};
@@ -107,7 +113,7 @@ TEST(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
         }
 }
 
-TEST(GraphmatchProgram, DashReadsStandardInputAndWritesStandardOutput) {
+TEST_F(GraphmatchProgram, DashReadsStandardInputAndWritesStandardOutput) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     const ProgramRun fromFiles = run("match " + a + " " + b, "2> /dev/null");
     const ProgramRun fromInput = run("match - " + b, "< " + a + " 2> /dev/null");
@@ -127,7 +133,7 @@ TEST(GraphmatchProgram, DashReadsStandardInputAndWritesStandardOutput) {
     EXPECT_EQ(example.output.find("accuracy"), std::string::npos);
 }
 
-TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
+TEST_F(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     const ProgramRun r = run("match " + a + " " + b + " --triangles-per-point 6 --neighbours 6");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -155,7 +161,7 @@ TEST(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     EXPECT_EQ(run("match " + a + " " + b + " --min-confidence 1.5").status, 2);
 }
 
-TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
+TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     const std::string good = temporaryFile("good.csv", kSquare);
     const ProgramRun missing = run("match /nonexistent/a.csv " + good);
     EXPECT_EQ(missing.status, 3);
@@ -178,7 +184,7 @@ TEST(GraphmatchProgram, BadInputFilesExitWithThree) {
     EXPECT_NE(tooFew.output.find("at least 3 points"), std::string::npos);
 }
 
-TEST(GraphmatchProgram, UnwritableOutputExitsWithFour) {
+TEST_F(GraphmatchProgram, UnwritableOutputExitsWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
     const ProgramRun noFolder = run("match " + a + " " + b + " -o /nonexistent/dir/out.csv");
     EXPECT_EQ(noFolder.status, 4);
@@ -205,7 +211,7 @@ std::string svgGroup(const std::string& svg, const std::string& name) {
 
 // The picture of `match` is well-formed SVG that a renderer draws, with
 // every point in its panels, a line per match and the overlay.
-TEST(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
+TEST_F(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
     if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) {
         if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "rsvg-convert is missing";
         GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
@@ -235,7 +241,7 @@ TEST(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
 
 // On a terminal 40 columns wide, the progress line and its erasure stay
 // within 39 columns, so that neither wraps onto a line of its own.
-TEST(GraphmatchProgram, ProgressLineFitsTheTerminal) {
+TEST_F(GraphmatchProgram, ProgressLineFitsTheTerminal) {
     if (std::system("script -qc true /dev/null > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a terminal here";
     const std::string command = "script -qc \"stty cols 40; " + std::string(GRAPHMATCH_PROGRAM) +
@@ -264,7 +270,7 @@ TEST(GraphmatchProgram, ProgressLineFitsTheTerminal) {
     EXPECT_EQ(erasures, 2) << output;
 }
 
-TEST(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
+TEST_F(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     const std::string svg = temporaryPath("example.svg");
     const ProgramRun example = run("example --inliers 12 --noise 0 --svg " + svg);
     ASSERT_EQ(example.status, 0) << example.output;

@@ -76,6 +76,10 @@ TEST_P(OstraneErrors, RaisesTheFirstFailureAndCreatesNothing) {
     expectRejected("ostrane", validCall(), 2, GetParam());
 }
 
+TEST_P(OstraneErrors, GivesTheSameTextWhenTheHostLongJumps) {
+    expectRejected("ostrane", validCall(), 2, GetParam(), embedded::RaiseMode::LongJump);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, OstraneErrors,
     ::testing::Values(
@@ -109,7 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "argument number 2 should have at most 1290 columns.\n"},
         RejectedCall{"P2BeyondTheInt32Range",
                   replaceInput(1, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 2, 3000000000u); }),
-                  "argument number 2 should have at most 2147483647 elements.\n"},
+                  "argument number 2 should have at most 2147483647 columns.\n"},
+        RejectedCall{"RowsCheckedBeforeTheColumnLimit",
+                  replaceInput(1, [] { return embedded::makeUnbacked(mxDOUBLE_CLASS, 3, 3000000000u); }),
+                  "argument number 2 should have 2 rows.\n"},
+        RejectedCall{"TColumnsBeyond32Bits",
+                  replaceInput(2, [] { return embedded::makeUnbacked(mxINT32_CLASS, 3, 4294967297u); }),
+                  "argument number 3 should have at most 2147483647 columns.\n"},
+        RejectedCall{"ComplexP1", replaceInput(0, [] { return embedded::makeZeros(mxDOUBLE_CLASS, 2, 3, mxCOMPLEX); }),
+                  "argument number 1 should not be complex.\n"},
+        RejectedCall{"ComplexP2", replaceInput(1, [] { return embedded::makeZeros(mxDOUBLE_CLASS, 2, 2, mxCOMPLEX); }),
+                  "argument number 2 should not be complex.\n"},
+        RejectedCall{"ComplexT", replaceInput(2, [] { return embedded::makeZeros(mxINT32_CLASS, 3, 2, mxCOMPLEX); }),
+                  "argument number 3 should not be complex.\n"},
         RejectedCall{"SparseP1", replaceInput(0, [] { return embedded::makeSparse(2, 3, 1); }),
                   "argument number 1 should not be sparse.\n"}),
     rejectedCallName);

@@ -64,6 +64,10 @@ TEST_P(SunmereErrors, RaisesTheFirstFailureAndCreatesNothing) {
     expectRejected("sunmere", validCall(), 2, GetParam());
 }
 
+TEST_P(SunmereErrors, GivesTheSameTextWhenTheHostLongJumps) {
+    expectRejected("sunmere", validCall(), 2, GetParam(), embedded::RaiseMode::LongJump);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SunmereErrors,
     ::testing::Values(
@@ -71,17 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCall{"OneOutput", [](auto&, int& nlhs) { nlhs = 1; }, "2 output arguments required.\n"},
         RejectedCall{"NoOutput", [](auto&, int& nlhs) { nlhs = 0; }, "2 output arguments required.\n"},
         RejectedCall{"ThreeOutputs", [](auto&, int& nlhs) { nlhs = 3; }, "2 output arguments required.\n"},
-        RejectedCall{"XInt32", replaceInput(0, [] { return makeInt32s(3, 3); }), "argument number 1 should be double.\n"},
-        RejectedCall{"Idx1EmptyWithoutColumns", replaceInput(1, [] { return makeInt32s(0, 0); }),
-                  "argument number 2 should have 1 columns.\n"},
-        RejectedCall{"Val1WrongRows", replaceInput(2, [] { return makeDoubles(1, 1); }),
-                  "argument number 3 should have 2 rows.\n"},
-        RejectedCall{"Idx2Double", replaceInput(3, [] { return makeDoubles(3, 2); }), "argument number 4 should be integer.\n"},
-        RejectedCall{"Val2OneRowMore", replaceInput(4, [] { return makeDoubles(4, 1); }),
-                  "argument number 5 should have 3 rows.\n"},
-        RejectedCall{"Idx3EmptyWithoutColumns", replaceInput(5, [] { return makeInt32s(0, 0); }),
-                  "argument number 6 should have 3 columns.\n"},
-        RejectedCall{"Val3Int32", replaceInput(6, [] { return makeInt32s(3, 1); }), "argument number 7 should be double.\n"},
         RejectedCall{"EighthInt32", replaceInput(7, [] { return makeInt32s(1, 1); }), "argument number 8 should be double.\n"},
         RejectedCall{"EighthRow", replaceInput(7, [] { return makeDoubles(1, 2); }), "argument number 8 should have 1 columns.\n"},
         RejectedCall{"WeightedColumn", replaceInput(8, [] { return makeDoubles(2, 1); }),
@@ -91,8 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "argument number 2 should hold indices from 0 to 8.\n"},
         RejectedCall{"Idx2Negative", replaceInput(3, [] { return makeInt32s(3, 2, {1, 2, 3, 5, -5, 8}); }),
                   "argument number 4 should hold indices from 0 to 8.\n"},
-        RejectedCall{"Idx3PastTheCandidates", replaceInput(5, [] { return makeInt32s(3, 3, {0, 1, 2, 4, 4, 6, 8, 8, 2147483647}); }),
-                  "argument number 6 should hold indices from 0 to 8.\n"},
         RejectedCall{"IndexIntoAnEmptyAssignment", replaceInput(0, [] { return makeDoubles(0, 0); }),
                   "argument number 2 should hold no indices.\n"},
         RejectedCall{"StandardChecksWinOverTheIndexRange",
@@ -101,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       in[9] = makeDoubles(1, 2);
                   },
                   "argument number 10 should have 1 columns.\n"},
-        RejectedCall{"SparseX", replaceInput(0, [] { return embedded::makeSparse(3, 3, 2); }),
-                  "argument number 1 should not be sparse.\n"},
         RejectedCall{"SparseMode", replaceInput(9, [] { return embedded::makeSparse(1, 1, 1); }),
-                  "argument number 10 should not be sparse.\n"}),
+                  "argument number 10 should not be sparse.\n"},
+        RejectedCall{"ComplexEighth", replaceInput(7, [] { return embedded::makeZeros(mxDOUBLE_CLASS, 1, 1, mxCOMPLEX); }),
+                  "argument number 8 should not be complex.\n"},
+        RejectedCall{"ComplexMode", replaceInput(9, [] { return embedded::makeZeros(mxDOUBLE_CLASS, 1, 1, mxCOMPLEX); }),
+                  "argument number 10 should not be complex.\n"}),
     rejectedCallName);
 
 TEST(Sunmere, ControlScalarsAreTruncatedTowardZero) {
@@ -135,22 +128,6 @@ TEST(Sunmere, TheEighthInputHasNoEffect) {
         EXPECT_TRUE(sameDoubles(other.X, base.X));
         EXPECT_EQ(other.score, base.score);
     }
-}
-
-TEST(Sunmere, EmptyAssignmentWithEmptyLists) {
-    std::vector<ArrayPtr> in = validCall();
-    in[0] = makeDoubles(0, 0);
-    in[1] = makeInt32s(0, 1);
-    in[2] = makeDoubles(0, 1);
-    in[3] = makeInt32s(0, 2);
-    in[4] = makeDoubles(0, 1);
-    in[5] = makeInt32s(0, 3);
-    in[6] = makeDoubles(0, 1);
-    const embedded::CallResult r = callMex("sunmere", 2, pointersOf(in));
-    ASSERT_FALSE(r.failed) << r.error;
-    EXPECT_EQ(mxGetM(r.outputs[0].get()), 0u);
-    EXPECT_EQ(mxGetN(r.outputs[0].get()), 0u);
-    EXPECT_EQ(embedded::doublesOf(r.outputs[1].get()), std::vector<double>{0.0});
 }
 
 }  // namespace

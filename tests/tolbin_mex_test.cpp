@@ -76,6 +76,10 @@ TEST_P(TolbinErrors, RaisesBeforeCreatingTheOutput) {
     expectRejected("tolbin", validCall(), 1, GetParam());
 }
 
+TEST_P(TolbinErrors, GivesTheSameTextWhenTheHostLongJumps) {
+    expectRejected("tolbin", validCall(), 1, GetParam(), embedded::RaiseMode::LongJump);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, TolbinErrors,
     ::testing::Values(
@@ -103,7 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& in, int&) { in[2] = embedded::makeUnbacked(mxDOUBLE_CLASS, 50000, 50000); },
                   "argument number 3 should have at most 2147483647 elements.\n"},
         RejectedCall{"EmptyAssignment", [](auto& in, int&) { in[2] = makeDoubles(0, 0); },
-                  "argument number 1 should hold no indices.\n"}),
+                  "argument number 1 should hold no indices.\n"},
+        RejectedCall{"EmptyAssignmentWithColumnsBeyond32Bits",
+                  [](auto& in, int&) { in[2] = embedded::makeUnbacked(mxDOUBLE_CLASS, 0, 4294967300u); },
+                  "argument number 3 should have at most 2147483647 columns.\n"},
+        RejectedCall{"ComplexIndices", [](auto& in, int&) { in[0] = embedded::makeZeros(mxINT32_CLASS, 2, 3, mxCOMPLEX); },
+                  "argument number 1 should not be complex.\n"},
+        RejectedCall{"ComplexValues", [](auto& in, int&) { in[1] = embedded::makeZeros(mxDOUBLE_CLASS, 2, 1, mxCOMPLEX); },
+                  "argument number 2 should not be complex.\n"},
+        RejectedCall{"ComplexAssignment", [](auto& in, int&) { in[2] = embedded::makeZeros(mxDOUBLE_CLASS, 2, 2, mxCOMPLEX); },
+                  "argument number 3 should not be complex.\n"},
+        RejectedCall{"StandardChecksWinOverComplex",
+                  [](auto& in, int&) {
+                      in[2] = embedded::makeZeros(mxDOUBLE_CLASS, 2, 2, mxCOMPLEX);
+                      in[1] = makeInt32s(2, 1);
+                  },
+                  "argument number 2 should be double.\n"}),
     rejectedCallName);
 
 }  // namespace

@@ -16,6 +16,7 @@ packages=(
     librsvg2-bin
     python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11 pybind11-dev
     python3-wheel python3-pytest python3-distributed
+    clang libclang-rt-14-dev valgrind
 )
 
 # What `make demo` configures and builds against: the compiler, CMake and the

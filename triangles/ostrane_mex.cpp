@@ -24,6 +24,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // The fourth input is only counted.
 
     checkNotSparse(prhs, {0, 1, 2});
+    checkNotComplex(prhs, {0, 1, 2});
     for (std::int32_t index = 0; index < 3; ++index) checkElementLimit(prhs, index);
     checkIndexRange(2, T, mexapi::elementsOf(prhs[2]), nPoints1);
     if (nPoints2 > kMaxPoints2)

@@ -24,10 +24,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // What the core needs beyond the checks above: dense storage, counts that
     // fit 32 bits, and third-order indices that name candidates of X.
     checkNotSparse(prhs, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    checkNotComplex(prhs, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     for (std::int32_t index = 0; index < 7; ++index) checkElementLimit(prhs, index);
     checkIndexRange(5, asInt32(idx3), mexapi::elementsOf(prhs[5]), M * N);
 
     plhs[0] = mexapi::createMatrix(M, N);
+    if (M == 0 || N == 0) return;  // no candidates: the empty result is complete
     double* out = mexapi::dataOf(plhs[0]);
 
     randomWalkMatch(X, M, N, asInt32(idx1), val1, count1, asInt32(idx2), val2, count2,

@@ -1,0 +1,45 @@
+// The committed seed corpus of every fuzz target, replayed as ordinary
+// tests: each file decodes into a call that must end as the fuzz target
+// requires (a normal return of the documented shape, or a one-line error).
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fuzzed_call.h"
+
+namespace {
+
+class SeedCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SeedCorpus, EveryCallEndsAsTheFuzzTargetRequires) {
+    const std::string function = GetParam();
+    const embedded::MexModule module(std::string(MEX_DIR) + "/" + function + MEX_EXTENSION);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_CORPUS_DIR) + "/" + function))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 5u);
+    std::size_t accepted = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fuzzing::DecodedCall call = fuzzing::decodeCall(function, bytes.data(), bytes.size());
+        EXPECT_EQ(fuzzing::judgeCall(function, module, call), "") << file.filename();
+        std::vector<const mxArray*> inputs;
+        for (const auto& input : call.inputs) inputs.push_back(input.get());
+        accepted += module.call(call.nlhs, inputs).failed ? 0 : 1;
+    }
+    // The seeds reach the core as well as the checks.
+    EXPECT_GE(accepted, 2u);
+    EXPECT_LT(accepted, files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, SeedCorpus, ::testing::Values("dravel", "sunmere", "tolbin", "ostrane"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets (fuzz/corpus/FUNCTION/*) in the
+byte format that fuzz/fuzzed_call.h describes: valid calls of each function
+and near-valid ones that fail one check each. Run from anywhere; the files
+are committed, so this only needs running again when the seeds change."""
+import math
+import pathlib
+
+DOUBLE_SPECIALS = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, 2.9, -0.5, math.nan, math.inf, -math.inf, 1e300,
+                   -1e300, 1e-300, 5e-324, 1e154, 1e-200, 1.7976931348623157e308,
+                   2147483647.0, 2147483648.0, -2147483649.0, 3e9, 100.0, 0.2]
+INT_SPECIALS = [-1, -2**31, 2**31 - 1, 2**30, -2**30, 1290, 1291, 100, 65536, -7]
+KINDS = {"double": 0, "int32": 1, "single": 2, "uint32": 3, "logical": 4, "char": 5,
+         "sparse": 6, "complex": 7, "complex int32": 8}
+HUGE = {2**31 - 1: 240, 2**31: 241, 2**32 + 3: 242, 3 * 10**9: 243, 2**40: 244}
+
+
+def double_code(value):
+    for code, special in enumerate(DOUBLE_SPECIALS):
+        if (math.isnan(value) and math.isnan(special)) or (value == special and
+                                                          math.copysign(1, value) == math.copysign(1, special)):
+            return code
+    sixteenths = value * 16
+    assert sixteenths == int(sixteenths) and 0 <= sixteenths <= 231, value
+    return len(DOUBLE_SPECIALS) + int(sixteenths)
+
+
+def int_code(value):
+    if 0 <= value < 24:
+        return value
+    return 256 - len(INT_SPECIALS) + INT_SPECIALS.index(value)
+
+
+def size_code(size):
+    return HUGE[size] if size in HUGE else size
+
+
+def array(kind, rows, cols, values=()):
+    out = [KINDS[kind], size_code(rows), size_code(cols)]
+    if kind in ("double", "complex"):
+        out += [double_code(v) for v in values]
+    elif kind in ("int32", "complex int32"):
+        out += [int_code(v) for v in values]
+    return out
+
+
+def call(*inputs, nrhs=None, nlhs=None, long_jump=False):
+    header = [0 if nrhs is None else 200 + nrhs, 0 if nlhs is None else 200 + nlhs, 1 if long_jump else 0]
+    return bytes(header + [b for piece in inputs for b in piece])
+
+
+X3 = array("double", 3, 3, [0.5, 0.0625, 0.25, 0.125, 0.75, 0.0625, 0.375, 0.125, 0.625])
+IDX3 = array("int32", 4, 3, [0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 5, 6])
+VAL3 = array("double", 4, 1, [0.875, 0.5, 0.625, 0.25])
+EMPTY_LISTS = [array("int32", 0, 1), array("double", 0, 1), array("int32", 0, 2), array("double", 0, 1)]
+LISTS = [array("int32", 2, 1, [4, 8]), array("double", 2, 1, [1.0, 2.0]),
+         array("int32", 1, 2, [0, 4]), array("double", 1, 1, [0.5])]
+
+
+def scalar(value):
+    return array("double", 1, 1, [value])
+
+
+def matcher_seeds(controls):
+    base = [X3, *LISTS, IDX3, VAL3, *controls]
+    replaced = lambda k, piece: [*base[:k], piece, *base[k + 1:]]
+    return {
+        "valid": call(*base),
+        "valid-empty-lower-order": call(X3, *EMPTY_LISTS, IDX3, VAL3, *controls),
+        "valid-no-candidates": call(array("double", 0, 4), *EMPTY_LISTS, array("int32", 0, 3),
+                                    array("double", 0, 1), *controls),
+        "huge-empty-assignment": call(*replaced(0, array("double", 0, 2**32 + 3))),
+        "one-input-missing": call(*base[:-1], nrhs=len(base) - 1),
+        "no-output": call(*base, nlhs=0),
+        "index-past-candidates": call(*replaced(5, array("int32", 4, 3, [0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 9, 6]))),
+        "negative-index": call(*replaced(5, array("int32", 4, 3, [0, 8, 1, 2, -1, 0, 3, 6, 7, 2, 5, 6]))),
+        "values-wrong-rows": call(*replaced(6, array("double", 3, 1, [1.0, 1.0, 1.0]))),
+        "sparse-assignment": call(*replaced(0, array("sparse", 3, 3))),
+        "complex-values": call(*replaced(6, array("complex", 4, 1, [0.875, 0.5, 0.625, 0.25]))),
+        "single-assignment-long-jump": call(*replaced(0, array("single", 3, 3)), long_jump=True),
+    }
+
+
+def seeds():
+    dravel = matcher_seeds([scalar(14.0), scalar(0.5)])
+    dravel["nan-limit"] = call(X3, *LISTS, IDX3, VAL3, scalar(math.nan), scalar(0.2))
+    dravel["infinite-limit-settling"] = call(
+        array("double", 3, 3, [0.5, 0.0625, 0.25, 0.125, 0.75, 0.0625, 0.375, 0.125, 0.625]), *EMPTY_LISTS,
+        array("int32", 3, 3, [0, 4, 8, 4, 8, 0, 8, 0, 4]), array("double", 3, 1, [1.0, 1.0, 1.0]),
+        scalar(100.0), scalar(0.2))
+    sunmere = matcher_seeds([scalar(0.0), scalar(1.0), scalar(2.0)])
+    for mode in (0.0, 1.0, 2.9, -0.5, math.inf):
+        sunmere["mode-%g" % mode] = call(X3, *LISTS, IDX3, VAL3, scalar(0.0), scalar(0.0), scalar(mode))
+    tolbin = {
+        "valid": call(array("int32", 2, 3, [0, 1, 2, 3, 1, 0]), array("double", 2, 1, [0.5, 2.0]),
+                      array("double", 2, 2, [0.0625, 0.125, 0.25, 0.375])),
+        "empty-list": call(array("int32", 0, 3), array("char", 1, 3), array("int32", 0, 0)),
+        "extra-inputs": call(array("int32", 1, 4, [0, 1, 2, 7]), array("double", 1, 3, [0.5, 1.0, 2.0]),
+                             array("double", 4, 1, [0.5, 0.5, 0.5, 0.5]), array("char", 1, 2), nrhs=4),
+        "two-inputs": call(array("int32", 1, 3, [0, 0, 0]), array("double", 1, 1, [1.0]), nrhs=2),
+        "too-few-values": call(array("int32", 2, 3, [0, 1, 2, 3, 1, 0]), array("double", 1, 1, [1.0]),
+                               array("double", 2, 2, [0.5, 0.5, 0.5, 0.5])),
+        "index-past-assignment": call(array("int32", 1, 3, [0, 1, 4]), array("double", 1, 1, [1.0]),
+                                      array("double", 2, 2, [0.5, 0.5, 0.5, 0.5])),
+        "huge-empty-assignment": call(array("int32", 1, 3, [0, 0, 0]), array("double", 1, 1, [1.0]),
+                                      array("double", 0, 2**31)),
+        "complex-assignment-long-jump": call(array("int32", 1, 3, [0, 0, 0]), array("double", 1, 1, [1.0]),
+                                             array("complex", 1, 1, [0.5]), long_jump=True),
+    }
+    p1 = array("double", 2, 3, [0.0, 0.0, 1.0, 0.0, 0.0, 1.0])
+    p2 = array("double", 2, 4, [0.0, 0.0, 2.0, 1.0, 0.5, 3.0, math.nan, 1.0])
+    t = array("int32", 3, 2, [0, 1, 2, 0, 2, 1])
+    fourth = array("double", 0, 0)
+    ostrane = {
+        "valid": call(p1, p2, t, fourth),
+        "empty-sets": call(array("double", 2, 0), array("double", 2, 0), array("int32", 3, 0), fourth),
+        "one-point": call(p1, array("double", 2, 1, [1e154, 1e-200]), t, array("sparse", 2, 2)),
+        "three-inputs": call(p1, p2, t, nrhs=3),
+        "index-past-points": call(p1, p2, array("int32", 3, 1, [0, 3, 1]), fourth),
+        "points-three-rows": call(array("double", 3, 2, [0.0] * 6), p2, t, fourth),
+        "huge-empty-triangles": call(p1, p2, array("int32", 0, 2**32 + 3), fourth),
+        "complex-points-long-jump": call(array("complex", 2, 3, [0.0, 0.0, 1.0, 0.0, 0.0, 1.0]), p2, t, fourth,
+                                         long_jump=True),
+    }
+    return {"dravel": dravel, "sunmere": sunmere, "tolbin": tolbin, "ostrane": ostrane}
+
+
+def main():
+    root = pathlib.Path(__file__).resolve().parent / "corpus"
+    for function, named in seeds().items():
+        folder = root / function
+        folder.mkdir(parents=True, exist_ok=True)
+        for old in folder.iterdir():
+            old.unlink()
+        for name, data in named.items():
+            (folder / name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,138 @@
+// Allocation failure inside a call: the program's operator new (which the
+// loaded MEX files and the embedded host use too) is made to fail at the
+// k-th allocation of a call, for every k the call reaches. Each time the call
+// must end with the out-of-memory error, hand back no output, and leave as
+// many allocations alive as before it (no leak, nothing half made). Failures
+// of the host's own array creation are covered too: it allocates through
+// operator new. Both ways out of a rejected call are covered.
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "call_catalogue.h"
+
+namespace {
+
+std::atomic<long> allocationsLeft{-1};  // below 0: never fail
+std::atomic<long> allocationsMade{0};
+std::atomic<long> allocationsLive{0};
+
+void* allocate(std::size_t size) {
+    if (allocationsLeft.load() >= 0 && allocationsLeft.fetch_sub(1) == 0) throw std::bad_alloc();
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (!memory) throw std::bad_alloc();
+    ++allocationsMade;
+    ++allocationsLive;
+    return memory;
+}
+
+void release(void* memory) {
+    if (!memory) return;
+    --allocationsLive;
+    std::free(memory);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+
+namespace {
+
+struct Attempt {
+    bool threw = false;  // bad_alloc left the host before the MEX file was entered
+    bool failed = false;
+    std::string error;
+    bool anyOutput = false;
+};
+
+class AllocationFailure : public ::testing::Test {
+public:
+    void SetUp() override {
+        calls_ = callCatalogue();
+        for (const char* function : {"dravel", "sunmere", "tolbin", "ostrane"})
+            modules_[function] = std::make_unique<embedded::MexModule>(std::string(MEX_DIR) + "/" +
+                                                                       function + MEX_EXTENSION);
+    }
+
+    // Makes the call with allocation number `failAt` (zero-based) failing, or
+    // none if it is negative; reports how it ended and how many allocations
+    // the call made.
+    Attempt attempt(const CataloguedCall& call, const std::vector<const mxArray*>& inputs,
+                    embedded::RaiseMode mode, long failAt, long& made) const {
+        Attempt a;
+        const embedded::MexModule& module = *modules_.at(call.function);
+        const long before = allocationsMade.load();
+        allocationsLeft = failAt;
+        try {
+            const embedded::CallResult r = module.call(call.nlhs, inputs, mode);
+            allocationsLeft = -1;
+            made = allocationsMade.load() - before;
+            a.failed = r.failed;
+            a.error = r.error;
+            for (const auto& output : r.outputs) a.anyOutput = a.anyOutput || output != nullptr;
+        } catch (const std::bad_alloc&) {
+            allocationsLeft = -1;
+            made = allocationsMade.load() - before;
+            a.threw = true;
+        }
+        return a;
+    }
+
+    std::vector<CataloguedCall> calls_;
+    std::map<std::string, std::unique_ptr<embedded::MexModule>> modules_;
+};
+
+// Fails each allocation that `call` makes in turn; counts the attempts, and
+// those that failed inside an accepted call.
+void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCall& call,
+                           embedded::RaiseMode mode, std::size_t& injected, std::size_t& inAcceptedCalls);
+
+TEST_F(AllocationFailure, EveryFailedAllocationEndsTheCallWithOutOfMemoryAndLeaksNothing) {
+    std::size_t injected = 0, inAcceptedCalls = 0;
+    for (const auto mode : {embedded::RaiseMode::Throw, embedded::RaiseMode::LongJump}) {
+        for (const CataloguedCall& call : calls_) {
+            SCOPED_TRACE(call.function + ", " + call.label +
+                         (mode == embedded::RaiseMode::Throw ? ", throwing" : ", long jump"));
+            failEveryAllocationOf(*this, call, mode, injected, inAcceptedCalls);
+        }
+    }
+    EXPECT_GT(injected, 100u);
+    EXPECT_GT(inAcceptedCalls, 50u);
+}
+
+void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCall& call,
+                           embedded::RaiseMode mode, std::size_t& injected, std::size_t& inAcceptedCalls) {
+    const std::vector<const mxArray*> inputs = call.inputPointers();
+    long total = 0;
+    const Attempt plain = fixture.attempt(call, inputs, mode, -1, total);
+    ASSERT_FALSE(plain.threw);
+    for (long k = 0; k < total; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k + 1) + " of " + std::to_string(total));
+        const long liveBefore = allocationsLive.load();
+        {
+            long made = 0;
+            const Attempt a = fixture.attempt(call, inputs, mode, k, made);
+            ++injected;
+            if (!a.threw) {  // else the host's own set-up failed, before anything was made
+                EXPECT_TRUE(a.failed);
+                EXPECT_EQ(a.error, "out of memory");
+                EXPECT_FALSE(a.anyOutput) << "an output was handed back";
+                if (!plain.failed) ++inAcceptedCalls;
+            }
+        }
+        EXPECT_EQ(allocationsLive.load(), liveBefore) << "the failed call leaked";
+    }
+}
+
+}  // namespace
