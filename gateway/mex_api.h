@@ -50,10 +50,10 @@ inline mxArray* createMatrix(std::int32_t rows, std::int32_t cols) {
 
 inline mxArray* createScalar(double value) { return mxCreateDoubleScalar(value); }
 
-// Raises a MATLAB error with `text`. The host leaves the call from inside
-// mexErrMsgTxt (by an exception or a long jump); `text` must therefore live
-// in storage that outlasts the call, and no object with a destructor may be
-// alive in the caller's frames.
+// Raises a MATLAB error with `text`. The host copies the text and leaves the
+// call from inside mexErrMsgTxt (by an exception or a long jump), so `text`
+// may live in the raising frame, but no object with a destructor may be alive
+// in the caller's frames.
 [[noreturn]] inline void raiseError(const char* text) {
     mexErrMsgTxt(text);
     std::abort();  // not reached: every host leaves the call inside mexErrMsgTxt
