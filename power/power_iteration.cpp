@@ -71,6 +71,12 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
     const auto n2 = static_cast<std::size_t>(count2 > 0 ? count2 : 0);
     const auto n3 = static_cast<std::size_t>(count3 > 0 ? count3 : 0);
     const bool weigh = weighted == 1;
+    // No candidates: the iterate is empty and no entry can name a candidate,
+    // so every iteration would do nothing; the score of no terms is 0.
+    if (L == 0) {
+        *score = 0.0;
+        return;
+    }
 
     std::vector<double> accumulator(L);  // the one allocation; the iterate lives in Xout
     double* y = accumulator.data();

@@ -2,12 +2,24 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
 struct Unit {
     double x, y;
 };
+
+// sqrt(dx*dx + dy*dy), except where that sum of squares overflows (beyond
+// about 1e154) or falls below the smallest normal double (below about 1e-154),
+// losing the length entirely or in part: there the scaled std::hypot gives it.
+// Every sum of squares in the normal range keeps the plain result to the bit.
+double edgeLength(double dx, double dy) {
+    const double squares = dx * dx + dy * dy;
+    if (squares < std::numeric_limits<double>::min() || squares > std::numeric_limits<double>::max())
+        return std::hypot(dx, dy);
+    return std::sqrt(squares);  // also NaN for a NaN coordinate
+}
 
 // The unit vector from point `from` to point `to`; (0, 0) when the edge has
 // zero or NaN length.
@@ -16,7 +28,7 @@ Unit unitEdge(const double* points, std::int32_t from, std::int32_t to) {
     const double* q = points + 2 * static_cast<std::ptrdiff_t>(to);
     const double dx = q[0] - p[0];
     const double dy = q[1] - p[1];
-    const double length = std::sqrt(dx * dx + dy * dy);
+    const double length = edgeLength(dx, dy);
     if (length == 0.0 || std::isnan(length)) return {0.0, 0.0};
     return {dx / length, dy / length};
 }

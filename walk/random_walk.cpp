@@ -2,15 +2,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr double kInnerTolerance = 1e-12;  // balancing stops at or below this change
-constexpr double kOuterTolerance = 1e-6;   // iteration stops at or below this change
 constexpr double kInflationFactor = 30.0;
+
 
 // The entries of a third-order list: entry e names a[e], b[e], c[e].
 struct Triples {
@@ -117,6 +117,7 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
 
     // All working memory, obtained once; vectors release it on every way out.
     std::vector<double> x(X, X + size);
+    std::vector<double> saved(size);  // an earlier iterate, for detecting a cycle
     std::vector<double> W(size, 0.0);
     std::vector<double> Z(size);
     std::vector<double> P(size);
@@ -135,6 +136,20 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
     normalizeSum(x.data(), K);
     if (maxIter <= 0) return;
 
+    // An iterate determines the rest of the run. Once iterate t equals
+    // iterate t - p bit for bit (p >= 2; p = 1 is a change of 0, which ends
+    // the iteration), iterate t + r equals iterate t + (r mod p) for every
+    // r >= 0, and each later iteration repeats the change measured by one of
+    // the last p, all above the tolerance: only the limit ends the run, on
+    // iterate t + ((maxIter - t) mod p). Cycles are found as in Brent's
+    // method: `saved` holds iterate savedAt, replaced whenever t - savedAt
+    // reaches a power of two, so a cycle of any period is noticed within a
+    // few times the length of the run-in plus the period.
+    std::copy(x.begin(), x.end(), saved.begin());
+    std::int64_t savedAt = 0, span = 1;
+    std::int32_t limit = maxIter;
+    bool cycleFound = false;
+
     double change = 1.0 + kInnerTolerance;
     std::int32_t t = 0;
     while (change > kOuterTolerance) {
@@ -147,7 +162,19 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
         normalizeSum(out, K);
         change = sumOfSquaredDifferences(out, x.data(), size);
-        for (std::size_t k = 0; k < size; ++k) x[k] = out[k];
-        if (t >= maxIter) break;
+        if (t >= limit) break;
+        if (!cycleFound && change > kOuterTolerance) {
+            if (std::memcmp(out, saved.data(), size * sizeof(double)) == 0) {
+                cycleFound = true;
+                const std::int64_t period = t - savedAt;
+                limit = static_cast<std::int32_t>(t + (static_cast<std::int64_t>(maxIter) - t) % period);
+                if (t >= limit) break;
+            } else if (t - savedAt == span) {
+                std::copy(out, out + size, saved.begin());
+                savedAt = t;
+                span *= 2;
+            }
+        }
+        std::copy(out, out + size, x.begin());
     }
 }
