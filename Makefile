@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave dist clean
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave dist clean bench
 
 all: build
 
@@ -41,5 +41,14 @@ octave: build
 dist:
 	bash tools/make-octave-package.sh dist
 
+# Each core against a plain transcription of its loops and against its floor,
+# side by side in one run (BENCH_ARGS=--quick for the small sizes only).
+# PREVIOUS=<source tree> also times the cores of that tree.
+bench:
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_OCTAVE=OFF \
+		-DGRAPHMATCH_MATLAB=OFF -DGRAPHMATCH_PREVIOUS_SOURCE="$(PREVIOUS)"
+	$(CMAKE) --build build-bench -j $(JOBS) --target core_ratios
+	./build-bench/bench/core_ratios $(BENCH_ARGS)
+
 clean:
-	rm -rf build build-sanitize dist
+	rm -rf build build-sanitize build-bench dist

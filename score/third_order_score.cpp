@@ -1,5 +1,7 @@
 #include "third_order_score.h"
 
+#include "index_check.h"
+
 #include <cstddef>
 
 namespace {
@@ -37,4 +39,20 @@ void thirdOrderScoreInOrder(const std::int32_t* indices, const double* values, s
 void thirdOrderScore(const std::int32_t* indices, const double* values, std::int32_t count,
                      const double* assignment, double* score) {
     thirdOrderScoreInOrder(indices, values, count, assignment, score, kTargetFactorOrder);
+}
+
+bool allIndicesBelow(const std::int32_t* values, std::size_t count, std::int32_t limit) {
+    if (limit <= 0) return count == 0;
+    // Seen as unsigned, a negative index is at least 2^31 > limit - 1, so one
+    // comparison covers both ends; the flags of a block are OR-ed together and
+    // the block's verdict taken once, so the loop has no branch per index.
+    const auto bound = static_cast<std::uint32_t>(limit);
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t start = 0; start < count; start += kBlock) {
+        const std::size_t end = count - start < kBlock ? count : start + kBlock;
+        std::uint32_t outside = 0;
+        for (std::size_t k = start; k < end; ++k) outside |= static_cast<std::uint32_t>(values[k]) >= bound;
+        if (outside) return false;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 //   score = tolbin(indices, values, assignment)
 #include <cstdint>
 
+#include "index_check.h"
 #include "input_limits.h"
 #include "messages.h"
 #include "mex_api.h"
@@ -23,8 +24,10 @@ void checkScoreInputs(const mxArray* prhs[], std::size_t count) {
     checkNotSparse(prhs, {0, 1, 2});
     checkElementLimit(prhs, 2);
     const auto elements = static_cast<std::int32_t>(mexapi::elementsOf(prhs[2]));
-    checkIndexRange(0, mexapi::int32DataOf(prhs[0]), 3 * count,
-                    elements);
+    // The fast pass decides; only a call that fails it is scanned again for
+    // the message.
+    if (!allIndicesBelow(mexapi::int32DataOf(prhs[0]), 3 * count, elements))
+        checkIndexRange(0, mexapi::int32DataOf(prhs[0]), 3 * count, elements);
 }
 
 }  // namespace
