@@ -270,8 +270,7 @@ void scoreCase(std::int32_t count) {
     for (std::int32_t& index : indices) index = candidate(random);
     double fast = 0.0, plain = 0.0;
     auto core = [&] {
-        if (!allIndicesBelow(indices.data(), indices.size(), elements)) std::abort();
-        thirdOrderScore(indices.data(), v.data(), count, x.data(), &fast);
+        if (!checkedThirdOrderScore(indices.data(), v.data(), count, x.data(), elements, &fast)) std::abort();
     };
     auto baseline = [&] { literalThirdOrderScore(indices.data(), v.data(), count, x.data(), &plain); };
     core();

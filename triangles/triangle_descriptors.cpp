@@ -1,8 +1,17 @@
 #include "triangle_descriptors.h"
 
+#include "triangle_table.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define GM_X86 1
+#else
+#define GM_X86 0
+#endif
 
 namespace {
 
@@ -40,7 +49,90 @@ double signedSine(const Unit& arriving, const Unit& leaving) {
 
 void fillSentinel(double* out) { out[0] = out[1] = out[2] = kRepeatedIndexSentinel; }
 
+// The unit vector of an edge depends only on its two endpoints, so the
+// enumeration of all ordered triples looks them up in an n x n table instead of
+// taking three square roots and six divisions per triple: the table costs n^2
+// of each, and 32 n^2 bytes, 2 / (3n) of the 24 n^3 bytes of output (under 1%
+// from n = 67 on). Each entry is the unitEdge of its two points, so every
+// descriptor has the bits that tripleDescriptor gives it. With the table, the
+// innermost index l runs over contiguous entries: out of (j, k) come u0 and of
+// row k the edges b -> c, of row j of the reversed table the edges c -> a, and
+// the descriptors vectorise across l.
+struct EdgeTable {
+    std::vector<double> fromX, fromY;  // [from * n + to]: unit vector from -> to
+    std::vector<double> toX, toY;      // [to * n + from]: the same vector
+};
+
+EdgeTable edgeTable(const double* points, std::size_t n) {
+    EdgeTable t{std::vector<double>(n * n), std::vector<double>(n * n), std::vector<double>(n * n),
+                std::vector<double>(n * n)};
+    for (std::size_t from = 0; from < n; ++from)
+        for (std::size_t to = 0; to < n; ++to) {
+            const Unit u = unitEdge(points, static_cast<std::int32_t>(from), static_cast<std::int32_t>(to));
+            t.fromX[from * n + to] = t.toX[to * n + from] = u.x;
+            t.fromY[from * n + to] = t.toY[to * n + from] = u.y;
+        }
+    return t;
+}
+
+#define GM_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// Columns (j, k, 0 .. n-1) of the enumeration, that is 3n doubles at out.
+GM_ALWAYS_INLINE void describeRun(const EdgeTable& t, std::size_t n, std::size_t j, std::size_t k, double* out) {
+    if (j == k) {
+        for (std::size_t i = 0; i < 3 * n; ++i) out[i] = kRepeatedIndexSentinel;
+        return;
+    }
+    const double u0x = t.fromX[j * n + k], u0y = t.fromY[j * n + k];  // a -> b
+    const double* u1x = t.fromX.data() + k * n;                       // b -> c, by c
+    const double* u1y = t.fromY.data() + k * n;
+    const double* u2x = t.toX.data() + j * n;                         // c -> a, by c
+    const double* u2y = t.toY.data() + j * n;
+    for (std::size_t l = 0; l < n; ++l) {
+        out[3 * l] = u1x[l] * u0y - u1y[l] * u0x;
+        out[3 * l + 1] = u2x[l] * u1y[l] - u2y[l] * u1x[l];
+        out[3 * l + 2] = u0x * u2y[l] - u0y * u2x[l];
+    }
+    for (const std::size_t l : {j, k}) out[3 * l] = out[3 * l + 1] = out[3 * l + 2] = kRepeatedIndexSentinel;
+}
+
+GM_ALWAYS_INLINE void describeAllWith(const EdgeTable& t, std::size_t n, double* out2) {
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t k = 0; k < n; ++k) describeRun(t, n, j, k, out2 + 3 * n * (j * n + k));
+}
+
+void describeAllPortable(const EdgeTable& t, std::size_t n, double* out2) { describeAllWith(t, n, out2); }
+
+#if GM_X86
+// The same source with AVX2 instructions: the same IEEE products and
+// differences (no FMA), so the same bits.
+__attribute__((target("avx2"))) void describeAllAvx2(const EdgeTable& t, std::size_t n, double* out2) {
+    describeAllWith(t, n, out2);
+}
+#endif
+
 }  // namespace
+
+bool cpuHasAvx2ForTriangles() {
+#if GM_X86
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+void describeAllTriples(const double* points, std::size_t n, double* out2, bool avx2) {
+    const EdgeTable table = edgeTable(points, n);
+#if GM_X86
+    if (avx2) {
+        describeAllAvx2(table, n, out2);
+        return;
+    }
+#else
+    (void)avx2;
+#endif
+    describeAllPortable(table, n, out2);
+}
 
 void tripleDescriptor(const double* points, std::int32_t a, std::int32_t b, std::int32_t c,
                       double* out) {
@@ -63,8 +155,6 @@ void describeTriples(const double* points1, std::int32_t /*nPoints1*/, const dou
         const std::int32_t* abc = triangles + 3 * static_cast<std::ptrdiff_t>(t);
         tripleDescriptor(points1, abc[0], abc[1], abc[2], out1 + 3 * static_cast<std::ptrdiff_t>(t));
     }
-    double* column = out2;  // columns in order of (j, k, l), l fastest
-    for (std::int32_t j = 0; j < nPoints2; ++j)
-        for (std::int32_t k = 0; k < nPoints2; ++k)
-            for (std::int32_t l = 0; l < nPoints2; ++l, column += 3) tripleDescriptor(points2, j, k, l, column);
+    if (nPoints2 < 1) return;
+    describeAllTriples(points2, static_cast<std::size_t>(nPoints2), out2, cpuHasAvx2ForTriangles());
 }
