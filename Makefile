@@ -1,12 +1,12 @@
 # Front door: `make demo` runs the main job, `make test` builds everything and
 # runs every test suite (plain build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer).
+# UndefinedBehaviorSanitizer, then with AVX2 and FMA instructions allowed).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize octave dist clean bench
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-fma octave dist clean bench
 
 all: build
 
@@ -26,7 +26,18 @@ build-sanitize:
 test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize
+# The same tests built with AVX2 and FMA instructions allowed: the flags keep
+# every product rounded (-ffp-contract=off), and the exact reference results
+# show that no wide path fuses one. Skipped on a CPU without AVX2 and FMA.
+test-fma:
+	@if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw fma /proc/cpuinfo 2>/dev/null; then \
+		$(CMAKE) -S . -B build-fma -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-mavx2 -mfma" \
+			-DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF && \
+		$(CMAKE) --build build-fma -j $(JOBS) && \
+		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS); \
+	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
+
+test: test-plain test-sanitize test-fma
 
 # The main job: a synthetic matching experiment, printed as a table.
 demo: configure
@@ -51,4 +62,4 @@ bench:
 	./build-bench/bench/core_ratios $(BENCH_ARGS)
 
 clean:
-	rm -rf build build-sanitize build-bench dist
+	rm -rf build build-sanitize build-fma build-bench dist
