@@ -1,5 +1,7 @@
 #include "power_iteration.h"
 
+#include "power_paths.h"
+
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -138,7 +140,9 @@ void normalise(const double* y, double* x, std::size_t M, std::size_t N, std::in
     normalisePortable(y, x, M, N, mode, norms);
 }
 
-bool cpuHasAvx2() {
+}  // namespace
+
+bool powerCpuHasAvx2() {
 #if GM_X86
     return __builtin_cpu_supports("avx2");
 #else
@@ -146,13 +150,20 @@ bool cpuHasAvx2() {
 #endif
 }
 
-}  // namespace
-
 void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        const std::int32_t* idx1, const double* val1, std::int32_t count1,
                        const std::int32_t* idx2, const double* val2, std::int32_t count2,
                        const std::int32_t* idx3, const double* val3, std::int32_t count3,
                        std::int32_t weighted, std::int32_t mode, double* Xout, double* score) {
+    runPowerIterationOnPath(X, M, N, idx1, val1, count1, idx2, val2, count2, idx3, val3, count3, weighted, mode,
+                            Xout, score, powerCpuHasAvx2());
+}
+
+void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
+                             const std::int32_t* idx1, const double* val1, std::int32_t count1,
+                             const std::int32_t* idx2, const double* val2, std::int32_t count2,
+                             const std::int32_t* idx3, const double* val3, std::int32_t count3,
+                             std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2) {
     const std::size_t rows = M > 0 ? static_cast<std::size_t>(M) : 0;
     const std::size_t cols = N > 0 ? static_cast<std::size_t>(N) : 0;
     const std::size_t L = rows * cols;
@@ -173,7 +184,6 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
     std::vector<double> work(2 * L + cols);
     const Pairs p{work.data(), rows, cols};
     double* norms = work.data() + 2 * L;
-    const bool avx2 = cpuHasAvx2();
     for (std::size_t k = 0; k < L; ++k) p.x(k) = Xout[k] = X[k];
 
     for (int t = 0; t < kIterations; ++t) {

@@ -15,6 +15,7 @@
 #include "literal_cores.h"
 #include "mex_harness.h"
 #include "power_iteration.h"
+#include "power_paths.h"
 #include "random_walk.h"
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
@@ -152,6 +153,17 @@ TEST(LiteralAgreement, PowerIterationOnOddShapesInEveryMode) {
                                       &plainScore);
                 EXPECT_TRUE(sameDoubles(fast, plain)) << "weighted " << weighted << ", mode " << mode;
                 EXPECT_TRUE(sameDoubles({fastScore}, {plainScore})) << "weighted " << weighted << ", mode " << mode;
+                for (const bool avx2 : {false, true}) {
+                    if (avx2 && !powerCpuHasAvx2()) continue;
+                    std::vector<double> onPath(p.X.size(), -3.0);
+                    double pathScore = -3.0;
+                    runPowerIterationOnPath(p.X.data(), M, N, p.idx1.data(), p.val1.data(), p.count(p.val1),
+                                            p.idx2.data(), p.val2.data(), p.count(p.val2), p.idx3.data(),
+                                            p.val3.data(), p.count(p.val3), weighted, mode, onPath.data(),
+                                            &pathScore, avx2);
+                    EXPECT_TRUE(sameDoubles(onPath, plain)) << "mode " << mode << ", avx2 " << avx2;
+                    EXPECT_TRUE(sameDoubles({pathScore}, {plainScore})) << "mode " << mode << ", avx2 " << avx2;
+                }
             }
     }
 }
