@@ -212,7 +212,7 @@ void walkCase(std::int32_t n) {
 #endif
     const std::string note = std::to_string(work.iterations) + " iterations, " +
                              std::to_string(work.balancingPasses) + " balancing passes";
-    timeCase("dravel M = N = " + std::to_string(n), n >= 200 ? 5 : 9, core, baseline,
+    timeCase("dravel M = N = " + std::to_string(n), n >= 200 ? 3 : 9, core, baseline,
              [&] { chainOfLength(chain); }, previous, note);
 }
 
@@ -252,7 +252,7 @@ void powerCase(std::int32_t n, std::int32_t mode) {
                                   mode, out.data(), &score);
     };
 #endif
-    timeCase("sunmere M = N = " + std::to_string(n) + ", mode " + std::to_string(mode), n >= 200 ? 7 : 11, core,
+    timeCase("sunmere M = N = " + std::to_string(n) + ", mode " + std::to_string(mode), n >= 200 ? 5 : 11, core,
              baseline, [&] { chainOfLength(chain); }, previous, "");
 }
 

@@ -76,22 +76,43 @@ GM_ALWAYS_INLINE void balancingPass(const double* before, double* after, const d
         const std::size_t width = N - j0 < kColumns ? N - j0 : kColumns;
         const double* in = before + j0 * M;
         double* block = after + j0 * M;
-        for (std::size_t c = 0; c < width; ++c)
-            for (std::size_t i = 0; i < M; ++i) block[c * M + i] = in[c * M + i] / rowSums[i];
         double sums[kColumns] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-        if (width == kColumns) {
-            for (std::size_t i = 0; i < M; ++i)
-                for (std::size_t c = 0; c < kColumns; ++c) sums[c] += block[c * M + i];
-        } else {
-            for (std::size_t i = 0; i < M; ++i)
-                for (std::size_t c = 0; c < width; ++c) sums[c] += block[c * M + i];
-        }
+        // Four rows at a time: their quotients divide as one vector per
+        // column, then join that column's sum one after another.
+        std::size_t i = 0;
+        for (; i + 4 <= M; i += 4)
+            for (std::size_t c = 0; c < width; ++c) {
+                double q[4];
+                for (std::size_t l = 0; l < 4; ++l) q[l] = in[c * M + i + l] / rowSums[i + l];
+                for (std::size_t l = 0; l < 4; ++l) block[c * M + i + l] = q[l];
+                sums[c] = (((sums[c] + q[0]) + q[1]) + q[2]) + q[3];
+            }
+        for (; i < M; ++i)
+            for (std::size_t c = 0; c < width; ++c) {
+                const double q = in[c * M + i] / rowSums[i];
+                block[c * M + i] = q;
+                sums[c] += q;
+            }
         for (std::size_t c = 0; c < width; ++c) {
             double* column = block + c * M;
+            const double* old = in + c * M;
             const double s = sums[c];
-            for (std::size_t i = 0; i < M; ++i) column[i] = column[i] / s;
-            for (std::size_t i = 0; i < M; ++i) nextRowSums[i] += column[i];
-            addSquaredDifferences(column, in + c * M, M, lanes);
+            std::size_t k = 0;
+            for (; k + 8 <= M; k += 8)
+                for (std::size_t l = 0; l < 8; ++l) {
+                    const double z = column[k + l] / s;
+                    column[k + l] = z;
+                    nextRowSums[k + l] += z;
+                    const double d = z - old[k + l];
+                    lanes[l] += d * d;
+                }
+            for (; k < M; ++k) {
+                const double z = column[k] / s;
+                column[k] = z;
+                nextRowSums[k] += z;
+                const double d = z - old[k];
+                lanes[0] += d * d;
+            }
         }
     }
 }
