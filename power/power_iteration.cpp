@@ -18,22 +18,9 @@ namespace {
 constexpr int kIterations = 100;
 constexpr int kSweeps = 10;
 
-// The iterate x and the accumulator y of every candidate side by side, x[k]
-// at pair[2k] and y[k] at pair[2k + 1]: an affinity entry reads x and updates
-// y at the same candidates, which then share a cache line instead of taking
-// two scattered ones. Normalisation groups, in candidate indices: block g
-// holds the N consecutive candidates g*N .. g*N + N - 1, stripe j every N-th
-// from j (the columns and rows of the storage read as N x M column-major).
-struct Pairs {
-    double* pair;
-    std::size_t M, N;
-    double& x(std::size_t k) const { return pair[2 * k]; }
-    double& y(std::size_t k) const { return pair[2 * k + 1]; }
-};
-
 // The passes write the iterate into x, M*N contiguous doubles (the output
-// array), and read their source at src[stride * k]: the accumulator in the
-// pairs (stride 2), or x itself (stride 1).
+// array), and read their source at src[stride * k]: the accumulator or x
+// itself.
 //
 // Block pass: each block's sum of squares in increasing index, a chain per
 // block; eight blocks run side by side. A block with a norm that is not
@@ -90,12 +77,12 @@ GM_ALWAYS_INLINE void stripePass(double* x, std::size_t M, std::size_t N, double
 
 GM_ALWAYS_INLINE void globalPass(const double* y, double* x, std::size_t L) {
     double sum = 0.0;
-    for (std::size_t k = 0; k < L; ++k) sum += y[2 * k] * y[2 * k];
+    for (std::size_t k = 0; k < L; ++k) sum += y[k] * y[k];
     const double norm = std::sqrt(sum);
-    for (std::size_t k = 0; k < L; ++k) x[k] = y[2 * k] / norm;
+    for (std::size_t k = 0; k < L; ++k) x[k] = y[k] / norm;
 }
 
-// y: the accumulator at stride 2; x: the iterate, contiguous.
+// y: the accumulator; x: the iterate.
 GM_ALWAYS_INLINE void normaliseWith(const double* y, double* x, std::size_t M, std::size_t N, std::int32_t mode,
                                     double* norms) {
     if (mode == kGlobalNormalisation) {
@@ -104,13 +91,13 @@ GM_ALWAYS_INLINE void normaliseWith(const double* y, double* x, std::size_t M, s
         // The first pass reads the accumulator; every later one rescales x in place.
         for (int sweep = 0; sweep < kSweeps; ++sweep) {
             if (sweep == 0)
-                blockPass<2>(y, x, M, N);
+                blockPass<1>(y, x, M, N);
             else
                 blockPass<1>(x, x, M, N);
             stripePass(x, M, N, norms);
         }
     } else {
-        blockPass<2>(y, x, M, N);
+        blockPass<1>(y, x, M, N);
     }
 }
 
@@ -178,35 +165,35 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
         return;
     }
 
-    // The one working array: iterate and accumulator in pairs, and the stripe
-    // norms. The normalisation writes the iterate into Xout, contiguous, and
-    // the pairs take a copy of it for the next round.
-    std::vector<double> work(2 * L + cols);
-    const Pairs p{work.data(), rows, cols};
-    double* norms = work.data() + 2 * L;
-    for (std::size_t k = 0; k < L; ++k) p.x(k) = Xout[k] = X[k];
+    // The one working array: the accumulator, and the stripe norms. The
+    // iterate lives in Xout.
+    std::vector<double> work(L + cols);
+    double* y = work.data();
+    double* norms = work.data() + L;
+    double* x = Xout;
+    for (std::size_t k = 0; k < L; ++k) x[k] = X[k];
 
     for (int t = 0; t < kIterations; ++t) {
         const bool last = t == kIterations - 1;
         double s = 0.0;
-        for (std::size_t k = 0; k < L; ++k) p.y(k) = X[k];
+        for (std::size_t k = 0; k < L; ++k) y[k] = X[k];
 
         // Every term reads x as it entered this round; only y changes here.
         for (std::size_t e = 0; e < n1; ++e) {
             const std::size_t q0 = static_cast<std::size_t>(idx1[e]);
             const double v = val1[e];
-            const double xp = p.x(q0);
+            const double xp = x[q0];
             const double w = weigh ? xp : 1.0;
-            p.y(q0) = w * v + p.y(q0);
+            y[q0] = w * v + y[q0];
             if (last) s = xp * xp + s;
         }
         for (std::size_t e = 0; e < n2; ++e) {
             const std::size_t pi = static_cast<std::size_t>(idx2[e]), qi = static_cast<std::size_t>(idx2[e + n2]);
             const double v = val2[e];
-            const double xp = p.x(pi), xq = p.x(qi);
+            const double xp = x[pi], xq = x[qi];
             const double w = weigh ? xq * xp : 1.0;
-            p.y(pi) = xq * v * w + p.y(pi);
-            p.y(qi) = xp * v * w + p.y(qi);
+            y[pi] = xq * v * w + y[pi];
+            y[qi] = xp * v * w + y[qi];
             if (last) {
                 const double P = xq * xp;
                 s = (P * P + P * P) + s;
@@ -216,11 +203,11 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
             const std::size_t pi = static_cast<std::size_t>(idx3[e]), qi = static_cast<std::size_t>(idx3[e + n3]),
                               ri = static_cast<std::size_t>(idx3[e + 2 * n3]);
             const double v = val3[e];
-            const double xp = p.x(pi), xq = p.x(qi), xr = p.x(ri);
+            const double xp = x[pi], xq = x[qi], xr = x[ri];
             const double w = weigh ? xq * xp * xr : 1.0;
-            p.y(pi) = xq * xr * v * w + p.y(pi);
-            p.y(qi) = xp * xr * v * w + p.y(qi);
-            p.y(ri) = xq * xp * v * w + p.y(ri);
+            y[pi] = xq * xr * v * w + y[pi];
+            y[qi] = xp * xr * v * w + y[qi];
+            y[ri] = xq * xp * v * w + y[ri];
             if (last) {
                 const double P = xq * xp * xr;
                 s = P * P * 3.0 + s;
@@ -228,8 +215,6 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
         }
         if (last) *score = s;
 
-        normalise(work.data() + 1, Xout, rows, cols, mode, norms, avx2);
-        if (!last)
-            for (std::size_t k = 0; k < L; ++k) p.x(k) = Xout[k];
+        normalise(y, x, rows, cols, mode, norms, avx2);
     }
 }
