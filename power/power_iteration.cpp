@@ -6,12 +6,18 @@
 #include <cstddef>
 #include <vector>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
+// align the stack for spilled 32-byte registers (GCC bug 54412).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
 #define GM_X86 1
 #else
 #define GM_X86 0
 #endif
+#if defined(__GNUC__)
 #define GM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GM_ALWAYS_INLINE inline
+#endif
 
 namespace {
 

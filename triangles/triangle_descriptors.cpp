@@ -7,7 +7,9 @@
 #include <limits>
 #include <vector>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
+// align the stack for spilled 32-byte registers (GCC bug 54412).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
 #define GM_X86 1
 #else
 #define GM_X86 0
@@ -75,7 +77,11 @@ EdgeTable edgeTable(const double* points, std::size_t n) {
     return t;
 }
 
+#if defined(__GNUC__)
 #define GM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GM_ALWAYS_INLINE inline
+#endif
 
 // Columns (j, k, 0 .. n-1) of the enumeration, that is 3n doubles at out.
 GM_ALWAYS_INLINE void describeRun(const EdgeTable& t, std::size_t n, std::size_t j, std::size_t k, double* out) {

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
+// align the stack for spilled 32-byte registers (GCC bug 54412).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
 #define GM_X86 1
 #else
 #define GM_X86 0
@@ -40,7 +42,11 @@ double sumOfSquaredDifferences(const double* p, const double* q, std::size_t cou
 
 // The same terms in eight interleaved partial sums, which run side by side.
 // Its only use is the comparison in changeExceeds.
+#if defined(__GNUC__)
 #define GM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GM_ALWAYS_INLINE inline
+#endif
 GM_ALWAYS_INLINE void addSquaredDifferences(const double* p, const double* q, std::size_t count, double* lanes) {
     std::size_t k = 0;
     for (; k + 8 <= count; k += 8)
