@@ -40,26 +40,8 @@ double sumOfSquaredDifferences(const double* p, const double* q, std::size_t cou
     return sum;
 }
 
-// The same terms in eight interleaved partial sums, which run side by side.
-// Its only use is the comparison in changeExceeds.
-#if defined(__GNUC__)
-#define GM_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define GM_ALWAYS_INLINE inline
-#endif
-GM_ALWAYS_INLINE void addSquaredDifferences(const double* p, const double* q, std::size_t count, double* lanes) {
-    std::size_t k = 0;
-    for (; k + 8 <= count; k += 8)
-        for (std::size_t l = 0; l < 8; ++l) {
-            const double d = p[k + l] - q[k + l];
-            lanes[l] += d * d;
-        }
-    for (; k < count; ++k) {
-        const double d = p[k] - q[k];
-        lanes[0] += d * d;
-    }
-}
-
+// The change terms of a pass are added into eight interleaved partial sums,
+// which run side by side; their only use is the comparison in changeExceeds.
 double sumOfLanes(const double* lanes) {
     return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
 }
