@@ -40,6 +40,12 @@ double sumOfSquaredDifferences(const double* p, const double* q, std::size_t cou
     return sum;
 }
 
+#if defined(__GNUC__)
+#define GM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GM_ALWAYS_INLINE inline
+#endif
+
 // The change terms of a pass are added into eight interleaved partial sums,
 // which run side by side; their only use is the comparison in changeExceeds.
 double sumOfLanes(const double* lanes) {
