@@ -22,6 +22,7 @@ void balanceRowsThenColumns(double* Z, double* spare, double* rowSums, std::size
                             double tolerance, VectorPath path);
 
 // Whether sum over k of (after[k] - before[k])^2, summed in index order from
-// 0, exceeds `tolerance`; `fastSum` is the same terms summed in any order.
+// 0, exceeds `tolerance` (0 or a positive normal double); `fastSum` is the
+// same terms summed in any order.
 bool changeExceeds(double fastSum, const double* after, const double* before, std::size_t count,
                    double tolerance);
