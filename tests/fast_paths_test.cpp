@@ -118,6 +118,13 @@ TEST(TripleTable, BothPathsGiveTheBitsOfTheTripleDescriptor) {
             points[8] = points[2];  // a repeated point: a zero-length edge
             points[9] = points[3];
         }
+        if (n > 8) {
+            points[10] = points[0];  // a vertical and a horizontal edge, signed zeros
+            points[13] = points[1];
+            points[14] = -0.0;
+            points[16] = 0.0;
+            points[15] = std::nan("");
+        }
         std::vector<double> expected(3 * n * n * n);
         for (std::size_t j = 0; j < n; ++j)
             for (std::size_t k = 0; k < n; ++k)

@@ -54,25 +54,29 @@ void fillSentinel(double* out) { out[0] = out[1] = out[2] = kRepeatedIndexSentin
 // The unit vector of an edge depends only on its two endpoints, so the
 // enumeration of all ordered triples looks them up in an n x n table instead of
 // taking three square roots and six divisions per triple: the table costs n^2
-// of each, and 32 n^2 bytes, 2 / (3n) of the 24 n^3 bytes of output (under 1%
+// of each, and 16 n^2 bytes, 2 / (3n) of the 24 n^3 bytes of output (under 1%
 // from n = 67 on). Each entry is the unitEdge of its two points, so every
 // descriptor has the bits that tripleDescriptor gives it. With the table, the
-// innermost index l runs over contiguous entries: out of (j, k) come u0 and of
-// row k the edges b -> c, of row j of the reversed table the edges c -> a, and
-// the descriptors vectorise across l.
+// innermost index l runs over contiguous entries (row k gives the edges
+// b -> c, row j the edges a -> c, reversed into c -> a), and the descriptors
+// vectorise across l.
+//
+// The reversed edge: x(a) - x(c) = -(x(c) - x(a)) exactly, and the length
+// is the same, so the unit vector from c to a is the negated one from a to c,
+// except for the sign of a zero: 0.0 - u gives -u for every non-zero u and
+// +0 for both zeros, as the subtraction and division of the direct computation
+// do (a difference of equal numbers is +0, and a zero or NaN edge gets (0, 0)).
 struct EdgeTable {
-    std::vector<double> fromX, fromY;  // [from * n + to]: unit vector from -> to
-    std::vector<double> toX, toY;      // [to * n + from]: the same vector
+    std::vector<double> x, y;  // [from * n + to]: unit vector from -> to
 };
 
 EdgeTable edgeTable(const double* points, std::size_t n) {
-    EdgeTable t{std::vector<double>(n * n), std::vector<double>(n * n), std::vector<double>(n * n),
-                std::vector<double>(n * n)};
+    EdgeTable t{std::vector<double>(n * n), std::vector<double>(n * n)};
     for (std::size_t from = 0; from < n; ++from)
         for (std::size_t to = 0; to < n; ++to) {
             const Unit u = unitEdge(points, static_cast<std::int32_t>(from), static_cast<std::int32_t>(to));
-            t.fromX[from * n + to] = t.toX[to * n + from] = u.x;
-            t.fromY[from * n + to] = t.toY[to * n + from] = u.y;
+            t.x[from * n + to] = u.x;
+            t.y[from * n + to] = u.y;
         }
     return t;
 }
@@ -89,15 +93,16 @@ GM_ALWAYS_INLINE void describeRun(const EdgeTable& t, std::size_t n, std::size_t
         for (std::size_t i = 0; i < 3 * n; ++i) out[i] = kRepeatedIndexSentinel;
         return;
     }
-    const double u0x = t.fromX[j * n + k], u0y = t.fromY[j * n + k];  // a -> b
-    const double* u1x = t.fromX.data() + k * n;                       // b -> c, by c
-    const double* u1y = t.fromY.data() + k * n;
-    const double* u2x = t.toX.data() + j * n;                         // c -> a, by c
-    const double* u2y = t.toY.data() + j * n;
+    const double u0x = t.x[j * n + k], u0y = t.y[j * n + k];  // a -> b
+    const double* u1x = t.x.data() + k * n;                   // b -> c, by c
+    const double* u1y = t.y.data() + k * n;
+    const double* acx = t.x.data() + j * n;                   // a -> c, by c
+    const double* acy = t.y.data() + j * n;
     for (std::size_t l = 0; l < n; ++l) {
+        const double u2x = 0.0 - acx[l], u2y = 0.0 - acy[l];  // c -> a
         out[3 * l] = u1x[l] * u0y - u1y[l] * u0x;
-        out[3 * l + 1] = u2x[l] * u1y[l] - u2y[l] * u1x[l];
-        out[3 * l + 2] = u0x * u2y[l] - u0y * u2x[l];
+        out[3 * l + 1] = u2x * u1y[l] - u2y * u1x[l];
+        out[3 * l + 2] = u0x * u2y - u0y * u2x;
     }
     for (const std::size_t l : {j, k}) out[3 * l] = out[3 * l + 1] = out[3 * l + 2] = kRepeatedIndexSentinel;
 }
