@@ -1,15 +1,16 @@
 # Front door: `make demo` runs the main job, `make test` builds everything and
 # runs every test suite (plain build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer). Both first install the Debian packages they
-# need when one is missing, and say which.
+# UndefinedBehaviorSanitizer, with AVX2 and FMA instructions allowed, and the
+# thread test under ThreadSanitizer). Both first install the Debian packages
+# they need when one is missing, and say which.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-threads build-fuzz fuzz \
-        octave windows dist clean dependencies-demo dependencies-test
+.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-fma test-threads \
+        build-fuzz fuzz octave windows dist clean bench dependencies-demo dependencies-test
 
 all: build
 
@@ -30,7 +31,7 @@ test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
 
 test: dependencies-test
-	$(MAKE) --no-print-directory test-plain test-sanitize test-threads
+	$(MAKE) --no-print-directory test-plain test-sanitize test-fma test-threads
 
 dependencies-demo:
 	@bash tools/install-dependencies.sh --missing demo
@@ -52,6 +53,17 @@ build-fuzz:
 
 fuzz: build-fuzz
 	bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# The same tests built with AVX2 and FMA instructions allowed: the flags keep
+# every product rounded (-ffp-contract=off), and the exact reference results
+# show that no wide path fuses one. Skipped on a CPU without AVX2 and FMA.
+test-fma:
+	@if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw fma /proc/cpuinfo 2>/dev/null; then \
+		$(CMAKE) -S . -B build-fma -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-mavx2 -mfma" \
+			-DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF && \
+		$(CMAKE) --build build-fma -j $(JOBS) && \
+		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS); \
+	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
 
 # The main job: a synthetic matching experiment, printed as a table.
 demo: dependencies-demo
@@ -83,5 +95,14 @@ python:
 	GRAPHMATCH_PYTHON_BUILD=$(CURDIR)/build/python-module $(VENV)/bin/pip install --no-build-isolation ./python
 	@echo "graphmatch installed into $(VENV); activate it with: . $(VENV)/bin/activate"
 
+# Each core against a plain transcription of its loops and against its floor,
+# side by side in one run (BENCH_ARGS=--quick for the small sizes only).
+# PREVIOUS=<source tree> also times the cores of that tree.
+bench:
+	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_OCTAVE=OFF \
+		-DGRAPHMATCH_MATLAB=OFF -DGRAPHMATCH_PREVIOUS_SOURCE="$(PREVIOUS)"
+	$(CMAKE) --build build-bench -j $(JOBS) --target core_ratios
+	./build-bench/bench/core_ratios $(BENCH_ARGS)
+
 clean:
-	rm -rf build build-sanitize build-threads build-fuzz dist
+	rm -rf build build-sanitize build-threads build-fuzz build-fma build-bench dist

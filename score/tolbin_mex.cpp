@@ -2,6 +2,7 @@
 //   score = tolbin(indices, values, assignment)
 #include <cstdint>
 
+#include "index_check.h"
 #include "input_limits.h"
 #include "messages.h"
 #include "mex_api.h"
@@ -10,8 +11,8 @@
 namespace {
 
 // Everything the score reads must exist: int32 indices with three columns,
-// `count` affinities, a double assignment that every index names an element
-// of, and no sparse storage.
+// `count` affinities, a double assignment, and no sparse storage. That every
+// index names an element of the assignment is checked as the score is summed.
 void checkScoreInputs(const mxArray* prhs[], std::size_t count) {
     if (!mexapi::isInt32(prhs[0])) messages::raise("argument number 1 should be integer.");
     if (mexapi::colsOf(prhs[0]) < 3) messages::raise("argument number 1 should have at least 3 columns.");
@@ -23,9 +24,6 @@ void checkScoreInputs(const mxArray* prhs[], std::size_t count) {
     checkNotSparse(prhs, {0, 1, 2});
     checkNotComplex(prhs, {0, 1, 2});
     checkElementLimit(prhs, 2);
-    const auto elements = static_cast<std::int32_t>(mexapi::elementsOf(prhs[2]));
-    checkIndexRange(0, mexapi::int32DataOf(prhs[0]), 3 * count,
-                    elements);
 }
 
 }  // namespace
@@ -40,9 +38,18 @@ void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     }
     const auto count = static_cast<std::int32_t>(rows);
 
+    // An empty list scores 0.0 without reading any input. Otherwise the score
+    // is summed with every index checked on the way, in one pass over the
+    // indices; a call with an index out of range is scanned again for the
+    // message, before any output exists.
+    double score = 0.0;
+    if (count > 0) {
+        const std::int32_t* indices = mexapi::int32DataOf(prhs[0]);
+        const auto elements = static_cast<std::int32_t>(mexapi::elementsOf(prhs[2]));
+        if (!checkedThirdOrderScore(indices, mexapi::dataOf(prhs[1]), count, mexapi::dataOf(prhs[2]), elements,
+                                    &score))
+            checkIndexRange(0, indices, 3 * rows, elements);
+    }
     // The slot exists even when no output was asked for; MATLAB shows it as ans.
-    // An empty list scores 0.0 without reading any input.
-    plhs[0] = mexapi::createScalar(0.0);
-    thirdOrderScore(mexapi::int32DataOf(prhs[0]),
-                    mexapi::dataOf(prhs[1]), count, mexapi::dataOf(prhs[2]), mexapi::dataOf(plhs[0]));
+    plhs[0] = mexapi::createScalar(score);
 }

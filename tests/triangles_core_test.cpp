@@ -124,3 +124,32 @@ TEST(DescribeTriples, DescribesTheListedTrianglesOfTheFirstSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The edges' sums of squares overflow beyond about 1e154 and leave the normal
+// range below about 1e-154; there the length is found without that loss, and
+// inside the range the plain square root of the sum is kept to the bit.
+TEST(TripleDescriptor, EdgesOfExtremeLengthKeepTheirShape) {
+    const double h = std::sqrt(0.5);
+    for (const double scale : {1e155, 1e154, 1e200, 1e300, 1e-155, 1e-160, 1e-200, 1e-300}) {
+        const std::vector<double> points{0.0, 0.0, scale, 0.0, 0.0, scale};
+        const Descriptor d = describe(points, 0, 1, 2);
+        EXPECT_NEAR(d.d[0], -h, 1e-15) << scale;
+        EXPECT_NEAR(d.d[1], -h, 1e-15) << scale;
+        EXPECT_NEAR(d.d[2], -1.0, 1e-15) << scale;
+    }
+    for (const double scale : {1e153, 1e100, 3.0, 1e-100, 1e-153}) {
+        const std::vector<double> points{0.1 * scale, 0.0, 1.3 * scale, 0.2 * scale, 0.4 * scale, 0.9 * scale};
+        auto unit = [&](int from, int to) {
+            const double dx = points[2 * to] - points[2 * from], dy = points[2 * to + 1] - points[2 * from + 1];
+            const double length = std::sqrt(dx * dx + dy * dy);
+            return std::vector<double>{dx / length, dy / length};
+        };
+        const auto u0 = unit(0, 1), u1 = unit(1, 2), u2 = unit(2, 0);
+        expectSame(describe(points, 0, 1, 2),
+                   {u1[0] * u0[1] - u1[1] * u0[0], u2[0] * u1[1] - u2[1] * u1[0], u0[0] * u2[1] - u0[1] * u2[0]});
+    }
+}
+
+}  // namespace

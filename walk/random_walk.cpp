@@ -1,16 +1,26 @@
 #include "random_walk.h"
 
+#include "balancing.h"
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
+// align the stack for spilled 32-byte registers (GCC bug 54412).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
+#define GM_X86 1
+#else
+#define GM_X86 0
+#endif
+
 namespace {
 
-constexpr double kInnerTolerance = 1e-12;  // balancing stops at or below this change
-constexpr double kOuterTolerance = 1e-6;   // iteration stops at or below this change
 constexpr double kInflationFactor = 30.0;
+
 
 // The entries of a third-order list: entry e names a[e], b[e], c[e].
 struct Triples {
@@ -20,6 +30,7 @@ struct Triples {
     std::size_t count;
 };
 
+// Sum of (p[k] - q[k])^2 in index order from 0.
 double sumOfSquaredDifferences(const double* p, const double* q, std::size_t count) {
     double sum = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -29,44 +40,113 @@ double sumOfSquaredDifferences(const double* p, const double* q, std::size_t cou
     return sum;
 }
 
-// Row-then-column balancing of Z (M x N), repeated until a pass changes Z
-// by no more than the inner tolerance (a NaN change also ends it).
+#if defined(__GNUC__)
+#define GM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GM_ALWAYS_INLINE inline
+#endif
+
+// The change terms of a pass are added into eight interleaved partial sums,
+// which run side by side; their only use is the comparison in changeExceeds.
+double sumOfLanes(const double* lanes) {
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
+// One balancing pass from `before` into `after`. rowSums holds the row sums
+// of `before` (each over j in increasing order); the pass leaves the row sums
+// of `after`, formed the same way, in nextRowSums, and the change terms,
+// summed in any order, in lanes. Returns nothing else: the columns are
+// divided in place in `after`.
 //
-// A pass divides every row by its sum, then every column by its sum, and
-// measures the change as the sum, in index order, of the squared
-// differences to Z as the pass found it. The pass reads one buffer and writes
-// the other, so the old values are at hand without a copy; the buffers then
-// swap roles. Each row sum runs over j in increasing order; the M row sums
-// are independent, so they are accumulated side by side, column after
-// column, which keeps each one's order of addition. Divisions are in loops
-// of their own so that they can run several at a time.
-void balance(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N) {
-    double* current = Z;
-    double* next = spare;
-    double change = 1.0 + kInnerTolerance;
-    while (change > kInnerTolerance) {
-        for (std::size_t i = 0; i < M; ++i) rowSums[i] = 0.0;
-        for (std::size_t j = 0; j < N; ++j) {
-            const double* column = current + j * M;
-            for (std::size_t i = 0; i < M; ++i) rowSums[i] += column[i];
-        }
-        change = 0.0;
-        for (std::size_t j = 0; j < N; ++j) {
-            const double* before = current + j * M;
-            double* after = next + j * M;
-            for (std::size_t i = 0; i < M; ++i) after[i] = before[i] / rowSums[i];
-            double s = 0.0;
-            for (std::size_t i = 0; i < M; ++i) s += after[i];
-            for (std::size_t i = 0; i < M; ++i) after[i] = after[i] / s;
-            for (std::size_t i = 0; i < M; ++i) {
-                const double d = after[i] - before[i];
-                change += d * d;
+// Each column is first divided by the row sums (vectorised across the rows),
+// then summed over i in increasing order; the sums of eight columns are
+// accumulated together, eight independent chains. Adding each finished column
+// into nextRowSums in column order keeps every row sum's order of addition.
+GM_ALWAYS_INLINE void balancingPass(const double* before, double* after, const double* rowSums,
+                                    double* nextRowSums, std::size_t M, std::size_t N, double* lanes) {
+    for (std::size_t i = 0; i < M; ++i) nextRowSums[i] = 0.0;
+    constexpr std::size_t kColumns = 8;
+    for (std::size_t j0 = 0; j0 < N; j0 += kColumns) {
+        const std::size_t width = N - j0 < kColumns ? N - j0 : kColumns;
+        const double* in = before + j0 * M;
+        double* block = after + j0 * M;
+        double sums[kColumns] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        // Four rows at a time: their quotients divide as one vector per
+        // column, then join that column's sum one after another.
+        std::size_t i = 0;
+        for (; i + 4 <= M; i += 4)
+            for (std::size_t c = 0; c < width; ++c) {
+                double q[4];
+                for (std::size_t l = 0; l < 4; ++l) q[l] = in[c * M + i + l] / rowSums[i + l];
+                for (std::size_t l = 0; l < 4; ++l) block[c * M + i + l] = q[l];
+                sums[c] = (((sums[c] + q[0]) + q[1]) + q[2]) + q[3];
+            }
+        for (; i < M; ++i)
+            for (std::size_t c = 0; c < width; ++c) {
+                const double q = in[c * M + i] / rowSums[i];
+                block[c * M + i] = q;
+                sums[c] += q;
+            }
+        for (std::size_t c = 0; c < width; ++c) {
+            double* column = block + c * M;
+            const double* old = in + c * M;
+            const double s = sums[c];
+            std::size_t k = 0;
+            for (; k + 8 <= M; k += 8)
+                for (std::size_t l = 0; l < 8; ++l) {
+                    const double z = column[k + l] / s;
+                    column[k + l] = z;
+                    nextRowSums[k + l] += z;
+                    const double d = z - old[k + l];
+                    lanes[l] += d * d;
+                }
+            for (; k < M; ++k) {
+                const double z = column[k] / s;
+                column[k] = z;
+                nextRowSums[k] += z;
+                const double d = z - old[k];
+                lanes[0] += d * d;
             }
         }
+    }
+}
+
+// The balancing loop over either pass. The pass reads one buffer and writes
+// the other, so the values that the change compares with are at hand without
+// a copy; the buffers then swap roles.
+GM_ALWAYS_INLINE void balanceWith(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N,
+                                  double tolerance) {
+    double* current = Z;
+    double* next = spare;
+    double* sums = rowSums;
+    double* nextSums = rowSums + M;
+    for (std::size_t i = 0; i < M; ++i) sums[i] = 0.0;
+    for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t i = 0; i < M; ++i) sums[i] += current[j * M + i];
+    bool again = true;
+    while (again) {
+        double lanes[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        balancingPass(current, next, sums, nextSums, M, N, lanes);
+        again = changeExceeds(sumOfLanes(lanes), next, current, M * N, tolerance);
         std::swap(current, next);
+        std::swap(sums, nextSums);
     }
     if (current != Z) std::copy(current, current + M * N, Z);
 }
+
+void balancePortable(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N, double tolerance) {
+    balanceWith(Z, spare, rowSums, M, N, tolerance);
+}
+
+#if GM_X86
+// The same source compiled for AVX2 (wider divisions and sums, no FMA): every
+// operation is the same IEEE operation on the same operands, so the bits are
+// those of the portable path.
+__attribute__((target("avx2"))) void balanceAvx2(double* Z, double* spare, double* rowSums, std::size_t M,
+                                                 std::size_t N, double tolerance) {
+    balanceWith(Z, spare, rowSums, M, N, tolerance);
+}
+#endif
 
 // W = the walk from x: each entry passes weight to each of its candidates in
 // proportion to the product of the other two, scaled by its affinity.
@@ -81,6 +161,48 @@ void walkStep(const Triples& t, const double* w, const double* x, double* W, std
 }
 
 }  // namespace
+
+bool cpuHasAvx2() {
+#if GM_X86
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// The decision uses a bound on summation error: for n non-negative terms t_k,
+// any order of summation gives a computed sum S' with |S' - S| <= g * S,
+// where S is the exact sum and g = gamma(n-1) = (n-1)u / (1 - (n-1)u), u = 2^-53
+// (Higham, Accuracy and Stability of Numerical Algorithms, 2nd ed., 4.2; it
+// holds with gradual underflow, where additions are exact). The fast and the
+// stated order both satisfy it, so the stated sum lies within a factor
+// (1 + g) / (1 - g) < 1 + 2.1g of the fast one, as n < 2^31 makes nu < 2^-22.
+// The margin m = 8(n + 2)u covers that factor and the three roundings of
+// tolerance * (1 +- m): fast > tolerance * (1 + m) proves the stated sum is
+// above the tolerance, fast < tolerance * (1 - m) that it is below. Otherwise
+// (near the tolerance, or NaN) the stated sum is formed and compared. A fast
+// sum that overflowed to infinity means an exact sum near the largest double,
+// far above any tolerance, and decides "above" like every infinite term does.
+bool changeExceeds(double fastSum, const double* after, const double* before, std::size_t count,
+                   double tolerance) {
+    const double margin = static_cast<double>(count + 2) * 0x1p-50;
+    if (fastSum > tolerance * (1.0 + margin)) return true;
+    if (fastSum < tolerance * (1.0 - margin)) return false;
+    return sumOfSquaredDifferences(after, before, count) > tolerance;
+}
+
+void balanceRowsThenColumns(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N,
+                            double tolerance, VectorPath path) {
+#if GM_X86
+    if (path == VectorPath::Avx2 || (path == VectorPath::Best && cpuHasAvx2())) {
+        balanceAvx2(Z, spare, rowSums, M, N, tolerance);
+        return;
+    }
+#else
+    (void)path;
+#endif
+    balancePortable(Z, spare, rowSums, M, N, tolerance);
+}
 
 void normalizeSum(double* values, std::int32_t count) {
     if (count <= 0) return;
@@ -117,10 +239,11 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
 
     // All working memory, obtained once; vectors release it on every way out.
     std::vector<double> x(X, X + size);
+    std::vector<double> saved(size);  // an earlier iterate, for detecting a cycle
     std::vector<double> W(size, 0.0);
     std::vector<double> Z(size);
     std::vector<double> P(size);
-    std::vector<double> rowSums(rows);
+    std::vector<double> rowSums(2 * rows);
     std::vector<double> w(count);
 
     // Candidate degrees, and the affinities divided by the largest of them.
@@ -135,6 +258,20 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
     normalizeSum(x.data(), K);
     if (maxIter <= 0) return;
 
+    // An iterate determines the rest of the run. Once iterate t equals
+    // iterate t - p bit for bit (p >= 2; p = 1 is a change of 0, which ends
+    // the iteration), iterate t + r equals iterate t + (r mod p) for every
+    // r >= 0, and each later iteration repeats the change measured by one of
+    // the last p, all above the tolerance: only the limit ends the run, on
+    // iterate t + ((maxIter - t) mod p). Cycles are found as in Brent's
+    // method: `saved` holds iterate savedAt, replaced whenever t - savedAt
+    // reaches a power of two, so a cycle of any period is noticed within a
+    // few times the length of the run-in plus the period.
+    std::copy(x.begin(), x.end(), saved.begin());
+    std::int64_t savedAt = 0, span = 1;
+    std::int32_t limit = maxIter;
+    bool cycleFound = false;
+
     double change = 1.0 + kInnerTolerance;
     std::int32_t t = 0;
     while (change > kOuterTolerance) {
@@ -142,12 +279,24 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
         walkStep(triples, w.data(), x.data(), W.data(), size);
         normalizeSum(W.data(), K);
         inflateExp(W.data(), Z.data(), K, kInflationFactor);
-        balance(Z.data(), P.data(), rowSums.data(), rows, cols);
+        balanceRowsThenColumns(Z.data(), P.data(), rowSums.data(), rows, cols, kInnerTolerance, VectorPath::Best);
         normalizeSum(Z.data(), K);
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
         normalizeSum(out, K);
         change = sumOfSquaredDifferences(out, x.data(), size);
-        for (std::size_t k = 0; k < size; ++k) x[k] = out[k];
-        if (t >= maxIter) break;
+        if (t >= limit) break;
+        if (!cycleFound && change > kOuterTolerance) {
+            if (std::memcmp(out, saved.data(), size * sizeof(double)) == 0) {
+                cycleFound = true;
+                const std::int64_t period = t - savedAt;
+                limit = static_cast<std::int32_t>(t + (static_cast<std::int64_t>(maxIter) - t) % period);
+                if (t >= limit) break;
+            } else if (t - savedAt == span) {
+                std::copy(out, out + size, saved.begin());
+                savedAt = t;
+                span *= 2;
+            }
+        }
+        std::copy(out, out + size, x.begin());
     }
 }

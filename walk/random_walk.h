@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+// The balancing and the outer iteration stop once a change is at or below
+// 0.1 to the 12th and to the 6th power. Those are these doubles, 3 and 2 units
+// in the last place above the nearest doubles to 1e-12 and 1e-6 (a C++17
+// literal cannot call std::pow, and writing the decimal literal would give the
+// other doubles).
+constexpr double kInnerTolerance = 0x1.19799812dea14p-40;  // std::pow(0.1, 12)
+constexpr double kOuterTolerance = 0x1.0c6f7a0b5ed8fp-20;  // std::pow(0.1, 6)
+
 // s = sum of values[0 .. count-1] in index order, then values[k] /= s.
 // No guard against s = 0. Does nothing for count <= 0.
 void normalizeSum(double* values, std::int32_t count);
