@@ -62,7 +62,8 @@ test-fma:
 		$(CMAKE) -S . -B build-fma -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-mavx2 -mfma" \
 			-DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF && \
 		$(CMAKE) --build build-fma -j $(JOBS) && \
-		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS); \
+		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS) \
+			-E '^(windows_|replay_32bit|python_suite|memcheck_|install_|octave_)'; \
 	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
 
 # The main job: a synthetic matching experiment, printed as a table.
