@@ -291,9 +291,9 @@ def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1):
 
     Set 1: ``inliers`` then ``outliers`` points, uniform in the unit square.
     Set 2: the inliers under a random rotation and scale plus Gaussian noise
-    of standard deviation ``noise``, its own outliers, all shuffled. The same
-    generator as ``graphmatch experiment`` (a 64-bit Mersenne Twister seeded
-    with ``seed``).
+    of standard deviation ``noise``, its own outliers, all shuffled: the
+    problem of ``graphmatch example --seed SEED`` (a 64-bit Mersenne Twister
+    seeded with ``seed``).
 
     Returns
     -------
