@@ -14,8 +14,10 @@
 #define GM_X86 0
 #endif
 #if defined(__GNUC__)
+#define GM_RESTRICT __restrict__
 #define GM_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
+#define GM_RESTRICT
 #define GM_ALWAYS_INLINE inline
 #endif
 
@@ -24,61 +26,106 @@ namespace {
 constexpr int kIterations = 100;
 constexpr int kSweeps = 10;
 
-// The passes write the iterate into x, M*N contiguous doubles (the output
-// array), and read their source at src[stride * k]: the accumulator or x
-// itself.
+// The passes write the iterate into x, M*N contiguous doubles, and read their
+// source: the accumulator or x itself.
 //
 // Block pass: each block's sum of squares in increasing index, a chain per
 // block; eight blocks run side by side. A block with a norm that is not
 // positive (zero or NaN) keeps its iterate.
-template <std::size_t stride>
-GM_ALWAYS_INLINE void blockPass(const double* src, double* x, std::size_t M, std::size_t N) {
-    constexpr std::size_t kBlocks = 8;
-    for (std::size_t g0 = 0; g0 < M; g0 += kBlocks) {
-        const std::size_t count = M - g0 < kBlocks ? M - g0 : kBlocks;
-        double sums[kBlocks] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-        const double* first = src + stride * g0 * N;
-        if (count == kBlocks) {
-            for (std::size_t i = 0; i < N; ++i)
-                for (std::size_t b = 0; b < kBlocks; ++b) {
-                    const double v = first[stride * (b * N + i)];
-                    sums[b] += v * v;
-                }
+constexpr std::size_t kBlocks = 8;
+
+// The block pass over blocks g0 .. g0 + count - 1 (count <= kBlocks).
+GM_ALWAYS_INLINE void blockGroup(const double* src, double* x, std::size_t g0, std::size_t count, std::size_t N) {
+    double sums[kBlocks] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    const double* first = src + g0 * N;
+    if (count == kBlocks) {
+        for (std::size_t i = 0; i < N; ++i)
+            for (std::size_t b = 0; b < kBlocks; ++b) {
+                const double v = first[b * N + i];
+                sums[b] += v * v;
+            }
+    } else {
+        for (std::size_t i = 0; i < N; ++i)
+            for (std::size_t b = 0; b < count; ++b) {
+                const double v = first[b * N + i];
+                sums[b] += v * v;
+            }
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+        const double norm = std::sqrt(sums[b]);
+        if (!(norm > 0.0)) continue;
+        double* out = x + (g0 + b) * N;
+        if (src == x) {
+            for (std::size_t i = 0; i < N; ++i) out[i] = out[i] / norm;
         } else {
-            for (std::size_t i = 0; i < N; ++i)
-                for (std::size_t b = 0; b < count; ++b) {
-                    const double v = first[stride * (b * N + i)];
-                    sums[b] += v * v;
-                }
-        }
-        for (std::size_t b = 0; b < count; ++b) {
-            const double norm = std::sqrt(sums[b]);
-            if (!(norm > 0.0)) continue;
-            const double* in = first + stride * b * N;
-            double* out = x + (g0 + b) * N;
-            for (std::size_t i = 0; i < N; ++i) out[i] = in[stride * i] / norm;
+            const double* GM_RESTRICT in = first + b * N;
+            double* GM_RESTRICT to = out;
+            for (std::size_t i = 0; i < N; ++i) to[i] = in[i] / norm;
         }
     }
 }
 
-// Stripe pass, in place on x: every stripe's sum runs over the blocks in
-// increasing order, so all N sums are accumulated together, block after
-// block, contiguously; then each element is divided by its stripe's norm
-// where that is positive. norms holds N doubles.
-GM_ALWAYS_INLINE void stripePass(double* x, std::size_t M, std::size_t N, double* norms) {
-    for (std::size_t j = 0; j < N; ++j) norms[j] = 0.0;
-    for (std::size_t g = 0; g < M; ++g) {
+GM_ALWAYS_INLINE void blockPass(const double* src, double* x, std::size_t M, std::size_t N) {
+    for (std::size_t g0 = 0; g0 < M; g0 += kBlocks) blockGroup(src, x, g0, M - g0 < kBlocks ? M - g0 : kBlocks, N);
+}
+
+// Adds the squares of blocks g0 .. g0 + count - 1 of x to the stripe sums.
+GM_ALWAYS_INLINE void addStripeSquares(const double* x, std::size_t g0, std::size_t count, std::size_t N,
+                                       double* sums) {
+    for (std::size_t g = g0; g < g0 + count; ++g) {
         const double* block = x + g * N;
-        for (std::size_t j = 0; j < N; ++j) norms[j] += block[j] * block[j];
+        double* GM_RESTRICT into = sums;
+        for (std::size_t j = 0; j < N; ++j) into[j] += block[j] * block[j];
     }
-    for (std::size_t j = 0; j < N; ++j) norms[j] = std::sqrt(norms[j]);
-    for (std::size_t g = 0; g < M; ++g) {
-        double* block = x + g * N;
-        for (std::size_t j = 0; j < N; ++j) {
-            const double quotient = block[j] / norms[j];
-            block[j] = norms[j] > 0.0 ? quotient : block[j];
+}
+
+// Divides blocks g0 .. g0 + count - 1 of x by the stripe norms, where
+// positive. The quotients go through `quotients` (N doubles): a division that
+// stood in the false arm of a select would not be vectorised.
+GM_ALWAYS_INLINE void divideByStripes(double* x, std::size_t g0, std::size_t count, std::size_t N,
+                                      const double* norms, double* quotients) {
+    for (std::size_t g = g0; g < g0 + count; ++g) {
+        double* GM_RESTRICT block = x + g * N;
+        double* GM_RESTRICT q = quotients;
+        for (std::size_t j = 0; j < N; ++j) q[j] = block[j] / norms[j];
+        for (std::size_t j = 0; j < N; ++j) block[j] = norms[j] > 0.0 ? q[j] : block[j];
+    }
+}
+
+// The ten sweeps of mode 2 in eleven walks over x instead of forty. A block's
+// values are final for a pass once its group has been through it, so a group
+// of blocks goes through the division of one stripe pass, the next block
+// pass, and into the sums of the next stripe pass before the following group
+// is touched: every element sees the same operations on the same operands as
+// in pass-by-pass order, and every sum adds the same terms in the same order
+// (a block's in increasing index, a stripe's block after block). norms holds
+// 3 N doubles: the stripe norms in use, the sums of the next pass, and room
+// for one block's quotients.
+GM_ALWAYS_INLINE void blockStripeSweeps(const double* y, double* x, std::size_t M, std::size_t N, double* norms) {
+    double* current = norms;
+    double* next = norms + N;
+    double* quotients = norms + 2 * N;
+    for (std::size_t j = 0; j < N; ++j) current[j] = 0.0;
+    for (std::size_t g0 = 0; g0 < M; g0 += kBlocks) {
+        const std::size_t count = M - g0 < kBlocks ? M - g0 : kBlocks;
+        blockGroup(y, x, g0, count, N);
+        addStripeSquares(x, g0, count, N, current);
+    }
+    for (std::size_t j = 0; j < N; ++j) current[j] = std::sqrt(current[j]);
+    for (int sweep = 1; sweep < kSweeps; ++sweep) {
+        for (std::size_t j = 0; j < N; ++j) next[j] = 0.0;
+        for (std::size_t g0 = 0; g0 < M; g0 += kBlocks) {
+            const std::size_t count = M - g0 < kBlocks ? M - g0 : kBlocks;
+            divideByStripes(x, g0, count, N, current, quotients);
+            blockGroup(x, x, g0, count, N);
+            addStripeSquares(x, g0, count, N, next);
         }
+        for (std::size_t j = 0; j < N; ++j) next[j] = std::sqrt(next[j]);
+        double* used = current;
+        current = next;
+        next = used;
     }
+    divideByStripes(x, 0, M, N, current, quotients);
 }
 
 GM_ALWAYS_INLINE void globalPass(const double* y, double* x, std::size_t L) {
@@ -95,15 +142,9 @@ GM_ALWAYS_INLINE void normaliseWith(const double* y, double* x, std::size_t M, s
         globalPass(y, x, M * N);
     } else if (mode == kBlockStripeSweeps) {
         // The first pass reads the accumulator; every later one rescales x in place.
-        for (int sweep = 0; sweep < kSweeps; ++sweep) {
-            if (sweep == 0)
-                blockPass<1>(y, x, M, N);
-            else
-                blockPass<1>(x, x, M, N);
-            stripePass(x, M, N, norms);
-        }
+        blockStripeSweeps(y, x, M, N, norms);
     } else {
-        blockPass<1>(y, x, M, N);
+        blockPass(y, x, M, N);
     }
 }
 
@@ -131,6 +172,64 @@ void normalise(const double* y, double* x, std::size_t M, std::size_t N, std::in
     (void)avx2;
 #endif
     normalisePortable(y, x, M, N, mode, norms);
+}
+
+// y = X plus the terms of every entry at the iterate x, in list order: order
+// 1, then 2, then 3, and within an entry the sides p, q, r. Every term reads
+// x as it entered this round; only y changes here.
+template <bool weigh>
+void accumulate(double* xy, const double* X, const double* x, double* y, std::size_t L,
+                const std::int32_t* idx1, const double* val1, std::size_t n1,
+                const std::int32_t* idx2, const double* val2, std::size_t n2,
+                const std::int32_t* idx3, const double* val3, std::size_t n3) {
+    for (std::size_t k = 0; k < L; ++k) {
+        xy[2 * k] = x[k];
+        xy[2 * k + 1] = X[k];
+    }
+    for (std::size_t e = 0; e < n1; ++e) {
+        const std::size_t p = static_cast<std::size_t>(idx1[e]);
+        const double w = weigh ? xy[2 * p] : 1.0;
+        xy[2 * p + 1] = w * val1[e] + xy[2 * p + 1];
+    }
+    for (std::size_t e = 0; e < n2; ++e) {
+        const std::size_t p = static_cast<std::size_t>(idx2[e]), q = static_cast<std::size_t>(idx2[e + n2]);
+        const double v = val2[e];
+        const double xp = xy[2 * p], xq = xy[2 * q];
+        const double w = weigh ? xq * xp : 1.0;
+        xy[2 * p + 1] = xq * v * w + xy[2 * p + 1];
+        xy[2 * q + 1] = xp * v * w + xy[2 * q + 1];
+    }
+    for (std::size_t e = 0; e < n3; ++e) {
+        const std::size_t p = static_cast<std::size_t>(idx3[e]), q = static_cast<std::size_t>(idx3[e + n3]),
+                          r = static_cast<std::size_t>(idx3[e + 2 * n3]);
+        const double v = val3[e];
+        const double xp = xy[2 * p], xq = xy[2 * q], xr = xy[2 * r];
+        const double w = weigh ? xq * xp * xr : 1.0;
+        xy[2 * p + 1] = xq * xr * v * w + xy[2 * p + 1];
+        xy[2 * q + 1] = xp * xr * v * w + xy[2 * q + 1];
+        xy[2 * r + 1] = xq * xp * v * w + xy[2 * r + 1];
+    }
+    for (std::size_t k = 0; k < L; ++k) y[k] = xy[2 * k + 1];
+}
+
+// The score of the iterate x: the squared products of every entry, order 1,
+// then 2, then 3, each list in list order.
+double scoreOf(const double* x, const std::int32_t* idx1, std::size_t n1,
+               const std::int32_t* idx2, std::size_t n2, const std::int32_t* idx3, std::size_t n3) {
+    double s = 0.0;
+    for (std::size_t e = 0; e < n1; ++e) {
+        const double xp = x[idx1[e]];
+        s = xp * xp + s;
+    }
+    for (std::size_t e = 0; e < n2; ++e) {
+        const double P = x[idx2[e + n2]] * x[idx2[e]];
+        s = (P * P + P * P) + s;
+    }
+    for (std::size_t e = 0; e < n3; ++e) {
+        const double P = x[idx3[e + n3]] * x[idx3[e]] * x[idx3[e + 2 * n3]];
+        s = P * P * 3.0 + s;
+    }
+    return s;
 }
 
 }  // namespace
@@ -171,56 +270,24 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
         return;
     }
 
-    // The one working array: the accumulator, and the stripe norms. The
-    // iterate lives in Xout.
-    std::vector<double> work(L + cols);
+    // The working arrays: the accumulator; three rows for the stripe norms;
+    // and, while the terms are added, the iterate and the accumulator
+    // interleaved (xy[2k] = x[k], xy[2k + 1] = y[k]), so that a term's read
+    // of x[p] and its update of y[p] touch one cache line instead of two.
+    // The iterate lives in Xout.
+    std::vector<double> work(3 * L + 3 * cols);
     double* y = work.data();
-    double* norms = work.data() + L;
+    double* norms = y + L;
+    double* xy = norms + 3 * cols;
     double* x = Xout;
     for (std::size_t k = 0; k < L; ++k) x[k] = X[k];
 
     for (int t = 0; t < kIterations; ++t) {
-        const bool last = t == kIterations - 1;
-        double s = 0.0;
-        for (std::size_t k = 0; k < L; ++k) y[k] = X[k];
-
-        // Every term reads x as it entered this round; only y changes here.
-        for (std::size_t e = 0; e < n1; ++e) {
-            const std::size_t q0 = static_cast<std::size_t>(idx1[e]);
-            const double v = val1[e];
-            const double xp = x[q0];
-            const double w = weigh ? xp : 1.0;
-            y[q0] = w * v + y[q0];
-            if (last) s = xp * xp + s;
-        }
-        for (std::size_t e = 0; e < n2; ++e) {
-            const std::size_t pi = static_cast<std::size_t>(idx2[e]), qi = static_cast<std::size_t>(idx2[e + n2]);
-            const double v = val2[e];
-            const double xp = x[pi], xq = x[qi];
-            const double w = weigh ? xq * xp : 1.0;
-            y[pi] = xq * v * w + y[pi];
-            y[qi] = xp * v * w + y[qi];
-            if (last) {
-                const double P = xq * xp;
-                s = (P * P + P * P) + s;
-            }
-        }
-        for (std::size_t e = 0; e < n3; ++e) {
-            const std::size_t pi = static_cast<std::size_t>(idx3[e]), qi = static_cast<std::size_t>(idx3[e + n3]),
-                              ri = static_cast<std::size_t>(idx3[e + 2 * n3]);
-            const double v = val3[e];
-            const double xp = x[pi], xq = x[qi], xr = x[ri];
-            const double w = weigh ? xq * xp * xr : 1.0;
-            y[pi] = xq * xr * v * w + y[pi];
-            y[qi] = xp * xr * v * w + y[qi];
-            y[ri] = xq * xp * v * w + y[ri];
-            if (last) {
-                const double P = xq * xp * xr;
-                s = P * P * 3.0 + s;
-            }
-        }
-        if (last) *score = s;
-
+        if (t == kIterations - 1) *score = scoreOf(x, idx1, n1, idx2, n2, idx3, n3);
+        if (weigh)
+            accumulate<true>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3);
+        else
+            accumulate<false>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3);
         normalise(y, x, rows, cols, mode, norms, avx2);
     }
 }

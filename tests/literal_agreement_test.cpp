@@ -168,6 +168,52 @@ TEST(LiteralAgreement, PowerIterationOnOddShapesInEveryMode) {
     }
 }
 
+// Groups whose norm is zero, NaN or infinite, and signed zeros: the sweeps'
+// groups of blocks must keep, divide and sum exactly as pass after pass does.
+TEST(LiteralAgreement, PowerIterationWithZeroNaNAndInfiniteGroups) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::int32_t M, N;
+        std::vector<std::pair<std::int32_t, double>> set;  // element, value of X
+        bool withEntries;
+    };
+    const std::vector<Case> cases{
+        {"a zero block in every sweep", 11, 5, {{5, 0.0}, {6, -0.0}, {7, 0.0}, {8, 0.0}, {9, -0.0}}, false},
+        {"a zero stripe", 9, 4, {{1, 0.0}, {5, -0.0}, {9, 0.0}, {13, 0.0}, {17, 0.0}, {21, 0.0}, {25, 0.0},
+                                 {29, 0.0}, {33, -0.0}}, false},
+        {"a NaN", 10, 3, {{4, nan}}, false},
+        {"an infinity", 3, 10, {{17, inf}}, false},
+        {"a NaN and a zero block, with entries", 12, 7, {{3, nan}, {14, 0.0}, {15, 0.0}, {16, -0.0}, {17, 0.0},
+                                                         {18, 0.0}, {19, 0.0}, {20, 0.0}}, true},
+        {"everything zero", 9, 9, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem p(c.M, c.N, 2, 77);
+        if (!c.withEntries) {
+            p.idx1.clear(), p.val1.clear(), p.idx2.clear(), p.val2.clear(), p.idx3.clear(), p.val3.clear();
+        }
+        if (c.set.empty() && !c.withEntries) std::fill(p.X.begin(), p.X.end(), 0.0);
+        for (const auto& [k, value] : c.set) p.X[static_cast<std::size_t>(k)] = value;
+        for (const std::int32_t mode : {0, 1, 2})
+            for (const bool avx2 : {false, true}) {
+                if (avx2 && !powerCpuHasAvx2()) continue;
+                std::vector<double> fast(p.X.size(), -1.0), plain(p.X.size(), -2.0);
+                double fastScore = -1.0, plainScore = -2.0;
+                runPowerIterationOnPath(p.X.data(), c.M, c.N, p.idx1.data(), p.val1.data(), p.count(p.val1),
+                                        p.idx2.data(), p.val2.data(), p.count(p.val2), p.idx3.data(),
+                                        p.val3.data(), p.count(p.val3), 0, mode, fast.data(), &fastScore, avx2);
+                literalPowerIteration(p.X.data(), c.M, c.N, p.idx1.data(), p.val1.data(), p.count(p.val1),
+                                      p.idx2.data(), p.val2.data(), p.count(p.val2), p.idx3.data(),
+                                      p.val3.data(), p.count(p.val3), 0, mode, plain.data(), &plainScore);
+                EXPECT_TRUE(sameDoubles(fast, plain)) << "mode " << mode << ", avx2 " << avx2;
+                EXPECT_TRUE(sameDoubles({fastScore}, {plainScore})) << "mode " << mode << ", avx2 " << avx2;
+            }
+    }
+}
+
 TEST(PowerIteration, AnEmptyDimensionReturnsAtOnce) {
     // 0 x kInt32Max: no candidate, so no pass may loop over the other dimension.
     for (const auto& [M, N] : std::vector<std::pair<std::int32_t, std::int32_t>>{{0, kInt32Max}, {kInt32Max, 0}}) {
