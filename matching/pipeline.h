@@ -62,6 +62,9 @@ struct PipelineParameters {
     // uniform start keeps that constant prior from outweighing the affinities.
     double powerStart = 0.1;
     bool allowMirror = false;    // also try set 2 mirrored, keep the better score
+    // After the matcher, a local search on the third-order score (moves to
+    // free points and swaps) from its discretised result.
+    bool refine = true;
     // Above this size of set 2 its triangles are sampled, in a budget of
     // this many descriptors (with their lists and search tree, about 30
     // bytes each).
