@@ -46,7 +46,15 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
         if (p.refine) {
             const auto start = std::chrono::steady_clock::now();
             std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);
-            const double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
+            double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
+            if (p.seedsPerTriangle > 0) {
+                std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
+                const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
+                if (grownScore > refinedScore) {
+                    refined = std::move(grown);
+                    refinedScore = grownScore;
+                }
+            }
             if (refinedScore > score) {
                 // The confidence then comes from each pair's support in the
                 // refined matching, which the matcher's values no longer describe.

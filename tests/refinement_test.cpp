@@ -81,5 +81,31 @@ TEST(Refinement, NeverLowersTheScoreOfTheMatchersResult) {
     }
 }
 
+TEST(Growth, GrowsTheTrueMatchingFromItsEntriesAndRespectsTheBudget) {
+    std::mt19937_64 random(11);
+    SyntheticParameters sp;
+    sp.inliers = 10;
+    sp.outliers = 40;
+    sp.outliersInBoth = false;
+    sp.gaussianPoints = true;
+    const SyntheticProblem problem = makeSyntheticProblem(sp, random);
+    const ProblemAffinities a = describeProblem(problem.first, problem.second, {}, random);
+    const Affinities& e = a.orientation[0];
+    const std::vector<int> grown = bestGrownMatching(e, a.n1, a.n2, 3, 1e8);
+    EXPECT_EQ(grown, problem.truth);
+    // No seed, or a budget of one seed: still a one-to-one matching, scoring
+    // no more than the best of many seeds.
+    EXPECT_EQ(bestGrownMatching(e, a.n1, a.n2, 0, 1e8), std::vector<int>(a.n1, -1));
+    const std::vector<int> one = bestGrownMatching(e, a.n1, a.n2, 3, 1.0);
+    std::vector<int> seen(a.n2, 0);
+    for (int m : one) {
+        if (m >= 0) {
+            EXPECT_EQ(seen[m]++, 0);
+        }
+    }
+    EXPECT_LE(matchingScore(e, one, a.n1, a.n2), matchingScore(e, grown, a.n1, a.n2));
+    EXPECT_EQ(bestGrownMatching(Affinities{}, 3, 4, 3, 1e8), (std::vector<int>{-1, -1, -1}));
+}
+
 }  // namespace
 }  // namespace matching
