@@ -264,7 +264,8 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         chosen from the set sizes), ``scale=0`` (0: the mean d^2),
         ``iterations=100`` (1..100000), ``alpha=0.5`` (0..1), ``mode=2``
         (0..3), ``weighted=1`` (0 or 1), ``power_start=0.1`` (above 0),
-        ``allow_mirror=False`` (also try set 2 mirrored).
+        ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
+        (False: the matcher's matching, without the search on the score).
 
     Returns
     -------
