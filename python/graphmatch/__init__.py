@@ -272,7 +272,9 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     (match, confidence) : ((n1,) integer array, (n1,) float64 array)
         ``match[i]`` is the point of set 2 matched to point i of set 1, or -1;
         ``confidence[i]`` is 1 - b/v, v being the matcher's value on the match
-        and b the best other value in its row or column (1: nothing competes).
+        and b the best other value in its row or column (1: nothing competes;
+        each pair's support in the matching when the search on the score
+        changed it).
 
     Example
     -------
