@@ -80,7 +80,8 @@ void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool s
         if (match[i] >= 0) holder[match[i]] = i;
     const double perCandidate = 3.0 * s.entries() / (static_cast<double>(n1) * n2);
     const bool trySwaps = swaps && 0.5 * n1 * (n1 - 1.0) * 4.0 * perCandidate <= kMaxSwapWork;
-    for (int round = 0; round < 100 * n1; ++round) {
+    // Each round offers every point a move; a few dozen rounds are plenty.
+    for (int round = 0; round < 50; ++round) {
         bool moved = false;
         for (int i = 0; i < n1; ++i) {
             const int a = match[i];
