@@ -62,6 +62,8 @@ void addPipelineOptions(CLI::App& app, Options& o) {
     app.add_option("--power-start", o.pipeline.powerStart,
                    "uniform start of the power iteration, added in every iteration")
         ->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_flag_callback("--no-refine", [&o] { o.pipeline.refine = false; },
+                 "keep the matcher's matching, without the local search on the third-order score");
     app.add_flag("--allow-mirror", o.pipeline.allowMirror,
                  "also match set 2 mirrored and keep the orientation that scores higher");
     app.add_option("--iterations", o.pipeline.walkIterations, "iteration limit of the random walk")

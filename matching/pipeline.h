@@ -62,6 +62,15 @@ struct PipelineParameters {
     // uniform start keeps that constant prior from outweighing the affinities.
     double powerStart = 0.1;
     bool allowMirror = false;    // also try set 2 mirrored, keep the better score
+    // After the matcher, a local search on the third-order score (moves to
+    // free points and swaps) from its discretised result, and matchings
+    // grown from the first seedsPerTriangle entries of each set-1 triangle
+    // in about growthWork operations; the highest score is kept. The matcher
+    // alone misses the true matching on many problems where it scores highest
+    // (10 inliers against 200 outliers: walk 78%, with both 96%).
+    bool refine = true;
+    int seedsPerTriangle = 30;
+    double growthWork = 2.6e8;
     // Above this size of set 2 its triangles are sampled, in a budget of
     // this many descriptors (with their lists and search tree, about 30
     // bytes each).

@@ -1,8 +1,10 @@
 #include "point_set_matching.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "normalisation.h"
+#include "refinement.h"
 
 namespace matching {
 
@@ -40,8 +42,30 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     for (int o = 0; o < problem.orientations; ++o) {
         const Affinities& a = problem.orientation[o];
         Matching found = matchPoints(method, a, problem.n1, problem.n2, p);
+        double score = matchingScore(a, found.match, problem.n1, problem.n2);
+        if (p.refine) {
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);
+            double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
+            if (p.seedsPerTriangle > 0) {
+                std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
+                const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
+                if (grownScore > refinedScore) {
+                    refined = std::move(grown);
+                    refinedScore = grownScore;
+                }
+            }
+            if (refinedScore > score) {
+                // The confidence then comes from each pair's support in the
+                // refined matching, which the matcher's values no longer describe.
+                found.match = std::move(refined);
+                score = refinedScore;
+                found.confidence = matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match),
+                                                   problem.n1, problem.n2, found.match);
+            }
+            found.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
         seconds += found.seconds;
-        const double score = matchingScore(a, found.match, problem.n1, problem.n2);
         if (o == 0 || score > best.score) {
             best.matching = std::move(found);
             best.score = score;

@@ -95,10 +95,14 @@ Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
         const double all = static_cast<double>(n1) * (n1 - 1) * (n1 - 2) / 6.0;
         s.allFirst = p.trianglesPerPoint == 0 && all <= static_cast<double>(perPoint) * n1;
         s.trianglesPerPoint = p.trianglesPerPoint > 0 ? p.trianglesPerPoint : perPoint;
-        // 300 nearest, but never more than a twentieth of set 2's triples.
+        // 300 nearest, up to 1,000 while there are fewer than 120,000 entries
+        // (few triangles in set 1), but never more than a twentieth of set 2's
+        // triples.
         const double triples = static_cast<double>(n2) * (n2 - 1) * (n2 - 2);
+        const double listed = s.allFirst ? all : static_cast<double>(s.trianglesPerPoint) * n1;
+        const double wanted = std::min(1000.0, std::max(300.0, std::floor(1.2e5 / listed)));
         s.neighbours = p.neighbours > 0 ? p.neighbours
-                                        : static_cast<int>(std::max(1.0, std::min(300.0, std::floor(triples / 20.0))));
+                                        : static_cast<int>(std::max(1.0, std::min(wanted, std::floor(triples / 20.0))));
         return s;
     }
     // Sampled path: each set-2 point with the pairs of its nearest points,

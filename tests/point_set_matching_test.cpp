@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 720 ordered triples in set 2: a twentieth of them, 36, are kept.
         SettingsCase{"TenPointsEveryTriangleFewNeighbours", 10, 10, {}, false, true, 200, 36},
         SettingsCase{"ThirtyPointsEveryTriangle", 30, 30, {}, false, true, 200, 300},
-        SettingsCase{"TenAgainstTwoHundredTen", 10, 210, {}, false, true, 200, 300},
+        // 120 triangles: 1,000 neighbours stay under 120,000 entries; 1,140 do not.
+        SettingsCase{"TenAgainstTwoHundredTen", 10, 210, {}, false, true, 200, 1000},
+        SettingsCase{"TwentyAgainstSixty", 20, 60, {}, false, true, 200, 300},
         SettingsCase{"HundredPointsSampledFirstSet", 100, 100, {}, false, false, 60, 300},
         SettingsCase{"FourHundredPointsAtLeastThirty", 400, 120, {}, false, false, 30, 300},
         SettingsCase{"OverriddenBoth", 30, 30, with(40, 15), false, false, 40, 15},

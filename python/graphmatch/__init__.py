@@ -264,14 +264,17 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         chosen from the set sizes), ``scale=0`` (0: the mean d^2),
         ``iterations=100`` (1..100000), ``alpha=0.5`` (0..1), ``mode=2``
         (0..3), ``weighted=1`` (0 or 1), ``power_start=0.1`` (above 0),
-        ``allow_mirror=False`` (also try set 2 mirrored).
+        ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
+        (False: the matcher's matching, without the search on the score).
 
     Returns
     -------
     (match, confidence) : ((n1,) integer array, (n1,) float64 array)
         ``match[i]`` is the point of set 2 matched to point i of set 1, or -1;
         ``confidence[i]`` is 1 - b/v, v being the matcher's value on the match
-        and b the best other value in its row or column (1: nothing competes).
+        and b the best other value in its row or column (1: nothing competes;
+        each pair's support in the matching when the search on the score
+        changed it).
 
     Example
     -------

@@ -173,6 +173,7 @@ const PipelineOption kPipelineOptions[] = {
     {"scale", &matching::PipelineParameters::affinityScale, 0, HUGE_VAL},
     {"power_start", &matching::PipelineParameters::powerStart, DBL_MIN, DBL_MAX},
     {"allow_mirror", &matching::PipelineParameters::allowMirror, 0, 1},
+    {"refine", &matching::PipelineParameters::refine, 0, 1},
     {"iterations", &matching::PipelineParameters::walkIterations, 1, 100000},
     {"alpha", &matching::PipelineParameters::walkAlpha, 0, 1},
     {"mode", &matching::PipelineParameters::powerMode, 0, 3},

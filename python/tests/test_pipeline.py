@@ -53,7 +53,7 @@ def test_finds_the_true_matching_without_noise():
 def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
     explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, iterations=100, alpha=0.5, mode=2,
-                    weighted=True, power_start=0.1, allow_mirror=False)
+                    weighted=True, power_start=0.1, allow_mirror=False, refine=True)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)
         b = graphmatch.match_points(P1, P2, method, 4, **explicit)
@@ -63,13 +63,16 @@ def test_defaults_are_the_programs():
 
 def test_every_setting_takes_effect():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.03, seed=6)
+    # The matchers' settings are seen without the search on the score, which
+    # can reach the same matching from different starts.
+    plain = dict(refine=False)
     changed = {"triangles_per_point": 5, "neighbours": 3, "scale": 0.01, "iterations": 2, "alpha": 0.9}
-    base = graphmatch.match_points(P1, P2, "walk", 1)[1]
+    base = graphmatch.match_points(P1, P2, "walk", 1, **plain)[1]
     for name, value in changed.items():
-        assert not np.array_equal(graphmatch.match_points(P1, P2, "walk", 1, **{name: value})[1], base), name
-    base = graphmatch.match_points(P1, P2, "power", 1)[1]
+        assert not np.array_equal(graphmatch.match_points(P1, P2, "walk", 1, **plain, **{name: value})[1], base), name
+    base = graphmatch.match_points(P1, P2, "power", 1, **plain)[1]
     for name, value in {"mode": 0, "weighted": 0, "power_start": 2.0}.items():
-        assert not np.array_equal(graphmatch.match_points(P1, P2, "power", 1, **{name: value})[1], base), name
+        assert not np.array_equal(graphmatch.match_points(P1, P2, "power", 1, **plain, **{name: value})[1], base), name
 
 
 SQUARE = np.array([[0.0, 0.0], [1.0, 0.0], [0.0, 1.0], [1.0, 1.0]])
