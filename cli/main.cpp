@@ -120,7 +120,7 @@ int runExperiment(const Options& o) {
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
               << "accuracy = share of inliers matched to their true partner, mean ± standard error; score = tolbin "
-                 "score of the found and of the true matching; time = matcher and assignment, mean per trial\n\n";
+                 "score of the found and of the true matching; time = matcher, assignment and search on the score, mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
               << std::setw(17) << "power acc %" << std::setw(11) << "walk score" << std::setw(12) << "power score"
               << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
