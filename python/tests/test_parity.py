@@ -19,6 +19,14 @@ def reference_params():
             for function in FUNCTIONS for case in reference_cases(function)]
 
 
+def assert_same_outputs(outputs, expected):
+    """Every output has the expected shape and, to the bit, the expected values."""
+    assert len(outputs) == len(expected)
+    for k, (actual, wanted) in enumerate(zip(outputs, expected)):
+        assert actual.shape == wanted.shape, f"output {k + 1}"
+        assert_same_bits(actual, wanted, f"output {k + 1}")
+
+
 @pytest.mark.parametrize("function, case", reference_params())
 def test_reference_vectors(function, case):
     inputs = [array_of(d) for d in case["inputs"]]
@@ -26,10 +34,7 @@ def test_reference_vectors(function, case):
     # tolbin multiplies its factors in the order of the word size's MEX file.
     key = "outputs_32bit_order" if POINTER_BITS == 32 and "outputs_32bit_order" in case else "outputs"
     expected = [expected_of(d) for d in case[key]]
-    assert len(outputs) == len(expected)
-    for k, (actual, wanted) in enumerate(zip(outputs, expected)):
-        assert actual.shape == wanted.shape, f"output {k + 1}"
-        assert_same_bits(actual, wanted, f"output {k + 1}")
+    assert_same_outputs(outputs, expected)
 
 
 def host_params():
@@ -58,10 +63,7 @@ def test_recorded_host_calls(case):
         return
     outputs = outputs_of(function(*inputs))
     expected = [expected_of(d) for d in case["outputs"]]
-    assert len(outputs) == len(expected)
-    for k, (actual, wanted) in enumerate(zip(outputs, expected)):
-        assert actual.shape == wanted.shape, f"output {k + 1}"
-        assert_same_bits(actual, wanted, f"output {k + 1}")
+    assert_same_outputs(outputs, expected)
 
 
 def test_the_host_table_covers_every_function():
