@@ -27,19 +27,7 @@ void PrintTo(const Matcher& matcher, std::ostream* os) { *os << matcher.function
 
 const Matcher kMatchers[] = {{"dravel", 1, {50, 0.5}}, {"sunmere", 2, {0, 1, 2}}};
 
-// A valid call on a 3 x 3 assignment with 2, 1 and 4 entries of order 1, 2, 3.
-std::vector<ArrayPtr> validCall(const Matcher& matcher) {
-    std::vector<ArrayPtr> in;
-    in.push_back(makeDoubles(3, 3, {0.9, 0.1, 0.3, 0.2, 0.8, 0.1, 0.4, 0.2, 0.7}));
-    in.push_back(makeInt32s(2, 1, {4, 8}));
-    in.push_back(makeDoubles(2, 1, {1.0, 2.0}));
-    in.push_back(makeInt32s(1, 2, {0, 4}));
-    in.push_back(makeDoubles(1, 1, {0.5}));
-    in.push_back(makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 5, 6}));
-    in.push_back(makeDoubles(4, 1, {0.9, 0.5, 0.7, 0.3}));
-    for (double control : matcher.controls) in.push_back(makeScalar(control));
-    return in;
-}
+std::vector<ArrayPtr> validCall(const Matcher& matcher) { return affinityListCall(matcher.controls); }
 
 ArrayPtr complexDoubles(int rows, int cols) {
     return embedded::makeZeros(mxDOUBLE_CLASS, rows, cols, mxCOMPLEX);

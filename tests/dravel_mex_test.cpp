@@ -18,19 +18,7 @@ using embedded::makeScalar;
 namespace {
 
 // A valid call on a 3 x 3 assignment; tests replace single arguments.
-std::vector<ArrayPtr> validCall() {
-    std::vector<ArrayPtr> in;
-    in.push_back(makeDoubles(3, 3, {0.9, 0.1, 0.3, 0.2, 0.8, 0.1, 0.4, 0.2, 0.7}));
-    in.push_back(makeInt32s(2, 1, {4, 8}));
-    in.push_back(makeDoubles(2, 1, {1.0, 2.0}));
-    in.push_back(makeInt32s(1, 2, {0, 4}));
-    in.push_back(makeDoubles(1, 1, {0.5}));
-    in.push_back(makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 5, 6}));
-    in.push_back(makeDoubles(4, 1, {0.9, 0.5, 0.7, 0.3}));
-    in.push_back(makeScalar(50));
-    in.push_back(makeScalar(0.5));
-    return in;
-}
+std::vector<ArrayPtr> validCall() { return affinityListCall({50, 0.5}); }
 
 TEST(Dravel, ExportsOnlyMexFunctionAndReproducesTheReferenceCalls) {
     for (const ReferenceCase& c : loadReferenceCases("dravel")) {

@@ -32,10 +32,3 @@ results{1} = dravel(X, e1, v, e2, v, idx3, val3, 40, 0.2);
 results{4} = tolbin(idx3, val3, X);
 [results{5}, results{6}] = ostrane(P, P, int32([0 2; 1 3; 2 1]), []);
 end
-
-function remove_folder(folder)
-if exist(folder, 'dir')
-    confirm_recursive_rmdir(false, 'local');
-    rmdir(folder, 's');
-end
-end

@@ -38,10 +38,3 @@ expect_true(tolbin(int32([0 1 2]), 2, [1 2 3]) == 12, 'tolbin is not the MEX fil
 [F1, ~] = ostrane([0 1 0; 0 0 1], [0 1; 0 0], int32([0; 1; 2]), []);
 expect_true(size(F1, 1) == 3, 'ostrane is not the MEX file after the build');
 end
-
-function remove_folder(folder)
-if exist(folder, 'dir')
-    confirm_recursive_rmdir(false, 'local');
-    rmdir(folder, 's');
-end
-end

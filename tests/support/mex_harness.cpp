@@ -72,3 +72,16 @@ void expectRejected(const std::string& function, std::vector<embedded::ArrayPtr>
     EXPECT_EQ(result.error, call.message);
     EXPECT_EQ(result.arraysCreated, 0u) << "a rejected call created an array";
 }
+
+std::vector<embedded::ArrayPtr> affinityListCall(const std::vector<double>& controls) {
+    std::vector<embedded::ArrayPtr> in;
+    in.push_back(embedded::makeDoubles(3, 3, {0.9, 0.1, 0.3, 0.2, 0.8, 0.1, 0.4, 0.2, 0.7}));
+    in.push_back(embedded::makeInt32s(2, 1, {4, 8}));
+    in.push_back(embedded::makeDoubles(2, 1, {1.0, 2.0}));
+    in.push_back(embedded::makeInt32s(1, 2, {0, 4}));
+    in.push_back(embedded::makeDoubles(1, 1, {0.5}));
+    in.push_back(embedded::makeInt32s(4, 3, {0, 8, 1, 2, 8, 0, 3, 6, 7, 2, 5, 6}));
+    in.push_back(embedded::makeDoubles(4, 1, {0.9, 0.5, 0.7, 0.3}));
+    for (double control : controls) in.push_back(embedded::makeScalar(control));
+    return in;
+}

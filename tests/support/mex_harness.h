@@ -26,6 +26,10 @@ std::string raisedText(const std::function<void()>& action);
 
 std::vector<const mxArray*> pointersOf(const std::vector<embedded::ArrayPtr>& arrays);
 
+// A valid call of dravel or sunmere on a 3 x 3 assignment with 2, 1 and 4
+// entries of order 1, 2 and 3, followed by the given control scalars.
+std::vector<embedded::ArrayPtr> affinityListCall(const std::vector<double>& controls);
+
 // How a rejected call departs from a valid one: it edits the inputs and the
 // number of outputs requested.
 using CallChange = std::function<void(std::vector<embedded::ArrayPtr>&, int&)>;
