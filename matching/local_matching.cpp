@@ -1,0 +1,284 @@
+#include "local_matching.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "point_index.h"
+#include "point_set_matching.h"
+#include "triangle_descriptors.h"
+
+namespace matching {
+namespace {
+
+// The `count` points nearest the set's spatial median, nearest first.
+std::vector<std::int32_t> centralPoints(const PointSet& points, int count) {
+    double cx, cy;
+    spatialMedian(points, cx, cy);
+    const PointIndex index(points);
+    return index.nearest(cx, cy, count);
+}
+
+PointSet subset(const PointSet& points, const std::vector<std::int32_t>& which) {
+    PointSet out;
+    out.xy.reserve(2 * which.size());
+    for (std::int32_t p : which) out.xy.insert(out.xy.end(), {points.xy[2 * p], points.xy[2 * p + 1]});
+    return out;
+}
+
+double squaredDifference(const double* d, const double* e) {
+    const double a = d[0] - e[0], b = d[1] - e[1], c = d[2] - e[2];
+    return a * a + b * b + c * c;
+}
+
+// Squared difference between the descriptor of set-1 triangle (i, j, k) and
+// that of its image (a, b, c) in set 2, times the triangle's shortest squared
+// side: noise of a given size on the points moves the descriptor of a
+// triangle in inverse proportion to its shortest side, so the product has the
+// same spread for small and large triangles.
+double triangleDifference(const PointSet& first, const PointSet& second, std::int32_t i, std::int32_t j,
+                          std::int32_t k, std::int32_t a, std::int32_t b, std::int32_t c) {
+    double d[3], e[3];
+    tripleDescriptor(first.xy.data(), i, j, k, d);
+    tripleDescriptor(second.xy.data(), a, b, c, e);
+    const auto side = [&](std::int32_t p, std::int32_t q) {
+        const double dx = first.xy[2 * p] - first.xy[2 * q], dy = first.xy[2 * p + 1] - first.xy[2 * q + 1];
+        return dx * dx + dy * dy;
+    };
+    return squaredDifference(d, e) * std::min({side(i, j), side(j, k), side(k, i)});
+}
+
+// Whether a set-1 triangle (i, j, k) tells where i's partner lies: the angle
+// at i between 35 and 145 degrees and no side less than half the longest. In
+// a thin triangle the noise on the two other vertices moves the angles more
+// than a wrong place of i's partner does.
+bool informative(const PointSet& first, std::int32_t i, std::int32_t j, std::int32_t k) {
+    const double ux = first.xy[2 * j] - first.xy[2 * i], uy = first.xy[2 * j + 1] - first.xy[2 * i + 1];
+    const double vx = first.xy[2 * k] - first.xy[2 * i], vy = first.xy[2 * k + 1] - first.xy[2 * i + 1];
+    const double wx = vx - ux, wy = vy - uy;
+    const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy;
+    const double longest = std::max({u2, v2, w2}), shortest = std::min({u2, v2, w2});
+    if (!(shortest >= 0.25 * longest)) return false;
+    const double cosine = (ux * vx + uy * vy) / std::sqrt(u2 * v2);
+    return std::fabs(cosine) <= 0.8192;  // cos 35 degrees
+}
+
+// Set 1's neighbour relation made symmetric: j is a neighbour of i when either
+// lists the other among its k nearest. Each list ordered by distance.
+struct Neighbourhoods {
+    std::vector<std::size_t> start;
+    std::vector<std::int32_t> of;
+};
+
+Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std::int32_t>& near, int k) {
+    const int n = first.size();
+    std::vector<std::vector<std::int32_t>> lists(n);
+    for (int i = 0; i < n; ++i)
+        for (int r = 0; r < k; ++r) {
+            const std::int32_t j = near[static_cast<std::size_t>(i) * k + r];
+            if (j < 0) continue;
+            lists[i].push_back(j);
+            lists[j].push_back(i);
+        }
+    Neighbourhoods h;
+    h.start.assign(n + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        auto& l = lists[i];
+        const double x = first.xy[2 * i], y = first.xy[2 * i + 1];
+        const auto distance = [&](std::int32_t j) {
+            const double dx = first.xy[2 * j] - x, dy = first.xy[2 * j + 1] - y;
+            return dx * dx + dy * dy;
+        };
+        std::sort(l.begin(), l.end(), [&](std::int32_t p, std::int32_t q) {
+            const double dp = distance(p), dq = distance(q);
+            return dp < dq || (dp == dq && p < q);
+        });
+        l.erase(std::unique(l.begin(), l.end()), l.end());
+        h.start[i + 1] = h.start[i] + l.size();
+        h.of.insert(h.of.end(), l.begin(), l.end());
+    }
+    return h;
+}
+
+// The growth uses at most this many matched neighbours of a point, the
+// nearest, and so at most 15 of their pairs.
+constexpr int kSupportNeighbours = 8;
+// Set-2 points tried for each proposal: the nearest to the predicted place.
+constexpr int kProposals = 3;
+// Least mean affinity of an accepted pair's triangles.
+const double kLeastSupport = std::exp(-3.0);
+
+}  // namespace
+
+std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
+                              const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints) {
+    const int n1 = first.size(), n2 = second.size();
+    std::vector<int> match(n1, -1);
+    const int s1 = std::min(n1, firstPoints);
+    // Set 2 holds n2 / n1 times as many points per area; a margin keeps the
+    // partners of the seed's outer points inside the second disc.
+    const double wanted = std::ceil(1.6 * s1 * static_cast<double>(n2) / n1);
+    const int s2 = static_cast<int>(std::min<double>({static_cast<double>(n2), std::max<double>(s1, wanted),
+                                                      static_cast<double>(kAllTriplesMaxPoints)}));
+    if (s1 < 3 || s2 < 3) return match;
+    const std::vector<std::int32_t> one = centralPoints(first, s1), two = centralPoints(second, s2);
+    PipelineParameters small = parameters;
+    small.allowMirror = false;
+    const ProblemAffinities seed = describeProblem(subset(first, one), subset(second, two), small, random);
+    const PointSetMatch found = matchProblem(seed, method, small);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int i = 0; i < s1; ++i) {
+        const int a = found.matching.match[i];
+        if (a >= 0 && found.matching.confidence[i] > 0.0) pairs.emplace_back(one[i], two[a]);
+    }
+    if (pairs.size() < 3) return match;
+    // Keep the pairs that the seed's own similarity explains: within 2.5 times
+    // the median distance, and within the typical point spacing.
+    const Similarity t = fitSimilarityTrimmed(first, second, pairs);
+    std::vector<double> errors;
+    for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(t, first, i, second, a));
+    std::vector<double> sorted = errors;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (std::size_t e = 0; e < pairs.size(); ++e)
+        if (errors[e] <= 6.25 * median || errors[e] == 0.0) match[pairs[e].first] = pairs[e].second;
+    return match;
+}
+
+double matchedTriangleScale(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                            int k, const std::vector<int>& match) {
+    std::vector<double> differences;
+    const int n = first.size();
+    for (int i = 0; i < n; ++i) {
+        if (match[i] < 0) continue;
+        std::vector<std::int32_t> matched;
+        for (int r = 0; r < k && static_cast<int>(matched.size()) < kSupportNeighbours; ++r) {
+            const std::int32_t j = near[static_cast<std::size_t>(i) * k + r];
+            if (j >= 0 && match[j] >= 0) matched.push_back(j);
+        }
+        for (std::size_t p = 0; p < matched.size(); ++p)
+            for (std::size_t q = p + 1; q < matched.size(); ++q)
+                if (informative(first, i, matched[p], matched[q]))
+                    differences.push_back(triangleDifference(first, second, i, matched[p], matched[q], match[i],
+                                                         match[matched[p]], match[matched[q]]));
+    }
+    if (differences.empty()) return 1.0;
+    // The median, robust to the seed's few wrong pairs, scaled to the mean of
+    // a squared difference's distribution (about 1.5 times its median), and
+    // never so small that rounding alone would fail a pair.
+    std::nth_element(differences.begin(), differences.begin() + static_cast<std::ptrdiff_t>(differences.size() / 2),
+                     differences.end());
+    return std::max(1.5 * differences[differences.size() / 2], 1e-12 * static_cast<double>(n));
+}
+
+void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
+                  double scale, std::vector<int>& match) {
+    const int n1 = first.size(), n2 = second.size();
+    const Neighbourhoods h = symmetricNeighbours(first, near, k);
+    const PointIndex index(second);
+    std::vector<char> taken(n2, 0);
+    for (int i = 0; i < n1; ++i)
+        if (match[i] >= 0) taken[match[i]] = 1;
+
+    struct Proposal {
+        double support;
+        std::int32_t i, a;
+    };
+    std::vector<char> queued(n1, 0);
+    std::vector<std::int32_t> frontier;
+    const auto enqueueAround = [&](std::int32_t i) {
+        for (std::size_t r = h.start[i]; r < h.start[i + 1]; ++r) {
+            const std::int32_t j = h.of[r];
+            if (match[j] < 0 && !queued[j]) {
+                queued[j] = 1;
+                frontier.push_back(j);
+            }
+        }
+    };
+    for (int i = 0; i < n1; ++i)
+        if (match[i] >= 0) enqueueAround(i);
+
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    std::vector<std::int32_t> matched;
+    std::vector<Proposal> proposals;
+    std::vector<std::pair<std::int32_t, std::int32_t>> triangles;  // pairs of matched neighbours
+    std::vector<std::int32_t> waiting;  // frontier points that could not be placed yet
+    // A point is placed from three matched neighbours while any can be; from
+    // two (a single triangle, easily fooled by noise) only when none can.
+    std::size_t least = 3;
+    int idle = 0;  // waves in a row that placed nothing
+    while (!frontier.empty()) {
+        proposals.clear();
+        waiting.clear();
+        for (std::int32_t i : frontier) {
+            if (match[i] >= 0) {
+                queued[i] = 0;
+                continue;
+            }
+            matched.clear();
+            for (std::size_t r = h.start[i]; r < h.start[i + 1] && matched.size() < kSupportNeighbours; ++r)
+                if (match[h.of[r]] >= 0) matched.push_back(h.of[r]);
+            if (matched.size() < least) {
+                waiting.push_back(i);
+                continue;
+            }
+            pairs.clear();
+            for (std::int32_t j : matched) pairs.emplace_back(j, match[j]);
+            const Similarity t = pairs.size() >= 4 ? fitSimilarityTrimmed(first, second, pairs)
+                                                   : fitSimilarity(first, second, pairs);
+            double x, y;
+            t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+            triangles.clear();
+            for (std::size_t p = 0; p < matched.size(); ++p)
+                for (std::size_t q = p + 1; q < matched.size(); ++q)
+                    if (informative(first, i, matched[p], matched[q])) triangles.emplace_back(matched[p], matched[q]);
+            if (triangles.size() < 2)  // a point at the edge of the matched region: every triangle
+                for (std::size_t p = 0; p < matched.size(); ++p)
+                    for (std::size_t q = p + 1; q < matched.size(); ++q) triangles.emplace_back(matched[p], matched[q]);
+            Proposal best{0.0, i, -1};
+            for (std::int32_t a : index.nearest(x, y, kProposals)) {
+                if (taken[a]) continue;
+                double sum = 0.0;
+                int count = 0;
+                for (const auto& [j, k] : triangles) {
+                    const double d2 = triangleDifference(first, second, i, j, k, a, match[j], match[k]);
+                    sum += std::exp(-d2 / scale);
+                    ++count;
+                }
+                const double support = count > 0 ? sum / count : 0.0;
+                best = {support, i, a};
+                break;  // the free point nearest the predicted place
+            }
+            if (best.a >= 0 && best.support >= kLeastSupport)
+                proposals.push_back(best);
+            else
+                waiting.push_back(i);  // tried again as its neighbourhood fills
+        }
+        std::sort(proposals.begin(), proposals.end(), [](const Proposal& p, const Proposal& q) {
+            return p.support > q.support || (p.support == q.support && p.i < q.i);
+        });
+        if (proposals.empty()) {
+            if (least == 2) break;
+            least = 2;
+            continue;  // the same frontier, now placed from two neighbours
+        }
+        least = 3;
+        frontier.swap(waiting);
+        bool placed = false;
+        for (const Proposal& p : proposals) {
+            if (match[p.i] >= 0 || taken[p.a]) {
+                if (match[p.i] < 0) frontier.push_back(p.i);  // its choice was taken: tried again
+                continue;
+            }
+            match[p.i] = p.a;
+            taken[p.a] = 1;
+            queued[p.i] = 0;
+            placed = true;
+            enqueueAround(p.i);
+        }
+        idle = placed ? 0 : idle + 1;
+        if (idle > 2) break;
+    }
+}
+
+}  // namespace matching

@@ -1,0 +1,39 @@
+// Matching large point sets: a bounded subproblem at the centre of both sets
+// matched with the full third-order machinery, a matching grown outward from
+// it through the neighbourhoods of set 1, and the matcher run over the few
+// candidates that the grown matching proposes for each point.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "pipeline.h"
+
+namespace matching {
+
+// The seed: the `firstPoints` points of set 1 nearest its spatial median
+// against correspondingly many of set 2 (more when set 2 is denser), matched
+// by the small-problem pipeline. Returns the set-2 partner of each set-1
+// point, -1 outside the seed or where the pair is not explained by the
+// similarity that the seed's pairs imply.
+std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
+                              const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints);
+
+// The typical squared descriptor difference of the triangles that a matched
+// point makes with pairs of its matched neighbours: the kernel scale of the
+// growth. `near` is set 1's neighbour table (n1 x k).
+double matchedTriangleScale(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                            int k, const std::vector<int>& match);
+
+// Grows `match` outward: an unmatched set-1 point with at least three matched
+// neighbours (two where no point has three) is proposed the free set-2 point
+// nearest to where the similarity fitted to those neighbours takes it, and
+// the pair is accepted when its triangles with the neighbours and their
+// partners agree (mean affinity exp(-d^2 / scale) of at least exp(-3), d the
+// descriptor difference times the triangle's shortest side). Points are added
+// in waves, the best supported first, until none can be.
+void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
+                  double scale, std::vector<int>& match);
+
+}  // namespace matching

@@ -1,0 +1,62 @@
+// Nearest-point queries on a 2-D point set (a kd-tree), and the similarity
+// transformations fitted to matched pairs of points.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pipeline.h"
+
+namespace matching {
+
+// A kd-tree over the points of a set, which must outlive it.
+class PointIndex {
+public:
+    explicit PointIndex(const PointSet& points);
+    ~PointIndex();
+    PointIndex(const PointIndex&) = delete;
+    PointIndex& operator=(const PointIndex&) = delete;
+
+    // The indices of the k points nearest to (x, y), nearest first (fewer when
+    // the set is smaller); ties in the tree's order.
+    std::vector<std::int32_t> nearest(double x, double y, int k) const;
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> tree_;
+};
+
+// For each point, its k nearest other points, nearest first: n x k, row-major,
+// padded with -1 when the set has fewer than k + 1 points.
+std::vector<std::int32_t> nearestNeighbours(const PointSet& points, int k);
+
+// x' = a x - b y + tx, y' = b x + a y + ty: a rotation with scale sqrt(a^2 + b^2)
+// and a shift.
+struct Similarity {
+    double a = 1.0, b = 0.0, tx = 0.0, ty = 0.0;
+    void apply(double x, double y, double& outX, double& outY) const {
+        outX = a * x - b * y + tx;
+        outY = b * x + a * y + ty;
+    }
+};
+
+// The least-squares similarity taking from[i] to to[i] over the listed pairs
+// (set-1 point, set-2 point); the identity when fewer than two pairs are given
+// or all set-1 points coincide.
+Similarity fitSimilarity(const PointSet& from, const PointSet& to,
+                         const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs);
+
+// A fit that leaves out the pairs it explains worst: refitted three times on
+// the pairs whose error is at most 2.5 times the median error.
+Similarity fitSimilarityTrimmed(const PointSet& from, const PointSet& to,
+                                const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs);
+
+// The squared distance from the image of from's point i to to's point a.
+double squaredResidual(const Similarity& t, const PointSet& from, std::int32_t i, const PointSet& to, std::int32_t a);
+
+// A robust centre of the set, moved with it by any similarity: the spatial
+// (L1) median, by Weiszfeld's iteration from the centroid.
+void spatialMedian(const PointSet& points, double& x, double& y);
+
+}  // namespace matching
