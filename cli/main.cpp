@@ -97,6 +97,18 @@ matching::SyntheticParameters syntheticParameters(const Options& o, int outliers
     return p;
 }
 
+// A noise level with three decimals, or as many more as it needs (0.0005,
+// 0.00158), so that the table names the setting that ran.
+std::string noiseText(double noise) {
+    int decimals = 3;
+    while (decimals < 8 && std::fabs(std::round(noise * std::pow(10.0, decimals)) / std::pow(10.0, decimals) - noise) >
+                               1e-9 * std::max(1.0, std::fabs(noise)))
+        ++decimals;
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << noise;
+    return text.str();
+}
+
 std::string withError(const matching::MeanWithError& v, double factor, int precision) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(precision) << factor * v.mean << " ± " << factor * v.standardError;
@@ -120,7 +132,7 @@ int runExperiment(const Options& o) {
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
               << "accuracy = share of inliers matched to their true partner, mean ± standard error; score = tolbin "
-                 "score of the found and of the true matching; time = matcher, assignment and search on the score, mean per trial\n\n";
+                 "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
               << std::setw(17) << "power acc %" << std::setw(11) << "walk score" << std::setw(12) << "power score"
               << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
@@ -131,7 +143,7 @@ int runExperiment(const Options& o) {
     };
     const auto row = [&](const matching::SettingSummary& s) {
         progressLine.clear();
-        std::cout << std::fixed << std::setprecision(3) << std::setw(7) << s.noise << std::setw(9) << s.outliers
+        std::cout << std::fixed << std::setw(7) << noiseText(s.noise) << std::setw(9) << s.outliers
                   << std::setw(17) << withError(s.accuracy[0], 100.0, 1) << std::setw(17)
                   << withError(s.accuracy[1], 100.0, 1) << std::setprecision(2) << std::setw(11) << s.score[0].mean
                   << std::setw(12) << s.score[1].mean << std::setw(11) << s.trueScore.mean << std::setprecision(1)
@@ -166,7 +178,7 @@ int runExample(const Options& o) {
     matching::Matching drawn;
     for (int m = 0; m < 2; ++m) {
         const matching::PointSetMatch found = matching::matchProblem(affinities, kMethods[m], o.pipeline);
-        const double trueScore = matching::matchingScore(*found.affinities, problem.truth, affinities.n1, affinities.n2);
+        const double trueScore = matching::scoreLike(affinities, found, problem.truth);
         report << "  " << std::left << std::setw(28) << matching::methodName(kMethods[m]) << std::right
                << " accuracy " << std::fixed << std::setprecision(1) << std::setw(5)
                << 100 * matching::accuracy(found.matching.match, problem.truth, problem.inliers) << "%, score "
@@ -199,11 +211,10 @@ int runMatch(const Options& o) {
     const matching::PointSet second = matching::readPointsFile(o.secondPath);
     if (first.size() < 3) throw matching::InputError(o.firstPath + ": at least 3 points are needed");
     if (second.size() < 3) throw matching::InputError(o.secondPath + ": at least 3 points are needed");
-    if (second.size() > matching::kMaxSecondSetPoints)
-        throw matching::InputError(o.secondPath + ": at most " + std::to_string(matching::kMaxSecondSetPoints) +
-                                   " points are supported in the second set");
-    if (static_cast<long long>(first.size()) * second.size() > 2147483647LL)
-        throw matching::InputError("the two point sets are too large to match");
+    for (const auto* set : {&first, &second})
+        if (set->size() > matching::kMaxPoints)
+            throw matching::InputError((set == &first ? o.firstPath : o.secondPath) + ": at most " +
+                                       std::to_string(matching::kMaxPoints) + " points are supported in a set");
 
     std::mt19937_64 random(o.seed);
     const matching::ProblemAffinities affinities = matching::describeProblem(first, second, o.pipeline, random);
@@ -244,12 +255,12 @@ int main(int argc, char** argv) {
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
-    experiment->add_option("--inliers", o.inliers, "points common to both sets")->check(CLI::Range(3, 2000))
+    experiment->add_option("--inliers", o.inliers, "points common to both sets")->check(CLI::Range(3, matching::kMaxPoints))
         ->capture_default_str();
     experiment->add_option("--noise", o.noises, "noise levels (standard deviation)")->delimiter(',')
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
     experiment->add_option("--outliers", o.outliers, "outlier counts")->delimiter(',')
-        ->check(CLI::Range(0, 2000))->capture_default_str();
+        ->check(CLI::Range(0, matching::kMaxPoints))->capture_default_str();
     experiment->add_option("--trials", o.trials, "trials per setting")->check(CLI::Range(1, 10000))
         ->capture_default_str();
     experiment->add_option("--jobs", o.jobs, "trials run at the same time (default: the number of cores)")
@@ -263,7 +274,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     example->add_option("--noise", o.noise, "noise level (standard deviation)")
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
-    example->add_option("--outliers", o.outlierCount, "outliers")->check(CLI::Range(0, 2000))
+    example->add_option("--outliers", o.outlierCount, "outliers")->check(CLI::Range(0, matching::kMaxPoints))
         ->capture_default_str();
     example->add_option("--svg", o.svgPath, "write a picture of the matching (correct green, wrong red); "
                                             "-: standard output");

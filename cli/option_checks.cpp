@@ -5,6 +5,7 @@
 
 #include "checked_output.h"
 #include "pipeline.h"
+#include "point_set_matching.h"
 
 namespace cli {
 
@@ -46,10 +47,10 @@ std::string unknownSubcommand(const CLI::App& app, int argc, char** argv) {
 
 void checkSecondSetSize(int inliers, int outliers) {
     const long long points = static_cast<long long>(inliers) + outliers;
-    if (points > matching::kMaxSecondSetPoints)
+    if (points > matching::kMaxPoints)
         throw UsageError("--inliers " + std::to_string(inliers) + " with --outliers " + std::to_string(outliers) +
                          " gives a second point set of " + std::to_string(points) +
-                         " points; at most " + std::to_string(matching::kMaxSecondSetPoints) +
+                         " points; at most " + std::to_string(matching::kMaxPoints) +
                          " are supported (inliers plus outliers)");
 }
 

@@ -35,7 +35,7 @@ TrialResult runTrial(const ExperimentPlan& plan, double noise, int outliers, std
         r.accuracy[m] = accuracy(found.matching.match, problem.truth, problem.inliers);
         r.score[m] = found.score;
         r.milliseconds[m] = 1000.0 * found.matching.seconds;
-        if (m == 0) r.trueScore = matchingScore(*found.affinities, problem.truth, affinities.n1, affinities.n2);
+        if (m == 0) r.trueScore = scoreLike(affinities, found, problem.truth);
     }
     return r;
 }

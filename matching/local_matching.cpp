@@ -1,11 +1,15 @@
 #include "local_matching.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
 #include "point_index.h"
 #include "point_set_matching.h"
+#include "sparse_assignment.h"
+#include "sparse_matchers.h"
+#include "sparse_refinement.h"
 #include "triangle_descriptors.h"
 
 namespace matching {
@@ -99,6 +103,17 @@ Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std:
     }
     return h;
 }
+
+// The neighbour table of set 1 (k nearest), and the nearest of them whose
+// pairs make the triangles of the candidates' affinities.
+constexpr int kNeighbourTable = 8;
+constexpr int kTriangleNeighbours = 6;
+// Points of set 1 in the seed, and candidates proposed per point.
+constexpr int kSeedPoints = 30;
+constexpr int kCandidates = 5;
+// The balancing of the walk over the candidates stops at this change, not at
+// dravel's 0.1^12: the passes drop 10 to 40 times, the matching stays.
+const double kBalanceTolerance = std::pow(0.1, 8);
 
 // The growth uses at most this many matched neighbours of a point, the
 // nearest, and so at most 15 of their pairs.
@@ -279,6 +294,138 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
         idle = placed ? 0 : idle + 1;
         if (idle > 2) break;
     }
+}
+
+CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                               int k, const std::vector<int>& match, int count) {
+    const int n1 = first.size(), n2 = second.size();
+    const Neighbourhoods h = symmetricNeighbours(first, near, k);
+    const PointIndex index(second);
+    std::vector<std::pair<std::int32_t, std::int32_t>> all;
+    for (int i = 0; i < n1; ++i)
+        if (match[i] >= 0) all.emplace_back(i, match[i]);
+    const Similarity global = fitSimilarityTrimmed(first, second, all);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs, proposed;
+    proposed.reserve(static_cast<std::size_t>(n1) * (count + 1));
+    for (int i = 0; i < n1; ++i) {
+        pairs.clear();
+        for (std::size_t r = h.start[i]; r < h.start[i + 1] && pairs.size() < kSupportNeighbours; ++r)
+            if (match[h.of[r]] >= 0) pairs.emplace_back(h.of[r], match[h.of[r]]);
+        const Similarity t = pairs.size() >= 4 ? fitSimilarityTrimmed(first, second, pairs)
+                             : pairs.size() == 3 ? fitSimilarity(first, second, pairs)
+                                                 : global;
+        double x, y;
+        t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+        for (std::int32_t a : index.nearest(x, y, count)) proposed.emplace_back(i, a);
+        if (match[i] >= 0) proposed.emplace_back(i, match[i]);
+    }
+    return CandidateSet::fromPairs(n1, n2, std::move(proposed));
+}
+
+Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                               int k, const CandidateSet& candidates, double scale) {
+    const int n1 = first.size();
+    // Each unordered triangle once, from its smallest vertex.
+    std::vector<std::array<std::int32_t, 3>> triangles;
+    const int m = std::min(k, kTriangleNeighbours);
+    for (int i = 0; i < n1; ++i)
+        for (int p = 0; p < m; ++p)
+            for (int q = p + 1; q < m; ++q) {
+                const std::int32_t j = near[static_cast<std::size_t>(i) * k + p], l = near[static_cast<std::size_t>(i) * k + q];
+                if (j < 0 || l < 0 || !informative(first, i, j, l)) continue;
+                std::array<std::int32_t, 3> t{i, j, l};
+                std::sort(t.begin(), t.end());
+                triangles.push_back(t);
+            }
+    std::sort(triangles.begin(), triangles.end());
+    triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
+
+    std::vector<std::int32_t> a, b, c;
+    std::vector<double> values;
+    const double cutoff = 4.0 * scale;
+    const auto rowOf = [&](std::int32_t i) {
+        return std::pair<const std::int32_t*, const std::int32_t*>(
+            candidates.byRow.data() + candidates.rowStart[i], candidates.byRow.data() + candidates.rowStart[i + 1]);
+    };
+    for (const auto& t : triangles) {
+        double d[3];
+        tripleDescriptor(first.xy.data(), t[0], t[1], t[2], d);
+        const auto side = [&](std::int32_t p, std::int32_t q) {
+            const double dx = first.xy[2 * p] - first.xy[2 * q], dy = first.xy[2 * p + 1] - first.xy[2 * q + 1];
+            return dx * dx + dy * dy;
+        };
+        const double shortest = std::min({side(t[0], t[1]), side(t[1], t[2]), side(t[2], t[0])});
+        const auto [r0, e0] = rowOf(t[0]);
+        const auto [r1, e1] = rowOf(t[1]);
+        const auto [r2, e2] = rowOf(t[2]);
+        for (const std::int32_t* x = r0; x != e0; ++x)
+            for (const std::int32_t* y = r1; y != e1; ++y) {
+                const std::int32_t ca = candidates.column[*x], cb = candidates.column[*y];
+                if (ca == cb) continue;
+                for (const std::int32_t* z = r2; z != e2; ++z) {
+                    const std::int32_t cc = candidates.column[*z];
+                    if (cc == ca || cc == cb) continue;
+                    double e[3];
+                    tripleDescriptor(second.xy.data(), ca, cb, cc, e);
+                    const double d2 = squaredDifference(d, e) * shortest;
+                    if (!(d2 <= cutoff)) continue;
+                    a.push_back(*x);
+                    b.push_back(*y);
+                    c.push_back(*z);
+                    values.push_back(std::exp(-d2 / scale));
+                }
+            }
+    }
+    Affinities affinities;
+    affinities.indices = std::move(a);
+    affinities.indices.insert(affinities.indices.end(), b.begin(), b.end());
+    affinities.indices.insert(affinities.indices.end(), c.begin(), c.end());
+    affinities.values = std::move(values);
+    return affinities;
+}
+
+SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
+                              const PipelineParameters& p, std::mt19937_64& random) {
+    const int n1 = first.size();
+    const int k = kNeighbourTable;
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k);
+    std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
+    const double scale = matchedTriangleScale(first, second, near, k, grown);
+    growMatching(first, second, near, k, scale, grown);
+
+    SparseMatching out;
+    out.candidates = proposeCandidates(first, second, near, k, grown, kCandidates);
+    out.affinities = candidateAffinities(first, second, near, k, out.candidates, scale);
+    const CandidateSet& cs = out.candidates;
+    std::vector<double> values;
+    if (method == Method::RandomWalk) {
+        values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance);
+    } else {
+        double score = 0.0;
+        values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score);
+    }
+    std::vector<double> gain(values.size());
+    for (std::size_t c = 0; c < values.size(); ++c) gain[c] = std::isfinite(values[c]) ? std::fabs(values[c]) : 0.0;
+    out.match = sparseMaximumGainAssignment(cs, gain);
+    out.score = sparseMatchingScore(cs, out.affinities, out.match);
+    out.confidence = sparseMatchConfidence(cs, gain, out.match);
+    if (p.refine) {
+        std::vector<int> best = refineSparseMatching(cs, out.affinities, out.match);
+        double bestScore = sparseMatchingScore(cs, out.affinities, best);
+        std::vector<int> alternative = refineSparseMatching(cs, out.affinities, grown);
+        const double alternativeScore = sparseMatchingScore(cs, out.affinities, alternative);
+        if (alternativeScore > bestScore) {
+            best = std::move(alternative);
+            bestScore = alternativeScore;
+        }
+        if (bestScore > out.score) {
+            out.match = std::move(best);
+            out.score = bestScore;
+            out.confidence = sparseMatchConfidence(cs, sparseMatchingSupport(cs, out.affinities, out.match), out.match);
+        }
+    }
+    (void)n1;
+    return out;
 }
 
 }  // namespace matching

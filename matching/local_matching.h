@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "candidates.h"
 #include "pipeline.h"
 
 namespace matching {
@@ -35,5 +36,33 @@ double matchedTriangleScale(const PointSet& first, const PointSet& second, const
 // in waves, the best supported first, until none can be.
 void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
                   double scale, std::vector<int>& match);
+
+// For each set-1 point, the `count` set-2 points nearest to where the
+// similarity fitted to its matched neighbours (trimmed, from at least three;
+// else the similarity of the whole matching) takes it, and its own partner.
+CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                               int k, const std::vector<int>& match, int count);
+
+// Third-order affinities over the candidates: each informative triangle of a
+// point of set 1 with two of its `k` nearest, against every triple of their
+// candidates with distinct set-2 points whose scaled descriptor difference d^2
+// (see growMatching) is at most 4 scale; affinity exp(-d^2 / scale).
+Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                               int k, const CandidateSet& candidates, double scale);
+
+// The whole path for large sets, both already normalised: seed, growth,
+// candidates and their affinities, the matcher over them, an optimal
+// assignment and the search on the score. The matching may leave points
+// unmatched; the affinities stay with it so that other matchings can be
+// scored on them.
+struct SparseMatching {
+    CandidateSet candidates;
+    Affinities affinities;
+    std::vector<int> match;
+    std::vector<double> confidence;
+    double score = 0.0;
+};
+SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
+                              const PipelineParameters& parameters, std::mt19937_64& random);
 
 }  // namespace matching

@@ -44,10 +44,6 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std
 // instead, in a fixed budget of memory.
 constexpr int kAllTriplesMaxPoints = 250;
 
-// The largest second set the pipeline takes. With the default sampling
-// budget a problem stays under 1 GB (800 MB for 1,000 points in each set).
-constexpr int kMaxSecondSetPoints = 2000;
-
 // 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
 // choose the value from the problem (see chooseSettings).
 struct PipelineParameters {

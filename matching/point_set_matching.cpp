@@ -1,80 +1,227 @@
 #include "point_set_matching.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
+#include "assignment.h"
 #include "normalisation.h"
+#include "point_index.h"
 #include "refinement.h"
+#include "sparse_refinement.h"
 
 namespace matching {
+namespace {
 
-ProblemAffinities describeProblem(const PointSet& first, const PointSet& second, const PipelineParameters& p,
-                                  std::mt19937_64& random) {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether the sets are matched the other way round: the larger set second;
+// of two equal sizes, the set whose sorted coordinates come first is set 1,
+// which is the same choice whichever order they come in.
+bool swapSets(const PointSet& first, const PointSet& second) {
+    if (first.size() != second.size()) return first.size() > second.size();
+    std::vector<double> a = first.xy, b = second.xy;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return b < a;
+}
+
+void mirror(PointSet& points) {
+    for (int q = 0; q < points.size(); ++q) points.xy[2 * q] = -points.xy[2 * q];  // in the y axis
+}
+
+// The matching in the pipeline's order turned into the caller's.
+void toCallersOrder(const ProblemAffinities& problem, Matching& m) {
+    if (!problem.swapped) return;
+    std::vector<int> match(problem.n2, -1);
+    std::vector<double> confidence(problem.n2, 0.0);
+    for (int i = 0; i < problem.n1; ++i)
+        if (m.match[i] >= 0) {
+            match[m.match[i]] = i;
+            confidence[m.match[i]] = m.confidence[i];
+        }
+    m.match = std::move(match);
+    m.confidence = std::move(confidence);
+}
+
+std::vector<int> toPipelineOrder(const ProblemAffinities& problem, const std::vector<int>& match) {
+    if (!problem.swapped) return match;
+    std::vector<int> out(problem.n1, -1);
+    for (int i = 0; i < static_cast<int>(match.size()); ++i)
+        if (match[i] >= 0 && match[i] < problem.n1) out[match[i]] = i;
+    return out;
+}
+
+Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Method method, const PipelineParameters& p,
+                    double& score) {
+    Matching found = matchPoints(method, a, problem.n1, problem.n2, p);
+    score = matchingScore(a, found.match, problem.n1, problem.n2);
+    if (!p.refine) return found;
+    std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);
+    double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
+    if (p.seedsPerTriangle > 0) {
+        std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
+        const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
+        if (grownScore > refinedScore) {
+            refined = std::move(grown);
+            refinedScore = grownScore;
+        }
+    }
+    if (refinedScore > score) {
+        // The confidence then comes from each pair's support in the refined
+        // matching, which the matcher's values no longer describe.
+        found.match = std::move(refined);
+        score = refinedScore;
+        found.confidence = matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match), problem.n1,
+                                           problem.n2, found.match);
+    }
+    return found;
+}
+
+}  // namespace
+
+ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
+                                  const PipelineParameters& p, std::mt19937_64& random) {
+    const auto start = std::chrono::steady_clock::now();
+    if (callersFirst.size() < 3 || callersSecond.size() < 3)
+        throw std::invalid_argument("each point set needs at least three points");
+    if (callersFirst.size() > kMaxPoints || callersSecond.size() > kMaxPoints)
+        throw std::invalid_argument("a point set is too large");
     ProblemAffinities problem;
+    problem.swapped = swapSets(callersFirst, callersSecond);
+    const PointSet& first = problem.swapped ? callersSecond : callersFirst;
+    const PointSet& second = problem.swapped ? callersFirst : callersSecond;
     problem.n1 = first.size();
     problem.n2 = second.size();
-    if (problem.n1 < 3 || problem.n2 < 3) throw std::invalid_argument("each point set needs at least three points");
-    if (problem.n2 > kMaxSecondSetPoints) throw std::invalid_argument("the second point set is too large");
-    problem.settings = chooseSettings(problem.n1, problem.n2, p);
-    const Settings& s = problem.settings;
+    problem.orientations = p.allowMirror ? 2 : 1;
+    problem.large = problem.n1 > kSmallFirstSet;
 
     const PointSet one = normalisedPointSet(first);
     PointSet two = normalisedPointSet(second);
+    problem.first = one;
+    problem.second[0] = two;
+    if (p.allowMirror) {
+        problem.second[1] = two;
+        mirror(problem.second[1]);
+    }
+    if (problem.large) {
+        problem.stream = random();
+        problem.seconds = secondsSince(start);
+        return problem;
+    }
+    problem.settings = chooseSettings(problem.n1, problem.n2, p);
+    const Settings& s = problem.settings;
     const std::vector<std::int32_t> triangles = firstSetTriangles(one, s, random);
-    problem.orientations = p.allowMirror ? 2 : 1;
     for (int o = 0; o < problem.orientations; ++o) {
-        if (o == 1)
-            for (int q = 0; q < problem.n2; ++q) two.xy[2 * q] = -two.xy[2 * q];  // mirrored in the y axis
+        if (o == 1) mirror(two);
         if (s.sampled) {
             const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random);
-            problem.orientation[o] =
-                buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
+            problem.orientation[o] = buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
         } else {
             problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale);
         }
     }
+    problem.seconds = secondsSince(start);
     return problem;
 }
 
 PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& p) {
+    const auto start = std::chrono::steady_clock::now();
     PointSetMatch best;
-    double seconds = 0.0;
     for (int o = 0; o < problem.orientations; ++o) {
-        const Affinities& a = problem.orientation[o];
-        Matching found = matchPoints(method, a, problem.n1, problem.n2, p);
-        double score = matchingScore(a, found.match, problem.n1, problem.n2);
-        if (p.refine) {
-            const auto start = std::chrono::steady_clock::now();
-            std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);
-            double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
-            if (p.seedsPerTriangle > 0) {
-                std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
-                const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
-                if (grownScore > refinedScore) {
-                    refined = std::move(grown);
-                    refinedScore = grownScore;
-                }
-            }
-            if (refinedScore > score) {
-                // The confidence then comes from each pair's support in the
-                // refined matching, which the matcher's values no longer describe.
-                found.match = std::move(refined);
-                score = refinedScore;
-                found.confidence = matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match),
-                                                   problem.n1, problem.n2, found.match);
-            }
-            found.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        PointSetMatch found;
+        if (problem.large) {
+            std::mt19937_64 random(problem.stream);
+            auto sparse = std::make_shared<SparseMatching>(
+                matchLargeSets(problem.first, problem.second[o], method, p, random));
+            found.matching.match = sparse->match;
+            found.matching.confidence = sparse->confidence;
+            found.score = sparse->score;
+            found.sparse = std::move(sparse);
+        } else {
+            found.matching = matchSmall(problem, problem.orientation[o], method, p, found.score);
+            found.affinities = &problem.orientation[o];
         }
-        seconds += found.seconds;
-        if (o == 0 || score > best.score) {
-            best.matching = std::move(found);
-            best.score = score;
-            best.mirrored = o == 1;
-            best.affinities = &a;
+        found.mirrored = o == 1;
+        if (o == 0 || found.score > best.score) best = std::move(found);
+    }
+    // Every point of the smaller set gets a partner; those the matcher left
+    // out at confidence 0, placed in the orientation that won.
+    completeMatching(problem.first, problem.second[best.mirrored ? 1 : 0], best.matching.match,
+                     best.matching.confidence);
+    toCallersOrder(problem, best.matching);
+    best.matching.seconds = problem.seconds + secondsSince(start);
+    return best;
+}
+
+double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match) {
+    const std::vector<int> inOrder = toPipelineOrder(problem, match);
+    if (found.sparse) return sparseMatchingScore(found.sparse->candidates, found.sparse->affinities, inOrder);
+    return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
+}
+
+void completeMatching(const PointSet& first, const PointSet& second, std::vector<int>& match,
+                      std::vector<double>& confidence) {
+    const int n1 = first.size(), n2 = second.size();
+    std::vector<char> taken(n2, 0);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    std::vector<std::int32_t> rows;
+    for (int i = 0; i < n1; ++i) {
+        if (match[i] >= 0) {
+            taken[match[i]] = 1;
+            pairs.emplace_back(i, match[i]);
+        } else {
+            rows.push_back(i);
         }
     }
-    best.matching.seconds = seconds;
-    return best;
+    if (rows.empty()) return;
+    std::vector<std::int32_t> free;
+    for (int a = 0; a < n2; ++a)
+        if (!taken[a]) free.push_back(a);
+    const Similarity t = fitSimilarityTrimmed(first, second, pairs);
+    const std::size_t r = rows.size(), f = free.size();
+    if (r * f <= 4000000) {
+        std::vector<double> squared(r * f);
+        double largest = 0.0;
+        for (std::size_t u = 0; u < r; ++u)
+            for (std::size_t v = 0; v < f; ++v) {
+                const double d2 = squaredResidual(t, first, rows[u], second, free[v]);
+                squared[u * f + v] = std::isfinite(d2) ? d2 : 0.0;
+                largest = std::max(largest, squared[u * f + v]);
+            }
+        // Gains largest - d^2 >= 0: an optimal assignment minimises the summed d^2.
+        for (double& g : squared) g = largest - g;
+        const std::vector<int> chosen = maximumGainAssignment(squared, static_cast<int>(r), static_cast<int>(f));
+        for (std::size_t u = 0; u < r; ++u)
+            if (chosen[u] >= 0) {
+                match[rows[u]] = free[chosen[u]];
+                confidence[rows[u]] = 0.0;
+            }
+        return;
+    }
+    // Many points left: each takes the nearest free point to its image, in turn.
+    const PointIndex index(second);
+    for (std::int32_t i : rows) {
+        double x, y;
+        t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+        for (int k = 8;; k *= 4) {
+            int chosen = -1;
+            for (std::int32_t a : index.nearest(x, y, k))
+                if (!taken[a]) {
+                    chosen = a;
+                    break;
+                }
+            if (chosen >= 0) {
+                match[i] = chosen;
+                taken[chosen] = 1;
+                confidence[i] = 0.0;
+                break;
+            }
+            if (k >= n2) break;
+        }
+    }
 }
 
 }  // namespace matching

@@ -1,36 +1,71 @@
-// The whole pipeline on two point sets: normalised coordinates, the
-// triangles and search settings chosen for their sizes, third-order
-// affinities in one or both orientations of set 2, a matcher and the
-// discrete matching.
+// The whole pipeline on two point sets: the sets put in a fixed order (the
+// smaller first), normalised coordinates, and then one of two paths.
+// - Small problems (set 1 of at most kSmallFirstSet points): triangles and
+//   search settings chosen for the sizes, third-order affinities over every
+//   candidate in one or both orientations of set 2, a matcher (the dense
+//   cores, as the MEX functions run them) and the discrete matching.
+// - Larger ones: a seed matched as a small problem, grown outward, and the
+//   matcher over the few candidates per point that the growth proposes.
+// Either way the matching pairs min(n1, n2) points.
 #pragma once
 
+#include <memory>
 #include <random>
 
+#include "local_matching.h"
 #include "pipeline.h"
 #include "sampling.h"
 
 namespace matching {
 
-// The affinities of a problem: for set 2 as given and, with allowMirror,
-// for set 2 mirrored.
+// The largest set 1 (the smaller set) matched over every candidate.
+constexpr int kSmallFirstSet = 60;
+
+// The largest set the pipeline takes: memory grows linearly with the sets
+// beyond the small path (about 6 KB per point).
+constexpr int kMaxPoints = 200000;
+
+// A problem ready for the matchers. n1 <= n2 are the sizes in the pipeline's
+// own order: set 1 is the smaller set (on equal sizes the one whose sorted
+// coordinates come first), so that the result does not depend on the order
+// the sets are given in; `swapped` says that set 1 is the caller's second.
 struct ProblemAffinities {
     int n1 = 0, n2 = 0;
-    Settings settings;
-    Affinities orientation[2];
+    bool swapped = false;
+    bool large = false;             // the seed-and-grow path
+    Settings settings;              // the small path's settings
+    Affinities orientation[2];      // small path: set 2 as given and, with allowMirror, mirrored
     int orientations = 1;
+    PointSet first, second[2];      // the normalised sets, in this order (second[1] mirrored)
+    std::uint64_t stream = 0;       // large path: the random stream of its seed
+    double seconds = 0.0;           // time taken to describe the problem
 };
 
 ProblemAffinities describeProblem(const PointSet& first, const PointSet& second, const PipelineParameters& parameters,
                                   std::mt19937_64& random);
 
 struct PointSetMatch {
-    Matching matching;
+    Matching matching;              // in the caller's order: match[i] for the caller's set-1 point i
     double score = 0.0;             // tolbin score of the matching on the affinities it came from
     bool mirrored = false;          // set 2 was matched as its mirror image
-    const Affinities* affinities = nullptr;
+    // What the score was taken on, so that other matchings can be scored the same way.
+    const Affinities* affinities = nullptr;     // small path
+    std::shared_ptr<const SparseMatching> sparse;  // large path
 };
 
-// The matcher on each orientation; the one whose matching scores higher is kept.
+// The matcher on each orientation; the one whose matching scores higher is
+// kept. Its seconds include the description of the problem.
 PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& parameters);
+
+// The score of another matching (in the caller's order, such as the truth)
+// on the affinities that `found` was scored on.
+double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match);
+
+// Pairs every unmatched point of the smaller set with a free point of the
+// other, nearest under the similarity fitted to the matched pairs (an optimal
+// assignment on squared distances), at confidence 0. Sets in the pipeline's
+// order (n1 <= n2).
+void completeMatching(const PointSet& first, const PointSet& second, std::vector<int>& match,
+                      std::vector<double>& confidence);
 
 }  // namespace matching

@@ -247,11 +247,10 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     const int n1 = first.size(), n2 = second.size();
     if (n1 < 3) throw py::value_error("P1 should hold at least 3 points.");
     if (n2 < 3) throw py::value_error("P2 should hold at least 3 points.");
-    if (n2 > matching::kMaxSecondSetPoints)
-        throw py::value_error("P2 should hold at most " + std::to_string(matching::kMaxSecondSetPoints) +
-                              " points.");
-    if (static_cast<std::int64_t>(n1) * n2 > kInt32Max)
-        throw py::value_error("the two point sets are too large to match.");
+    if (n1 > matching::kMaxPoints)
+        throw py::value_error("P1 should hold at most " + std::to_string(matching::kMaxPoints) + " points.");
+    if (n2 > matching::kMaxPoints)
+        throw py::value_error("P2 should hold at most " + std::to_string(matching::kMaxPoints) + " points.");
 
     matching::Matching found;
     {
