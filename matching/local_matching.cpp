@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <numeric>
 
@@ -106,11 +108,13 @@ Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std:
 
 // The neighbour table of set 1 (k nearest), and the nearest of them whose
 // pairs make the triangles of the candidates' affinities.
-constexpr int kNeighbourTable = 8;
-constexpr int kTriangleNeighbours = 6;
+constexpr int kNeighbourTable = 12;
+constexpr int kTriangleNeighbours = 10;
 // Points of set 1 in the seed, and candidates proposed per point.
 constexpr int kSeedPoints = 30;
 constexpr int kCandidates = 5;
+constexpr int kRounds = 2;
+constexpr int kSupportAssignments = 8;
 // The balancing of the walk over the candidates stops at this change, not at
 // dravel's 0.1^12: the passes drop 10 to 40 times, the matching stays.
 const double kBalanceTolerance = std::pow(0.1, 8);
@@ -280,6 +284,11 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
         least = 3;
         frontier.swap(waiting);
         bool placed = false;
+        // Only the better supported half is placed in a wave; the rest wait
+        // for more of their neighbours, and so more triangles, to decide them.
+        const std::size_t placing = (proposals.size() + 1) / 2;
+        for (std::size_t r = placing; r < proposals.size(); ++r) frontier.push_back(proposals[r].i);
+        proposals.resize(placing);
         for (const Proposal& p : proposals) {
             if (match[p.i] >= 0 || taken[p.a]) {
                 if (match[p.i] < 0) frontier.push_back(p.i);  // its choice was taken: tried again
@@ -316,6 +325,10 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
                                                  : global;
         double x, y;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+        for (std::int32_t a : index.nearest(x, y, count)) proposed.emplace_back(i, a);
+        // Also where the similarity of the whole matching takes it: a region
+        // the growth got wrong is then still offered its right partners.
+        global.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
         for (std::int32_t a : index.nearest(x, y, count)) proposed.emplace_back(i, a);
         if (match[i] >= 0) proposed.emplace_back(i, match[i]);
     }
@@ -384,22 +397,23 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
     return affinities;
 }
 
-SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
-                              const PipelineParameters& p, std::mt19937_64& random) {
-    const int n1 = first.size();
-    const int k = kNeighbourTable;
-    const std::vector<std::int32_t> near = nearestNeighbours(first, k);
-    std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
-    const double scale = matchedTriangleScale(first, second, near, k, grown);
-    growMatching(first, second, near, k, scale, grown);
+namespace {
 
+// One round of the matcher over the candidates that `basis` proposes: the
+// assignment of its values, refined on the score, or `basis` refined where
+// that scores higher.
+SparseMatching matchCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
+                               int k, const std::vector<int>& basis, double scale, Method method,
+                               const PipelineParameters& p) {
     SparseMatching out;
-    out.candidates = proposeCandidates(first, second, near, k, grown, kCandidates);
+    out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates);
     out.affinities = candidateAffinities(first, second, near, k, out.candidates, scale);
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
     if (method == Method::RandomWalk) {
-        values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance);
+        SparseWalkCounts counts;
+        values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, &counts);
+        if (std::getenv("GM_COUNTS")) std::fprintf(stderr, "candidates %zu entries %d iterations %d passes %lld\n", cs.count(), out.affinities.count(), counts.iterations, counts.balancingPasses);
     } else {
         double score = 0.0;
         values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score);
@@ -412,11 +426,24 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     if (p.refine) {
         std::vector<int> best = refineSparseMatching(cs, out.affinities, out.match);
         double bestScore = sparseMatchingScore(cs, out.affinities, best);
-        std::vector<int> alternative = refineSparseMatching(cs, out.affinities, grown);
+        std::vector<int> alternative = refineSparseMatching(cs, out.affinities, basis);
         const double alternativeScore = sparseMatchingScore(cs, out.affinities, alternative);
         if (alternativeScore > bestScore) {
             best = std::move(alternative);
             bestScore = alternativeScore;
+        }
+        // Moves and swaps change one or two pairs at a time; an optimal
+        // assignment on each pair's support in the current matching changes
+        // whole chains of them. Repeated while the score rises.
+        for (int pass = 0; pass < kSupportAssignments; ++pass) {
+            std::vector<double> support = sparseMatchingSupport(cs, out.affinities, best);
+            for (double& v : support) v = std::max(v, 0.0);
+            std::vector<int> next =
+                refineSparseMatching(cs, out.affinities, sparseMaximumGainAssignment(cs, support));
+            const double nextScore = sparseMatchingScore(cs, out.affinities, next);
+            if (!(nextScore > bestScore)) break;
+            best = std::move(next);
+            bestScore = nextScore;
         }
         if (bestScore > out.score) {
             out.match = std::move(best);
@@ -424,7 +451,32 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
             out.confidence = sparseMatchConfidence(cs, sparseMatchingSupport(cs, out.affinities, out.match), out.match);
         }
     }
-    (void)n1;
+    return out;
+}
+
+}  // namespace
+
+SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
+                              const PipelineParameters& p, std::mt19937_64& random) {
+    const int k = kNeighbourTable;
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k);
+    std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
+    const double scale = matchedTriangleScale(first, second, near, k, grown);
+    const int seeded = static_cast<int>(std::count_if(grown.begin(), grown.end(), [](int a) { return a >= 0; }));
+    growMatching(first, second, near, k, scale, grown);
+    if (std::getenv("GM_COUNTS"))
+        std::fprintf(stderr, "seed %d grown %d scale %g\n", seeded,
+                     static_cast<int>(std::count_if(grown.begin(), grown.end(), [](int a) { return a >= 0; })), scale);
+
+    // Two rounds: the candidates proposed from the grown matching, then from
+    // the first round's matching, which the matcher has set right where the
+    // growth went astray.
+    SparseMatching out;
+    std::vector<int> basis = grown;
+    for (int round = 0; round < kRounds; ++round) {
+        out = matchCandidates(first, second, near, k, basis, scale, method, p);
+        basis = out.match;
+    }
     return out;
 }
 
