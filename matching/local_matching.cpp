@@ -69,6 +69,22 @@ bool informative(const PointSet& first, std::int32_t i, std::int32_t j, std::int
     return std::fabs(cosine) <= 0.8192;  // cos 35 degrees
 }
 
+// Leaves out of `matched` the neighbours whose pair the fit explains far
+// worse than the others (squared error above 6.25 times the median), so that
+// one wrong pair among them does not decide the triangles of the next.
+void keepExplained(const PointSet& first, const PointSet& second, const Similarity& t,
+                   std::vector<std::int32_t>& matched, const std::vector<int>& match) {
+    std::vector<double> errors;
+    for (std::int32_t j : matched) errors.push_back(squaredResidual(t, first, j, second, match[j]));
+    std::vector<double> sorted = errors;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double limit = 6.25 * sorted[sorted.size() / 2];
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < matched.size(); ++r)
+        if (errors[r] <= limit) matched[kept++] = matched[r];
+    matched.resize(kept);
+}
+
 // Set 1's neighbour relation made symmetric: j is a neighbour of i when either
 // lists the other among its k nearest. Each list ordered by distance.
 struct Neighbourhoods {
@@ -247,6 +263,7 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
                                                    : fitSimilarity(first, second, pairs);
             double x, y;
             t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+            if (pairs.size() >= 4) keepExplained(first, second, t, matched, match);
             triangles.clear();
             for (std::size_t p = 0; p < matched.size(); ++p)
                 for (std::size_t q = p + 1; q < matched.size(); ++q)

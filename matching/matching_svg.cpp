@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "point_files.h"
+#include "point_index.h"
 
 namespace matching {
 namespace {
@@ -59,37 +60,25 @@ std::vector<Point> pointsOf(const PointSet& set) {
 
 }  // namespace
 
-Similarity fitSimilarity(const PointSet& first, const PointSet& second, const std::vector<int>& match,
-                         const std::vector<bool>& use) {
-    Similarity fit;
-    double weight = 0;
-    Point meanA = 0, meanB = 0;
+OverlaySimilarity fitOverlaySimilarity(const PointSet& first, const PointSet& second, const std::vector<int>& match,
+                                       const std::vector<bool>& use) {
+    OverlaySimilarity fit;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // set 2 -> set 1
     for (std::size_t i = 0; i < match.size(); ++i)
-        if (match[i] >= 0 && use[i]) {
-            meanA += pointOf(first, static_cast<int>(i));
-            meanB += pointOf(second, match[i]);
-            weight += 1;
-        }
-    fit.pairs = static_cast<int>(weight);
+        if (match[i] >= 0 && use[i]) pairs.emplace_back(match[i], static_cast<std::int32_t>(i));
+    fit.pairs = static_cast<int>(pairs.size());
     if (fit.pairs < 2) return fit;
-    meanA /= weight;
-    meanB /= weight;
-    // Least squares over a -> c (b - meanB) + meanA with c = scale * e^(i angle).
-    Point cross = 0;
-    double spread = 0;
-    for (std::size_t i = 0; i < match.size(); ++i)
-        if (match[i] >= 0 && use[i]) {
-            const Point a = pointOf(first, static_cast<int>(i)) - meanA, b = pointOf(second, match[i]) - meanB;
-            cross += a * std::conj(b);
-            spread += std::norm(b);
-        }
-    if (!(spread > 0)) return fit;
-    const Point c = cross / spread;
+    bool distinct = false;
+    for (const auto& [b, i] : pairs)
+        distinct = distinct || second.xy[2 * b] != second.xy[2 * pairs[0].first] ||
+                   second.xy[2 * b + 1] != second.xy[2 * pairs[0].first + 1];
+    if (!distinct) return fit;
+    const Similarity t = fitSimilarity(second, first, pairs);
     fit.valid = true;
-    fit.scale = std::abs(c);
-    fit.angle = std::arg(c);
-    fit.dx = (meanA - c * meanB).real();
-    fit.dy = (meanA - c * meanB).imag();
+    fit.scale = std::hypot(t.a, t.b);
+    fit.angle = std::atan2(t.b, t.a);
+    fit.dx = t.tx;
+    fit.dy = t.ty;
     return fit;
 }
 
@@ -120,7 +109,7 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
             for (std::size_t i = 0; i < match.size(); ++i) confident[i] = labels.confidence[i] >= median;
         }
     }
-    const Similarity fit = fitSimilarity(first, second, match, confident);
+    const OverlaySimilarity fit = fitOverlaySimilarity(first, second, match, confident);
     const Point c = std::polar(fit.scale, fit.angle), shift(fit.dx, fit.dy);
     std::vector<Point> mapped;
     for (int p = 0; p < n2; ++p) mapped.push_back(c * pointOf(second, p) + shift);

@@ -43,13 +43,13 @@ struct MatchingPicture {
 // The similarity a = scale * R(angle) * b + (dx, dy) that maps set 2 onto set
 // 1 with least squares over the pairs (i, match[i]) with use[i]; valid when
 // at least two distinct points of set 2 take part.
-struct Similarity {
+struct OverlaySimilarity {
     bool valid = false;
     int pairs = 0;
     double scale = 1.0, angle = 0.0, dx = 0.0, dy = 0.0;
 };
-Similarity fitSimilarity(const PointSet& first, const PointSet& second, const std::vector<int>& match,
-                         const std::vector<bool>& use);
+OverlaySimilarity fitOverlaySimilarity(const PointSet& first, const PointSet& second, const std::vector<int>& match,
+                                       const std::vector<bool>& use);
 
 // An SVG picture in three panels: set 1 and set 2, each scaled to its panel,
 // with a line for each match; and set 2 laid over set 1 by the similarity

@@ -14,6 +14,8 @@
 #include "assignment.h"
 #include "pipeline.h"
 #include "point_files.h"
+#include "sampling.h"
+#include "triangle_descriptors.h"
 
 using namespace matching;
 
@@ -110,6 +112,177 @@ TEST(BuildAffinities, NearestDescriptorNamesTheTrueCandidatesColumnMajor) {
     }
     for (double v : a.values) EXPECT_TRUE(v > 0.0 && v <= 1.0);
 }
+
+// An ordered triple of set 2 that an entry may name, with its descriptor.
+struct Triple {
+    std::int32_t v[3];
+    double d[3];
+};
+
+Triple describedTriple(const PointSet& points, std::int32_t j, std::int32_t k, std::int32_t l) {
+    Triple t{{j, k, l}, {}};
+    tripleDescriptor(points.xy.data(), j, k, l, t.d);
+    return t;
+}
+
+// The entries by a linear scan: for each set-1 triangle the `neighbours`
+// triples of `stored` nearest to it (of `storedReversed` for a triangle
+// that runs counter-clockwise, when given), d^2 summed over the descriptor
+// values in order, ties to the triple listed first.
+Affinities scannedAffinities(const PointSet& first, const std::vector<std::int32_t>& triangles,
+                             const std::vector<Triple>& stored, int neighbours, double scale,
+                             const std::vector<Triple>* storedReversed = nullptr) {
+    const int n1 = first.size();
+    const std::size_t nT = triangles.size() / 3;
+    std::vector<std::int32_t> oriented = triangles;
+    orientClockwise(first, oriented);
+    std::vector<std::int32_t> column[3];
+    std::vector<double> distances;
+    for (std::size_t t = 0; t < nT; ++t) {
+        double q[3];
+        tripleDescriptor(first.xy.data(), triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2], q);
+        const bool reversed = storedReversed && oriented[3 * t + 1] != triangles[3 * t + 1];
+        const std::vector<Triple>& from = reversed ? *storedReversed : stored;
+        std::vector<std::pair<double, std::size_t>> byDistance;
+        for (std::size_t s = 0; s < from.size(); ++s) {
+            double sum = 0.0;
+            for (int i = 0; i < 3; ++i) sum += (q[i] - from[s].d[i]) * (q[i] - from[s].d[i]);
+            byDistance.push_back({sum, s});
+        }
+        std::sort(byDistance.begin(), byDistance.end());
+        for (std::size_t e = 0; e < std::min<std::size_t>(neighbours, from.size()); ++e) {
+            for (int i = 0; i < 3; ++i)
+                column[i].push_back(triangles[3 * t + i] + from[byDistance[e].second].v[i] * n1);
+            distances.push_back(byDistance[e].first);
+        }
+    }
+    if (scale <= 0.0) {
+        double total = 0.0;
+        for (double d2 : distances) total += d2;
+        scale = total / static_cast<double>(distances.size());
+        if (!(scale > 0.0)) scale = 1.0;
+    }
+    Affinities a;
+    for (const auto& c : column) a.indices.insert(a.indices.end(), c.begin(), c.end());
+    for (double d2 : distances) a.values.push_back(std::exp(-d2 / scale));
+    return a;
+}
+
+// Every clockwise ordered triple of the set, in the order of (j * n + k) * n + l:
+// the rotations of each triangle oriented as orientClockwise does; with
+// `reversed`, the rotations of each triangle in the other orientation.
+std::vector<Triple> clockwiseTriples(const PointSet& points, bool reversed = false) {
+    const int n = points.size();
+    std::vector<Triple> triples;
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < n; ++k)
+            for (int l = 0; l < n; ++l) {
+                if (j == k || k == l || j == l) continue;
+                std::vector<std::int32_t> oriented{j, k, l};
+                std::sort(oriented.begin(), oriented.end());
+                orientClockwise(points, oriented);
+                if (reversed) std::swap(oriented[1], oriented[2]);
+                bool rotation = false;
+                for (int r = 0; r < 3; ++r)
+                    rotation = rotation || (oriented[r] == j && oriented[(r + 1) % 3] == k && oriented[(r + 2) % 3] == l);
+                if (rotation) triples.push_back(describedTriple(points, j, k, l));
+            }
+    return triples;
+}
+
+PointSet randomPoints(int n, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    PointSet p{std::vector<double>(2 * n)};
+    for (double& x : p.xy) x = unit(random);
+    return p;
+}
+
+// Points of a grid, in a scrambled order: congruent triangles (equal
+// descriptors, ties at every distance) and collinear triples.
+PointSet gridPoints(int side, std::mt19937_64& random) {
+    std::vector<int> order(side * side);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    PointSet p{std::vector<double>(2 * order.size())};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        p.xy[2 * i] = order[i] % side;
+        p.xy[2 * i + 1] = order[i] / side;
+    }
+    return p;
+}
+
+void expectSameEntries(const Affinities& found, const Affinities& scanned, const std::string& what) {
+    ASSERT_EQ(found.count(), scanned.count()) << what;
+    const std::int32_t n = found.count();
+    for (std::int32_t e = 0; e < n; ++e) {
+        bool same = found.values[e] == scanned.values[e];
+        for (int i = 0; i < 3; ++i) same = same && found.indices[e + i * n] == scanned.indices[e + i * n];
+        if (!same) {
+            ADD_FAILURE() << what << ": entry " << e << " is (" << found.indices[e] << ", " << found.indices[e + n]
+                          << ", " << found.indices[e + 2 * n] << ") " << found.values[e] << ", the scan gives ("
+                          << scanned.indices[e] << ", " << scanned.indices[e + n] << ", " << scanned.indices[e + 2 * n]
+                          << ") " << scanned.values[e];
+            return;
+        }
+    }
+}
+
+struct IndexCase {
+    const char* name;
+    bool grid;
+    int neighbours;
+    double scale;
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+// From one nearest to more than all rotations of all triangles, so that the
+// three lists are cut short, cut at the set's size or not cut at all; on a
+// grid, the few nearest are cut among equally near ones.
+const auto kIndexCases = ::testing::Values(
+    IndexCase{"RandomOneNeighbour", false, 1, 0.0}, IndexCase{"RandomFew", false, 7, 0.0},
+    IndexCase{"RandomMoreThanAThird", false, 150, 0.0}, IndexCase{"RandomAll", false, 100000, 0.0},
+    IndexCase{"RandomGivenScale", false, 40, 0.02}, IndexCase{"GridOneNeighbour", true, 1, 0.0},
+    IndexCase{"GridThree", true, 3, 0.0}, IndexCase{"GridFew", true, 13, 0.0}, IndexCase{"GridMany", true, 333, 0.0},
+    IndexCase{"GridAll", true, 100000, 0.0});
+
+class StoreOnceIndex : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(StoreOnceIndex, EveryTripleGivesTheEntriesOfALinearScan) {
+    // Set 1's triangles in both orientations: those that run
+    // counter-clockwise are compared with the triples of set 2 that do.
+    const IndexCase& c = GetParam();
+    std::mt19937_64 random(21);
+    const PointSet first = c.grid ? gridPoints(3, random) : randomPoints(8, random);
+    const PointSet second = c.grid ? gridPoints(4, random) : randomPoints(11, random);
+    std::vector<std::int32_t> triangles = allTriangles(first.size());
+    std::vector<Triple> reversed = clockwiseTriples(second, true);
+    expectSameEntries(buildAffinities(first, second, triangles, c.neighbours, c.scale),
+                      scannedAffinities(first, triangles, clockwiseTriples(second), c.neighbours, c.scale, &reversed),
+                      c.name);
+}
+
+TEST_P(StoreOnceIndex, ListedTrianglesGiveTheEntriesOfALinearScan) {
+    const IndexCase& c = GetParam();
+    std::mt19937_64 random(22);
+    const PointSet first = c.grid ? gridPoints(3, random) : randomPoints(8, random);
+    const PointSet second = c.grid ? gridPoints(5, random) : randomPoints(30, random);
+    std::vector<std::int32_t> triangles = allTriangles(first.size());
+    orientClockwise(first, triangles);
+    std::vector<std::int32_t> triangles2 = localTriangles(second, 5, 2, random);
+    // Some listed twice, from another vertex: the same rotations, equally near.
+    for (std::size_t t = 0; t < 30; t += 3)
+        triangles2.insert(triangles2.end(), {triangles2[3 * t + 2], triangles2[3 * t], triangles2[3 * t + 1]});
+    std::vector<Triple> rotations;
+    for (std::size_t t = 0; t < triangles2.size(); t += 3)
+        for (int r = 0; r < 3; ++r)
+            rotations.push_back(describedTriple(second, triangles2[t + r], triangles2[t + (r + 1) % 3],
+                                                triangles2[t + (r + 2) % 3]));
+    expectSameEntries(buildSampledAffinities(first, second, triangles, triangles2, c.neighbours, c.scale),
+                      scannedAffinities(first, triangles, rotations, c.neighbours, c.scale), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreOnceIndex, kIndexCases, [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pipeline, BothMethodsMatchANoiseFreeProblemExactly) {
     std::mt19937_64 random(11);
@@ -267,7 +440,7 @@ TEST(PointFiles, PictureShowsConfidenceNumbersAndNames) {
     EXPECT_EQ(occurrences(svg, "class=\"number\""), 6u);
 }
 
-TEST(Similarity, LeastSquaresRecoversTheTransformFromTheUsedPairs) {
+TEST(OverlaySimilarity, LeastSquaresRecoversTheTransformFromTheUsedPairs) {
     // b = a under rotation by -0.5 rad, scale 1/2 and a shift; so the fit
     // maps b back to a by scale 2, rotation 0.5 rad.
     const PointSet a{{0, 0, 1, 0, 0, 1, 2, 3, -1, 2}};
@@ -276,7 +449,7 @@ TEST(Similarity, LeastSquaresRecoversTheTransformFromTheUsedPairs) {
     for (int p = 0; p < a.size(); ++p)
         b.xy.insert(b.xy.end(), {c * a.xy[2 * p] - s * a.xy[2 * p + 1] + 3, s * a.xy[2 * p] + c * a.xy[2 * p + 1] - 1});
     b.xy.insert(b.xy.end(), {40, -40});  // a wrong partner, left out of the fit
-    const Similarity fit = fitSimilarity(a, b, {0, 1, 2, 3, 5}, {true, true, true, true, false});
+    const OverlaySimilarity fit = fitOverlaySimilarity(a, b, {0, 1, 2, 3, 5}, {true, true, true, true, false});
     ASSERT_TRUE(fit.valid);
     EXPECT_EQ(fit.pairs, 4);
     EXPECT_NEAR(fit.scale, 2.0, 1e-12);
@@ -287,8 +460,8 @@ TEST(Similarity, LeastSquaresRecoversTheTransformFromTheUsedPairs) {
         EXPECT_NEAR(r * x - i * y + fit.dx, a.xy[2 * p], 1e-12);
         EXPECT_NEAR(i * x + r * y + fit.dy, a.xy[2 * p + 1], 1e-12);
     }
-    EXPECT_FALSE(fitSimilarity(a, b, {0, -1, -1, -1, -1}, {true, true, true, true, true}).valid);
-    EXPECT_FALSE(fitSimilarity(a, b, {0, 0, -1, -1, -1}, {true, true, true, true, true}).valid);  // one point of set 2
+    EXPECT_FALSE(fitOverlaySimilarity(a, b, {0, -1, -1, -1, -1}, {true, true, true, true, true}).valid);
+    EXPECT_FALSE(fitOverlaySimilarity(a, b, {0, 0, -1, -1, -1}, {true, true, true, true, true}).valid);  // one point of set 2
 }
 
 }  // namespace

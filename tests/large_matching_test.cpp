@@ -1,0 +1,196 @@
+// The path for large point sets: seed, growth, candidates and the matcher
+// over them; the order of the sets; every point of the smaller set paired.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "local_matching.h"
+#include "normalisation.h"
+#include "pipeline.h"
+#include "point_files.h"
+#include "point_index.h"
+#include "point_set_matching.h"
+
+using namespace matching;
+
+namespace {
+
+const Method kBoth[2] = {Method::RandomWalk, Method::PowerIteration};
+
+// n points uniform in the unit square and the same under a random similarity
+// with noise `spacings` times the mean nearest-neighbour distance 0.5/sqrt(n),
+// plus `outliers` others in each set.
+SyntheticProblem uniformProblem(int n, double spacings, int outliers, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    SyntheticParameters p;
+    p.inliers = n;
+    p.outliers = outliers;
+    p.noise = spacings * 0.5 / std::sqrt(static_cast<double>(n + outliers));
+    return makeSyntheticProblem(p, random);
+}
+
+PointSetMatch matchSets(const PointSet& first, const PointSet& second, Method method,
+                        const PipelineParameters& p = {}) {
+    std::mt19937_64 random(1);
+    return matchProblem(describeProblem(first, second, p, random), method, p);
+}
+
+int pairs(const std::vector<int>& match) {
+    return static_cast<int>(std::count_if(match.begin(), match.end(), [](int a) { return a >= 0; }));
+}
+
+TEST(LargeSets, MatchNoisySimilarCopiesAndPairEveryPoint) {
+    // 400 points: past the small path, with noise a twentieth of the spacing.
+    const SyntheticProblem problem = uniformProblem(400, 0.05, 0, 3);
+    for (Method method : kBoth) {
+        const PointSetMatch found = matchSets(problem.first, problem.second, method);
+        EXPECT_GE(accuracy(found.matching.match, problem.truth, 400), 0.98) << methodName(method);
+        EXPECT_EQ(pairs(found.matching.match), 400) << methodName(method);
+        EXPECT_TRUE(found.sparse) << "the large path keeps its candidates";
+    }
+}
+
+TEST(LargeSets, OutliersInBothSetsLeaveTheInliersMatched) {
+    const SyntheticProblem problem = uniformProblem(240, 0.05, 60, 5);
+    for (Method method : kBoth) {
+        const PointSetMatch found = matchSets(problem.first, problem.second, method);
+        EXPECT_GE(accuracy(found.matching.match, problem.truth, 240), 0.93) << methodName(method);
+        EXPECT_EQ(pairs(found.matching.match), 300) << methodName(method);
+    }
+}
+
+TEST(LargeSets, ConfidenceSeparatesRightFromWrongMatches) {
+    // Noise a quarter of the spacing: some matches are wrong.
+    const SyntheticProblem problem = uniformProblem(600, 0.25, 0, 8);
+    const PointSetMatch found = matchSets(problem.first, problem.second, Method::PowerIteration);
+    double right = 0.0, wrong = 0.0;
+    int nRight = 0, nWrong = 0;
+    for (int i = 0; i < 600; ++i) {
+        if (found.matching.match[i] == problem.truth[i]) {
+            right += found.matching.confidence[i];
+            ++nRight;
+        } else {
+            wrong += found.matching.confidence[i];
+            ++nWrong;
+        }
+    }
+    ASSERT_GT(nRight, 500);
+    ASSERT_GT(nWrong, 0) << "the fixture should hold a few wrong matches";
+    EXPECT_GT(right / nRight, 0.3);
+    EXPECT_GT(right / nRight, 3.0 * wrong / nWrong);
+}
+
+// The same pairs whichever set comes first: on the small path (12 against
+// 40), and on the large path with sets of equal size.
+TEST(SetOrder, SwappingTheSetsGivesTheInverseMatching) {
+    struct Case {
+        const char* name;
+        SyntheticProblem problem;
+    };
+    std::mt19937_64 random(4);
+    SyntheticParameters small;
+    small.inliers = 12;
+    small.outliers = 28;
+    small.outliersInBoth = false;
+    small.noise = 0.01;
+    const Case cases[] = {{"small path", makeSyntheticProblem(small, random)},
+                          {"large path, equal sizes", uniformProblem(150, 0.1, 20, 6)}};
+    for (const Case& c : cases)
+        for (Method method : kBoth) {
+            const Matching forward = matchSets(c.problem.first, c.problem.second, method).matching;
+            const Matching backward = matchSets(c.problem.second, c.problem.first, method).matching;
+            ASSERT_EQ(forward.match.size(), static_cast<std::size_t>(c.problem.first.size()));
+            ASSERT_EQ(backward.match.size(), static_cast<std::size_t>(c.problem.second.size()));
+            for (int i = 0; i < c.problem.first.size(); ++i) {
+                const int a = forward.match[i];
+                if (a < 0) continue;
+                EXPECT_EQ(backward.match[a], i) << c.name << ", " << methodName(method) << ", point " << i;
+                EXPECT_EQ(backward.confidence[a], forward.confidence[i]) << c.name << ", point " << i;
+            }
+            EXPECT_EQ(pairs(forward.match), pairs(backward.match)) << c.name;
+        }
+}
+
+TEST(Growth, FromACorrectSeedReachesEveryPointOfANoiseFreeCopy) {
+    const SyntheticProblem problem = uniformProblem(300, 0.0, 0, 2);
+    const PointSet one = normalisedPointSet(problem.first), two = normalisedPointSet(problem.second);
+    const int k = 12;
+    const std::vector<std::int32_t> near = nearestNeighbours(one, k);
+    // The seed: point 0 and its five nearest, with their true partners.
+    std::vector<int> match(300, -1);
+    match[0] = problem.truth[0];
+    for (int r = 0; r < 5; ++r) match[near[r]] = problem.truth[near[r]];
+    const double scale = matchedTriangleScale(one, two, near, k, match);
+    growMatching(one, two, near, k, scale, match);
+    EXPECT_EQ(accuracy(match, problem.truth, 300), 1.0);
+}
+
+TEST(Growth, AWrongSeedPairDoesNotSpread) {
+    const SyntheticProblem problem = uniformProblem(300, 0.05, 0, 7);
+    const PointSet one = normalisedPointSet(problem.first), two = normalisedPointSet(problem.second);
+    const int k = 12;
+    const std::vector<std::int32_t> near = nearestNeighbours(one, k);
+    std::vector<int> right(300, -1);
+    right[0] = problem.truth[0];
+    for (int r = 0; r < 8; ++r) right[near[r]] = problem.truth[near[r]];
+    // The same seed with two of its pairs swapped.
+    std::vector<int> wrong = right;
+    std::swap(wrong[near[2]], wrong[near[3]]);
+    const double scale = matchedTriangleScale(one, two, near, k, right);
+    growMatching(one, two, near, k, scale, right);
+    growMatching(one, two, near, k, scale, wrong);
+    const double reached = accuracy(right, problem.truth, 300);
+    EXPECT_GE(reached, 0.9);
+    EXPECT_GE(accuracy(wrong, problem.truth, 300), reached - 0.02);
+}
+
+TEST(Growth, ProposedCandidatesHoldTheTruePartners) {
+    const SyntheticProblem problem = uniformProblem(300, 0.1, 0, 9);
+    const PointSet one = normalisedPointSet(problem.first), two = normalisedPointSet(problem.second);
+    const std::vector<std::int32_t> near = nearestNeighbours(one, 12);
+    // A matching right on every other point: the candidates still name
+    // every true partner, a few per point.
+    std::vector<int> half(300, -1);
+    for (int i = 0; i < 300; i += 2) half[i] = problem.truth[i];
+    const CandidateSet c = proposeCandidates(one, two, near, 12, half, 5);
+    int held = 0;
+    for (int i = 0; i < 300; ++i) held += c.find(i, problem.truth[i]) >= 0;
+    EXPECT_GE(held, 297);
+    EXPECT_LE(c.count(), 300u * 11);
+}
+
+TEST(CompleteMatching, PairsTheLeftoverPointsByTheFittedSimilarity) {
+    const SyntheticProblem problem = uniformProblem(40, 0.0, 0, 11);
+    std::vector<int> match = problem.truth;
+    std::vector<double> confidence(40, 1.0);
+    for (int i = 0; i < 40; i += 5) match[i] = -1;
+    completeMatching(problem.first, problem.second, match, confidence);
+    EXPECT_EQ(match, problem.truth);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(confidence[i], i % 5 == 0 ? 0.0 : 1.0);
+}
+
+// A problem where the power iteration once wrote three pairs, all wrong, at
+// confidence 1: 500 points and the same under a similarity with noise 0.001.
+TEST(KnownFaults, FiveHundredNoisyPointsArePairedAndMatched) {
+    const std::string dir = std::string(TEST_DATA_DIR) + "/power-three-pairs/";
+    const PointSet first = readPointsFile(dir + "first.csv"), second = readPointsFile(dir + "second.csv");
+    for (Method method : kBoth) {
+        const PointSetMatch found = matchSets(first, second, method);
+        const std::vector<int>& m = found.matching.match;
+        ASSERT_EQ(pairs(m), 500) << methodName(method);
+        // Without the truth: the similarity of the matching explains nearly
+        // every pair to within a few times the noise.
+        std::vector<std::pair<std::int32_t, std::int32_t>> all;
+        for (int i = 0; i < 500; ++i) all.emplace_back(i, m[i]);
+        const Similarity t = fitSimilarityTrimmed(first, second, all);
+        int close = 0;
+        for (const auto& [i, a] : all) close += squaredResidual(t, first, i, second, a) < 0.005 * 0.005;
+        EXPECT_GE(close, 495) << methodName(method);
+    }
+}
+
+}  // namespace
