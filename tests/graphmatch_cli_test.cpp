@@ -84,8 +84,8 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"experiment --noise 0,inf", "--noise: value inf is not a finite number >= 0"},
         {"example --alpha nan", "--alpha: value nan is not a number from 0 to 1"},
         {"example --seed -1", "--seed: value -1 is not a whole number"},
-        {"example --inliers 200 --outliers 1801", "a second point set of 2001 points; at most 2000"},
-        {"experiment --inliers 2000 --outliers 0,60", "a second point set of 2060 points; at most 2000"},
+        {"example --inliers 200 --outliers 199801", "a second point set of 200001 points; at most 200000"},
+        {"experiment --inliers 200000 --outliers 0,60", "a second point set of 200060 points; at most 200000"},
         {"match - -", "only one of the two point sets can be read from standard input"},
         {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
     };
@@ -173,10 +173,10 @@ TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     EXPECT_NE(malformed.output.find("bad.csv:3: expected two finite numbers"), std::string::npos) << malformed.output;
 
     std::string many;
-    for (int p = 0; p < 2001; ++p) many += std::to_string(p % 47) + "," + std::to_string(p / 47) + "\n";
+    for (int p = 0; p < 200001; ++p) many += std::to_string(p % 479) + "," + std::to_string(p / 479) + "\n";
     const ProgramRun tooMany = run("match " + good + " " + temporaryFile("many.csv", many));
     EXPECT_EQ(tooMany.status, 3);
-    EXPECT_NE(tooMany.output.find("at most 2000 points"), std::string::npos) << tooMany.output;
+    EXPECT_NE(tooMany.output.find("at most 200000 points are supported in a set"), std::string::npos) << tooMany.output;
 
     const std::string tiny = temporaryFile("tiny.csv", "0,0\n1,1\n");
     const ProgramRun tooFew = run("match " + tiny + " " + good);

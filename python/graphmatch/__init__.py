@@ -241,19 +241,24 @@ def ostrane(P1, P2, T, fourth=None):
 def match_points(P1, P2, method="walk", seed=1, **options):
     """Match two 2-D point sets, as ``graphmatch match`` does.
 
-    Both sets are centred and scaled to unit spread; triangles of set 1 are
-    chosen (from a generator seeded with ``seed``) and ``ostrane`` describes
-    them and every ordered triple of set 2 (a sample of its triangles above
-    250 points); each triangle's nearest set-2 descriptors give third-order
-    affinities exp(-d^2 / scale); the matcher (``dravel`` for ``"walk"``,
-    ``sunmere`` for ``"power"``) scores every candidate and an optimal
-    one-to-one assignment picks the matching.
+    The smaller set is matched into the larger (the result does not depend
+    on the order the sets are given in); both are centred and scaled to unit
+    spread. While the smaller set holds at most 60 points, triangles of it
+    are chosen (from a generator seeded with ``seed``), ``ostrane`` describes
+    them and every triangle of the other set (a sample above 250 points),
+    each triangle's nearest descriptors give third-order affinities
+    exp(-d^2 / scale), the matcher (``dravel`` for ``"walk"``, ``sunmere``
+    for ``"power"``) scores every candidate and an optimal one-to-one
+    assignment picks the matching. Larger sets are matched from a seed of 30
+    central points, grown outward, with the matcher run over the few
+    candidates per point that the growth proposes. Every point of the
+    smaller set is paired.
 
     Parameters
     ----------
-    P1 : (n1, 2) array of reals, n1 >= 3
+    P1 : (n1, 2) array of reals, 3 <= n1 <= 200000
         Set 1, one point per row.
-    P2 : (n2, 2) array of reals, 3 <= n2 <= 2000
+    P2 : (n2, 2) array of reals, 3 <= n2 <= 200000
         Set 2, one point per row.
     method : "walk" or "power"
     seed : int
@@ -270,11 +275,12 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     Returns
     -------
     (match, confidence) : ((n1,) integer array, (n1,) float64 array)
-        ``match[i]`` is the point of set 2 matched to point i of set 1, or -1;
+        ``match[i]`` is the point of set 2 matched to point i of set 1, or -1
+        (only when set 1 is the larger set: its points beyond n2);
         ``confidence[i]`` is 1 - b/v, v being the matcher's value on the match
         and b the best other value in its row or column (1: nothing competes;
         each pair's support in the matching when the search on the score
-        changed it).
+        changed it; 0 for a point paired only to complete the matching).
 
     Example
     -------
