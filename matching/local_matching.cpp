@@ -129,6 +129,8 @@ constexpr int kTriangleNeighbours = 10;
 // Points of set 1 in the seed, and candidates proposed per point.
 constexpr int kSeedPoints = 30;
 constexpr int kCandidates = 5;
+constexpr int kSeedNeighbours = 60;
+constexpr double kSeedGrowthWork = 2e7;
 constexpr int kRounds = 2;
 constexpr int kSupportAssignments = 8;
 // The balancing of the walk over the candidates stops at this change, not at
@@ -159,6 +161,11 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     const std::vector<std::int32_t> one = centralPoints(first, s1), two = centralPoints(second, s2);
     PipelineParameters small = parameters;
     small.allowMirror = false;
+    // The seed's points are few and its triangles large against the noise:
+    // fewer neighbours and a shorter search than a small problem of its own
+    // size gets find its pairs in a fraction of the time.
+    if (small.neighbours == 0) small.neighbours = kSeedNeighbours;
+    small.growthWork = std::min(small.growthWork, kSeedGrowthWork);
     const ProblemAffinities seed = describeProblem(subset(first, one), subset(second, two), small, random);
     const PointSetMatch found = matchProblem(seed, method, small);
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
