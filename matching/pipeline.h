@@ -38,8 +38,9 @@ struct SyntheticProblem {
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std::mt19937_64& random);
 
-// The largest set 2 whose every ordered triple buildAffinities describes:
-// about 50 n^3 bytes with the search tree (840 MB at 250 points). Above the
+// The largest set 2 whose every triangle buildAffinities describes: about
+// 12 n^3 bytes with the search tree and the entries (180 MB at 250 points,
+// 300 neighbours of 7,500 set-1 triangles). Above the
 // pipeline's allTriplesMaxPoints (this by default) it samples set-2 triangles
 // instead, in a fixed budget of memory.
 constexpr int kAllTriplesMaxPoints = 250;
@@ -87,16 +88,24 @@ struct Affinities {
 // distinct random ones: a 3 x (points * perPoint) int32 array. Needs points >= 3.
 std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937_64& random);
 
-// For each listed triangle of set 1, its `neighbours` nearest descriptors
-// among the ordered triples of distinct points of set 2 (a kd-tree search),
-// each giving one entry with affinity exp(-d^2 / scale); a scale of 0 stands
-// for the mean d^2 of the entries. Needs n2 <= kAllTriplesMaxPoints.
+// For each listed triangle of set 1 (clockwise, as firstSetTriangles gives
+// them), its `neighbours` nearest descriptors among the clockwise ordered
+// triples of set 2: every triangle of set 2 oriented as orientClockwise
+// does, in its three rotations (a degenerate triangle in the one
+// orientation). The counter-clockwise triples, of descriptors of the
+// opposite sign, are left out. Each gives one entry with affinity
+// exp(-d^2 / scale), d^2 summed over the three descriptor values in order;
+// a scale of 0 stands for the mean d^2 of the entries. A triangle's entries
+// are listed together, nearest first; of equally near triples (j, k, l),
+// the one with the smaller (j * n2 + k) * n2 + l comes first. Needs
+// n2 <= kAllTriplesMaxPoints.
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale);
 
 // As buildAffinities, against the listed set-2 triangles `triangles2`
 // (3 x count int32 of distinct points), each in its three rotations, instead
-// of every ordered triple of set 2.
+// of every clockwise triple of set 2. Rotation r of triangle t, the triple
+// starting at its vertex r, ranks as 3t + r among equally near ones.
 Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                                   const std::vector<std::int32_t>& triangles,
                                   const std::vector<std::int32_t>& triangles2, int neighbours, double scale);

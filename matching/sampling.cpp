@@ -54,15 +54,19 @@ std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, in
     std::vector<std::uint32_t> found(k);
     std::vector<double> squared(k);
     std::uniform_int_distribution<int> pick(0, n - 1);
-    std::vector<std::array<std::int32_t, 3>> sorted;
+    std::vector<std::array<std::int32_t, 3>> listed;
+    listed.reserve(static_cast<std::size_t>(n) * (k * (k - 1) / 2 + static_cast<std::size_t>(std::max(randomPairs, 0))));
     const auto add = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
         std::array<std::int32_t, 3> t{a, b, c};
-        std::sort(t.begin(), t.end());
-        sorted.push_back(t);
+        if (t[0] > t[1]) std::swap(t[0], t[1]);
+        if (t[1] > t[2]) std::swap(t[1], t[2]);
+        if (t[0] > t[1]) std::swap(t[0], t[1]);
+        listed.push_back(t);
     };
+    std::vector<std::int32_t> near;
     for (int a = 0; a < n; ++a) {
         const std::size_t got = tree.knnSearch(&points.xy[2 * static_cast<std::size_t>(a)], k, found.data(), squared.data());
-        std::vector<std::int32_t> near;
+        near.clear();
         for (std::size_t r = 0; r < got; ++r)
             if (static_cast<int>(found[r]) != a) near.push_back(static_cast<std::int32_t>(found[r]));
         for (std::size_t i = 0; i < near.size(); ++i)
@@ -74,11 +78,26 @@ std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, in
             add(a, b, c);
         }
     }
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<std::int32_t> triangles;
-    triangles.reserve(3 * sorted.size());
-    for (const auto& t : sorted) triangles.insert(triangles.end(), t.begin(), t.end());
+    // In increasing order of their sorted vertices, each once: a stable
+    // counting sort by the last vertex, then the middle, then the first,
+    // linear in the number listed where a comparison sort was most of the
+    // time of the sampled path.
+    std::vector<std::array<std::int32_t, 3>> buffer(listed.size());
+    std::vector<std::size_t> start(static_cast<std::size_t>(n) + 1);
+    for (int vertex = 2; vertex >= 0; --vertex) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& t : listed) ++start[static_cast<std::size_t>(t[vertex]) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        for (const auto& t : listed) buffer[start[static_cast<std::size_t>(t[vertex])]++] = t;
+        listed.swap(buffer);
+    }
+    std::vector<std::array<std::int32_t, 3>>().swap(buffer);
+    const auto same = [](const std::array<std::int32_t, 3>& x, const std::array<std::int32_t, 3>& y) {
+        return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+    };
+    listed.erase(std::unique(listed.begin(), listed.end(), same), listed.end());
+    std::vector<std::int32_t> triangles(3 * listed.size());
+    for (std::size_t t = 0; t < listed.size(); ++t) std::copy_n(listed[t].begin(), 3, &triangles[3 * t]);
     orientClockwise(points, triangles);
     return triangles;
 }

@@ -152,6 +152,44 @@ TEST(LocalTriangles, EachOnceClockwiseAndHoldingTheNeighbourPairs) {
     EXPECT_LE(t.size() / 3, 30u * 8);
 }
 
+TEST(LocalTriangles, EveryNeighbourPairOnceInIncreasingOrderOfTheirVertices) {
+    std::mt19937_64 random(8);
+    const SyntheticProblem problem = makeSyntheticProblem({60, 0, 0.0}, random);
+    const PointSet& points = problem.first;
+    std::mt19937_64 stream(4), again(4);
+    const std::vector<std::int32_t> t = localTriangles(points, 6, 3, stream);
+    EXPECT_EQ(localTriangles(points, 6, 3, again), t);
+    std::set<std::vector<int>> listed;
+    std::vector<int> previous;
+    for (std::size_t k = 0; k < t.size(); k += 3) {
+        std::vector<int> sorted{t[k], t[k + 1], t[k + 2]};
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_LT(previous, sorted) << "triangle " << k / 3 << " out of order or repeated";
+        previous = sorted;
+        listed.insert(sorted);
+    }
+    // Each point with every pair of its six nearest, by a scan.
+    std::set<std::vector<int>> near;
+    for (int a = 0; a < 60; ++a) {
+        std::vector<std::pair<double, int>> byDistance;
+        for (int b = 0; b < 60; ++b)
+            if (b != a)
+                byDistance.push_back({std::hypot(points.xy[2 * b] - points.xy[2 * a],
+                                                 points.xy[2 * b + 1] - points.xy[2 * a + 1]),
+                                      b});
+        std::sort(byDistance.begin(), byDistance.end());
+        for (int i = 0; i < 6; ++i)
+            for (int j = i + 1; j < 6; ++j) {
+                std::vector<int> triangle{a, byDistance[i].second, byDistance[j].second};
+                std::sort(triangle.begin(), triangle.end());
+                near.insert(triangle);
+                EXPECT_TRUE(listed.count(triangle)) << a << " " << byDistance[i].second << " " << byDistance[j].second;
+            }
+    }
+    // The rest: at most three random pairs per point.
+    EXPECT_LE(listed.size(), near.size() + 60u * 3);
+}
+
 TEST(SampledPath, NearestDescriptorOfEveryRotationIsTheTrueOne) {
     // Set 2 is set 1 rotated and permuted; its triangles are listed in one
     // rotation each, set 1's in any: the entry found first names the true
