@@ -10,7 +10,8 @@ CTEST ?= ctest
 FUZZ_SECONDS ?= 60
 
 .PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-fma test-threads \
-        build-fuzz fuzz octave windows dist clean bench dependencies-demo dependencies-test
+        build-fuzz fuzz octave windows dist clean bench bench-pipeline configure-bench \
+        dependencies-demo dependencies-test dependencies-bench
 
 all: build
 
@@ -38,6 +39,9 @@ dependencies-demo:
 
 dependencies-test:
 	@bash tools/install-dependencies.sh --missing test
+
+dependencies-bench:
+	@bash tools/install-dependencies.sh --missing bench
 
 # Every entry point called from several threads at once, under ThreadSanitizer.
 test-threads:
@@ -98,12 +102,28 @@ python:
 
 # Each core against a plain transcription of its loops and against its floor,
 # side by side in one run (BENCH_ARGS=--quick for the small sizes only).
-# PREVIOUS=<source tree> also times the cores of that tree.
-bench:
+# PREVIOUS=<source tree> also times the cores of that tree. Then the pipeline
+# (bench-pipeline).
+bench: configure-bench
+	$(CMAKE) --build build-bench -j $(JOBS) --target core_ratios graphmatch
+	./build-bench/bench/core_ratios $(BENCH_ARGS)
+	$(PIPELINE_BENCH)
+
+# `graphmatch match` end to end on generated problems of 100 to 10,000 points:
+# time, peak memory and accuracy of this tree's program against those of
+# PREVIOUS=<source tree>, or else of the commit BASELINE (default HEAD) built
+# in a temporary folder.
+BASELINE ?= HEAD
+PIPELINE_BENCH = $(PYTHON) bench/pipeline_bench.py --new build-bench/graphmatch --previous "$(PREVIOUS)" \
+	--previous-build build-bench/pipeline-previous --baseline "$(BASELINE)" --cmake "$(CMAKE)" --jobs $(JOBS) \
+	$(BENCH_ARGS)
+bench-pipeline: configure-bench
+	$(CMAKE) --build build-bench -j $(JOBS) --target graphmatch
+	$(PIPELINE_BENCH)
+
+configure-bench: dependencies-bench
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_OCTAVE=OFF \
 		-DGRAPHMATCH_MATLAB=OFF -DGRAPHMATCH_PREVIOUS_SOURCE="$(PREVIOUS)"
-	$(CMAKE) --build build-bench -j $(JOBS) --target core_ratios
-	./build-bench/bench/core_ratios $(BENCH_ARGS)
 
 clean:
 	rm -rf build build-sanitize build-threads build-fuzz build-fma build-bench dist

@@ -4,6 +4,7 @@
 #   install-dependencies.sh                  install (or update) every package
 #   install-dependencies.sh --missing demo   only what `make demo` needs, and only if absent
 #   install-dependencies.sh --missing test   only what `make test` needs, and only if absent
+#   install-dependencies.sh --missing bench  only what `make bench` needs, and only if absent
 set -euo pipefail
 
 packages=(
@@ -27,11 +28,16 @@ demo_packages=(
     libnanoflann-dev libcli11-dev
 )
 
+# `make bench`: the same build, and numpy for the point-set generator that the
+# pipeline benchmark runs.
+bench_packages=("${demo_packages[@]}" python3-numpy)
+
 if [ "${1:-}" = "--missing" ]; then
     case "${2:-}" in
         demo) wanted=("${demo_packages[@]}") ;;
         test) wanted=("${packages[@]}") ;;
-        *) echo "usage: $0 [--missing demo|test]" >&2; exit 2 ;;
+        bench) wanted=("${bench_packages[@]}") ;;
+        *) echo "usage: $0 [--missing demo|test|bench]" >&2; exit 2 ;;
     esac
     if ! command -v dpkg-query >/dev/null 2>&1; then
         echo "install-dependencies: not a Debian system; make sure these are installed: ${wanted[*]}" >&2

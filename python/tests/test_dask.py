@@ -23,7 +23,7 @@ def without_time(rows):
 
 
 def small_batch():
-    return sweep.parameter_grid(noises=[0.0, 0.03], outliers=[0, 4], trials=2, inliers=12, seed=40)
+    return sweep.parameter_grid(noises=[0.0, 0.06], outliers=[0, 4], trials=2, inliers=12, seed=40)
 
 
 def test_local_cluster_gives_the_serial_results():
@@ -41,7 +41,7 @@ def test_local_cluster_gives_the_serial_results():
 
 def test_example_script_writes_the_table(tmp_path):
     out = tmp_path / "sweep.csv"
-    subprocess.run([sys.executable, EXAMPLE, "--noise", "0,0.03", "--outliers", "0,4", "--trials", "2",
+    subprocess.run([sys.executable, EXAMPLE, "--noise", "0,0.06", "--outliers", "0,4", "--trials", "2",
                     "--inliers", "12", "--seed", "40", "--workers", "2", "-o", str(out)],
                    check=True, cwd=tmp_path, capture_output=True)
     with open(out, newline="") as file:
