@@ -1,0 +1,43 @@
+// The two matchers over a sparse candidate set: dravel's random walk and
+// sunmere's power iteration (as the pipeline runs it) on the kept candidates
+// only, in time and memory linear in the candidates and entries. With every
+// pair a candidate they give the dense cores' results bit for bit.
+#pragma once
+
+#include <vector>
+
+#include "candidates.h"
+#include "pipeline.h"
+
+namespace matching {
+
+// Counts of the work a random walk did.
+struct SparseWalkCounts {
+    int iterations = 0;            // outer iterations
+    long long balancingPasses = 0;  // row-then-column passes, over all iterations
+};
+
+// The random walk from the uniform distribution over the candidates, with
+// the jump distribution balanced over the candidates' rows then columns until
+// a pass changes it by at most balanceTolerance (dravel uses kInnerTolerance;
+// a looser one saves passes). Every sum runs in candidate order, dravel's
+// index order. Returns the last iterate, one value per candidate (zeros when
+// maxIter <= 0). Throws std::invalid_argument for an entry that names no
+// candidate. counts, when given, receives the work done.
+std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
+                                     double alpha, double balanceTolerance, SparseWalkCounts* counts = nullptr);
+
+// sunmere's 100 iterations from `start` on every candidate. weighted == 1
+// weights the contributions by the iterate. Mode 2 (kBlockStripeSweeps):
+// ten sweeps of rows then columns, each to unit L2 norm; mode 0: the whole
+// iterate to unit norm; any other mode: one pass over the rows. A row's sum
+// runs over its candidates by increasing column, a column's by increasing
+// row, the whole's row after row: with every pair a candidate, exactly
+// runPowerIteration on candidates numbered i * n2 + a, as the pipeline calls
+// it. Returns one value per candidate; *score (when given) receives the
+// score of the last iteration. Throws std::invalid_argument for an entry
+// that names no candidate.
+std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const Affinities& affinities, double start,
+                                         int weighted, int mode, double* score);
+
+}  // namespace matching
