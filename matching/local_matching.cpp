@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <numeric>
 
@@ -134,8 +132,12 @@ constexpr double kSeedGrowthWork = 2e7;
 constexpr int kRounds = 2;
 constexpr int kSupportAssignments = 8;
 // The balancing of the walk over the candidates stops at this change, not at
-// dravel's 0.1^12: the passes drop 10 to 40 times, the matching stays.
+// dravel's 0.1^12, or after 100 passes: a sparse pattern seldom admits an
+// exact balance, and the passes then creep on for tens of thousands of passes
+// per iteration. Measured from 1,000 to 10,000 points, neither limit changed
+// a matching.
 const double kBalanceTolerance = std::pow(0.1, 8);
+constexpr long long kMaxBalancingPasses = 100;
 
 // The growth uses at most this many matched neighbours of a point, the
 // nearest, and so at most 15 of their pairs.
@@ -435,9 +437,8 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
     if (method == Method::RandomWalk) {
-        SparseWalkCounts counts;
-        values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, &counts);
-        if (std::getenv("GM_COUNTS")) std::fprintf(stderr, "candidates %zu entries %d iterations %d passes %lld\n", cs.count(), out.affinities.count(), counts.iterations, counts.balancingPasses);
+        values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, nullptr,
+                                  kMaxBalancingPasses);
     } else {
         double score = 0.0;
         values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score);
@@ -486,11 +487,7 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     const std::vector<std::int32_t> near = nearestNeighbours(first, k);
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
     const double scale = matchedTriangleScale(first, second, near, k, grown);
-    const int seeded = static_cast<int>(std::count_if(grown.begin(), grown.end(), [](int a) { return a >= 0; }));
     growMatching(first, second, near, k, scale, grown);
-    if (std::getenv("GM_COUNTS"))
-        std::fprintf(stderr, "seed %d grown %d scale %g\n", seeded,
-                     static_cast<int>(std::count_if(grown.begin(), grown.end(), [](int a) { return a >= 0; })), scale);
 
     // Two rounds: the candidates proposed from the grown matching, then from
     // the first round's matching, which the matcher has set right where the

@@ -41,7 +41,8 @@ struct WalkEntry {
 // summed in eight interleaved partial sums, decides through changeExceeds,
 // which agrees with the sum in candidate order. rowSums holds 2 n1 doubles.
 // Returns the number of passes.
-long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSums, double tolerance) {
+long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSums, double tolerance,
+                  long long maxPasses) {
     const std::size_t K = s.count();
     const std::int32_t* row = s.row.data();
     double* current = Z;
@@ -74,7 +75,7 @@ long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSu
             }
         }
         const double fast = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
-        again = changeExceeds(fast, next, current, K, tolerance);
+        again = changeExceeds(fast, next, current, K, tolerance) && (maxPasses <= 0 || passes < maxPasses);
         std::swap(current, next);
         std::swap(sums, nextSums);
     }
@@ -164,7 +165,8 @@ void rowColumnSweeps(const CandidateSet& s, const std::int32_t* columnOf, const 
 }  // namespace
 
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
-                                     double alpha, double balanceTolerance, SparseWalkCounts* counts) {
+                                     double alpha, double balanceTolerance, SparseWalkCounts* counts,
+                                     long long maxPasses) {
     checkAffinities(candidates, affinities, "sparseRandomWalk");
     if (counts) *counts = SparseWalkCounts{};
     const std::size_t size = candidates.count();
@@ -216,7 +218,7 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
         }
         normalizeSum(W.data(), K);
         inflateExp(W.data(), Z.data(), K, kInflationFactor);
-        passes += balance(candidates, Z.data(), P.data(), rowSums.data(), balanceTolerance);
+        passes += balance(candidates, Z.data(), P.data(), rowSums.data(), balanceTolerance, maxPasses);
         normalizeSum(Z.data(), K);
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
         normalizeSum(out.data(), K);

@@ -23,9 +23,13 @@ struct SparseWalkCounts {
 // a looser one saves passes). Every sum runs in candidate order, dravel's
 // index order. Returns the last iterate, one value per candidate (zeros when
 // maxIter <= 0). Throws std::invalid_argument for an entry that names no
-// candidate. counts, when given, receives the work done.
+// candidate. counts, when given, receives the work done. maxPasses > 0 ends
+// each balancing after that many passes: on a sparse pattern that admits no
+// exact balance the passes only creep towards one, for tens of thousands of
+// passes, while the assignment of the walk's values stays.
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
-                                     double alpha, double balanceTolerance, SparseWalkCounts* counts = nullptr);
+                                     double alpha, double balanceTolerance, SparseWalkCounts* counts = nullptr,
+                                     long long maxPasses = 0);
 
 // sunmere's 100 iterations from `start` on every candidate. weighted == 1
 // weights the contributions by the iterate. Mode 2 (kBlockStripeSweeps):
