@@ -135,12 +135,14 @@ constexpr int kSupportAssignments = 8;
 // dravel's 0.1^12, or after 100 passes: a sparse pattern seldom admits an
 // exact balance, and the passes then creep on for tens of thousands of passes
 // per iteration. Measured from 1,000 to 10,000 points, neither limit changed
-// a matching.
+// a matching. Each row's jump values are inflated against its own largest
+// walk value (dravel inflates against the largest of all), so that the rows
+// in a region of few entries keep their contrast.
 const double kBalanceTolerance = std::pow(0.1, 8);
 constexpr long long kMaxBalancingPasses = 100;
 
 // The growth uses at most this many matched neighbours of a point, the
-// nearest, and so at most 15 of their pairs.
+// nearest, and the informative triangles among their pairs.
 constexpr int kSupportNeighbours = 8;
 // Set-2 points tried for each proposal: the nearest to the predicted place.
 constexpr int kProposals = 3;
@@ -177,7 +179,7 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     }
     if (pairs.size() < 3) return match;
     // Keep the pairs that the seed's own similarity explains: within 2.5 times
-    // the median distance, and within the typical point spacing.
+    // the median distance.
     const Similarity t = fitSimilarityTrimmed(first, second, pairs);
     std::vector<double> errors;
     for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(t, first, i, second, a));
@@ -246,24 +248,37 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
     std::vector<std::int32_t> matched;
     std::vector<Proposal> proposals;
     std::vector<std::pair<std::int32_t, std::int32_t>> triangles;  // pairs of matched neighbours
-    std::vector<std::int32_t> waiting;  // frontier points that could not be placed yet
+    // Points that could not be placed wait until a neighbour of theirs is
+    // matched (which queues them again); those short of neighbours are also
+    // kept for the waves that place from two.
+    std::vector<std::int32_t> fewNeighbours;
     // A point is placed from three matched neighbours while any can be; from
     // two (a single triangle, easily fooled by noise) only when none can.
     std::size_t least = 3;
     int idle = 0;  // waves in a row that placed nothing
-    while (!frontier.empty()) {
-        proposals.clear();
-        waiting.clear();
-        for (std::int32_t i : frontier) {
-            if (match[i] >= 0) {
-                queued[i] = 0;
-                continue;
+    // The points with two matched neighbours get a wave of their own once
+    // nothing can be placed from three.
+    const auto fallBackToTwo = [&] {
+        least = 2;
+        for (std::int32_t i : fewNeighbours)
+            if (match[i] < 0 && !queued[i]) {
+                queued[i] = 1;
+                frontier.push_back(i);
             }
+        fewNeighbours.clear();
+        return !frontier.empty();
+    };
+    for (;;) {
+        if (frontier.empty() && (least == 2 || !fallBackToTwo())) break;
+        proposals.clear();
+        for (std::int32_t i : frontier) {
+            queued[i] = 0;
+            if (match[i] >= 0) continue;
             matched.clear();
             for (std::size_t r = h.start[i]; r < h.start[i + 1] && matched.size() < kSupportNeighbours; ++r)
                 if (match[h.of[r]] >= 0) matched.push_back(h.of[r]);
             if (matched.size() < least) {
-                waiting.push_back(i);
+                if (matched.size() >= 2) fewNeighbours.push_back(i);
                 continue;
             }
             pairs.clear();
@@ -280,49 +295,51 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
             if (triangles.size() < 2)  // a point at the edge of the matched region: every triangle
                 for (std::size_t p = 0; p < matched.size(); ++p)
                     for (std::size_t q = p + 1; q < matched.size(); ++q) triangles.emplace_back(matched[p], matched[q]);
-            Proposal best{0.0, i, -1};
-            for (std::int32_t a : index.nearest(x, y, kProposals)) {
-                if (taken[a]) continue;
-                double sum = 0.0;
-                int count = 0;
-                for (const auto& [j, k] : triangles) {
-                    const double d2 = triangleDifference(first, second, i, j, k, a, match[j], match[k]);
-                    sum += std::exp(-d2 / scale);
-                    ++count;
+            // The free point nearest the predicted place, if one of the few nearest is free.
+            std::int32_t a = -1;
+            for (std::int32_t b : index.nearest(x, y, kProposals))
+                if (!taken[b]) {
+                    a = b;
+                    break;
                 }
-                const double support = count > 0 ? sum / count : 0.0;
-                best = {support, i, a};
-                break;  // the free point nearest the predicted place
+            if (a < 0) continue;
+            double sum = 0.0;
+            for (const auto& [j, l] : triangles) {
+                const double d2 = triangleDifference(first, second, i, j, l, a, match[j], match[l]);
+                sum += std::exp(-d2 / scale);
             }
-            if (best.a >= 0 && best.support >= kLeastSupport)
-                proposals.push_back(best);
-            else
-                waiting.push_back(i);  // tried again as its neighbourhood fills
+            const double support = triangles.empty() ? 0.0 : sum / static_cast<double>(triangles.size());
+            if (support >= kLeastSupport) proposals.push_back({support, i, a});
         }
         std::sort(proposals.begin(), proposals.end(), [](const Proposal& p, const Proposal& q) {
             return p.support > q.support || (p.support == q.support && p.i < q.i);
         });
+        frontier.clear();
         if (proposals.empty()) {
-            if (least == 2) break;
-            least = 2;
-            continue;  // the same frontier, now placed from two neighbours
+            if (least == 2 || !fallBackToTwo()) break;
+            continue;
         }
         least = 3;
-        frontier.swap(waiting);
         bool placed = false;
         // Only the better supported half is placed in a wave; the rest wait
         // for more of their neighbours, and so more triangles, to decide them.
         const std::size_t placing = (proposals.size() + 1) / 2;
-        for (std::size_t r = placing; r < proposals.size(); ++r) frontier.push_back(proposals[r].i);
+        for (std::size_t r = placing; r < proposals.size(); ++r) {
+            queued[proposals[r].i] = 1;
+            frontier.push_back(proposals[r].i);
+        }
         proposals.resize(placing);
         for (const Proposal& p : proposals) {
-            if (match[p.i] >= 0 || taken[p.a]) {
-                if (match[p.i] < 0) frontier.push_back(p.i);  // its choice was taken: tried again
+            if (match[p.i] >= 0) continue;
+            if (taken[p.a]) {  // taken earlier in this wave: tried again
+                if (!queued[p.i]) {
+                    queued[p.i] = 1;
+                    frontier.push_back(p.i);
+                }
                 continue;
             }
             match[p.i] = p.a;
             taken[p.a] = 1;
-            queued[p.i] = 0;
             placed = true;
             enqueueAround(p.i);
         }
@@ -438,7 +455,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     std::vector<double> values;
     if (method == Method::RandomWalk) {
         values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, nullptr,
-                                  kMaxBalancingPasses);
+                                  kMaxBalancingPasses, true);
     } else {
         double score = 0.0;
         values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score);

@@ -162,11 +162,25 @@ void rowColumnSweeps(const CandidateSet& s, const std::int32_t* columnOf, const 
     }
 }
 
+// Z[k] = exp((factor / m) * W[k]), m the largest W of k's row (the quotient
+// formed once per row); a row whose values are all zero gets exp(0) = 1.
+void inflateRows(const CandidateSet& s, const double* W, double* Z, double factor) {
+    for (int i = 0; i < s.n1; ++i) {
+        double m = 0.0;
+        for (std::int32_t r = s.rowStart[i]; r < s.rowStart[i + 1]; ++r) m = std::max(m, W[s.byRow[r]]);
+        const double f = m > 0.0 ? factor / m : 0.0;
+        for (std::int32_t r = s.rowStart[i]; r < s.rowStart[i + 1]; ++r) {
+            const std::int32_t k = s.byRow[r];
+            Z[k] = std::exp(f * W[k]);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
                                      double alpha, double balanceTolerance, SparseWalkCounts* counts,
-                                     long long maxPasses) {
+                                     long long maxPasses, bool inflateByRow) {
     checkAffinities(candidates, affinities, "sparseRandomWalk");
     if (counts) *counts = SparseWalkCounts{};
     const std::size_t size = candidates.count();
@@ -217,7 +231,10 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
             W[e.c] += x[e.a] * x[e.b] * e.w;
         }
         normalizeSum(W.data(), K);
-        inflateExp(W.data(), Z.data(), K, kInflationFactor);
+        if (inflateByRow)
+            inflateRows(candidates, W.data(), Z.data(), kInflationFactor);
+        else
+            inflateExp(W.data(), Z.data(), K, kInflationFactor);
         passes += balance(candidates, Z.data(), P.data(), rowSums.data(), balanceTolerance, maxPasses);
         normalizeSum(Z.data(), K);
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];

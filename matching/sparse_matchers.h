@@ -26,10 +26,13 @@ struct SparseWalkCounts {
 // candidate. counts, when given, receives the work done. maxPasses > 0 ends
 // each balancing after that many passes: on a sparse pattern that admits no
 // exact balance the passes only creep towards one, for tens of thousands of
-// passes, while the assignment of the walk's values stays.
+// passes, while the assignment of the walk's values stays. inflateByRow
+// inflates each row against its own largest walk value instead of the
+// largest of all: on a large problem the entries' density varies from place
+// to place, and one global maximum would leave most rows' jump values flat.
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
                                      double alpha, double balanceTolerance, SparseWalkCounts* counts = nullptr,
-                                     long long maxPasses = 0);
+                                     long long maxPasses = 0, bool inflateByRow = false);
 
 // sunmere's 100 iterations from `start` on every candidate. weighted == 1
 // weights the contributions by the iterate. Mode 2 (kBlockStripeSweeps):

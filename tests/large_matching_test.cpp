@@ -63,6 +63,15 @@ TEST(LargeSets, OutliersInBothSetsLeaveTheInliersMatched) {
     }
 }
 
+TEST(LargeSets, TheWalkHoldsWhereTheEntriesAreUneven) {
+    // 1,000 points, a fifth of each set outliers: the entries are dense in
+    // some places and sparse in others. Inflating the jump against one global
+    // maximum left the walk at 87% here.
+    const SyntheticProblem problem = uniformProblem(800, 0.1, 200, 106);
+    const PointSetMatch found = matchSets(problem.first, problem.second, Method::RandomWalk);
+    EXPECT_GE(accuracy(found.matching.match, problem.truth, 800), 0.92);
+}
+
 TEST(LargeSets, ConfidenceSeparatesRightFromWrongMatches) {
     // Noise a quarter of the spacing: some matches are wrong.
     const SyntheticProblem problem = uniformProblem(600, 0.25, 0, 8);
