@@ -496,7 +496,109 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     return out;
 }
 
+// The mean distance from a point of the set to its nearest other point.
+double meanSpacing(const PointSet& points) {
+    const std::vector<std::int32_t> nearest = nearestNeighbours(points, 1);
+    double sum = 0.0;
+    int counted = 0;
+    for (int p = 0; p < points.size(); ++p) {
+        const std::int32_t q = nearest[p];
+        if (q < 0) continue;
+        sum += std::hypot(points.xy[2 * p] - points.xy[2 * q], points.xy[2 * p + 1] - points.xy[2 * q + 1]);
+        ++counted;
+    }
+    return counted > 0 ? sum / counted : 0.0;
+}
+
+// Each set-1 point taken by t to within `radius` of a set-2 point, paired
+// with it, nearest pairs first, each set-2 point once.
+std::vector<int> pairsWithin(const PointSet& first, const PointSet& second, const PointIndex& index,
+                             const Similarity& t, double radius) {
+    struct Near {
+        double d2;
+        std::int32_t i, a;
+    };
+    std::vector<Near> near;
+    for (int i = 0; i < first.size(); ++i) {
+        double x, y;
+        t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+        const std::vector<std::int32_t> found = index.nearest(x, y, 1);
+        if (found.empty()) continue;
+        const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
+        if (dx * dx + dy * dy <= radius * radius) near.push_back({dx * dx + dy * dy, i, found[0]});
+    }
+    std::sort(near.begin(), near.end(), [](const Near& p, const Near& q) {
+        return p.d2 < q.d2 || (p.d2 == q.d2 && p.i < q.i);
+    });
+    std::vector<int> match(first.size(), -1);
+    std::vector<char> taken(second.size(), 0);
+    for (const Near& n : near)
+        if (!taken[n.a]) {
+            taken[n.a] = 1;
+            match[n.i] = n.a;
+        }
+    return match;
+}
+
 }  // namespace
+
+int explainedPairs(const PointSet& first, const PointSet& second, const std::vector<int>& match) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int i = 0; i < static_cast<int>(match.size()); ++i)
+        if (match[i] >= 0) pairs.emplace_back(i, match[i]);
+    if (pairs.size() < 2) return 0;
+    const Similarity t = fitSimilarityTrimmed(first, second, pairs);
+    const double radius = 0.5 * meanSpacing(second);
+    int explained = 0;
+    for (const auto& [i, a] : pairs) explained += squaredResidual(t, first, i, second, a) <= radius * radius;
+    return explained;
+}
+
+SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& second, const Affinities& affinities,
+                                         Method method, const PipelineParameters& p) {
+    const int n1 = first.size();
+    SparseMatching out;
+    const std::size_t count = static_cast<std::size_t>(affinities.count());
+    if (n1 < 3 || count == 0) return out;
+    const double radius = 0.5 * meanSpacing(second);
+    const PointIndex index(second);
+    const std::int32_t* idx = affinities.indices.data();
+    int best = 0;
+    Similarity chosen;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs(3);
+    for (std::size_t e = 0; e < count; ++e) {
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t k = idx[e + c * count];
+            pairs[c] = {k % n1, k / n1};
+        }
+        const Similarity t = fitSimilarity(first, second, pairs);
+        // Count the points it explains, giving up once it cannot beat the best.
+        int hits = 0;
+        for (int i = 0; i < n1 && hits + (n1 - i) > best; ++i) {
+            double x, y;
+            t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+            const std::vector<std::int32_t> found = index.nearest(x, y, 1);
+            if (found.empty()) break;
+            const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
+            hits += dx * dx + dy * dy <= radius * radius;
+        }
+        if (hits > best) {
+            best = hits;
+            chosen = t;
+        }
+    }
+    if (best < std::max(4, (n1 + 1) / 2)) return out;
+    const std::vector<int> basis = pairsWithin(first, second, index, chosen, radius);
+    const int k = std::min(kNeighbourTable, n1 - 1);
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k);
+    const double scale = matchedTriangleScale(first, second, near, k, basis);
+    std::vector<int> from = basis;
+    for (int round = 0; round < kRounds; ++round) {
+        out = matchCandidates(first, second, near, k, from, scale, method, p);
+        from = out.match;
+    }
+    return out;
+}
 
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& p, std::mt19937_64& random) {

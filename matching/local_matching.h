@@ -65,4 +65,19 @@ struct SparseMatching {
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& parameters, std::mt19937_64& random);
 
+// For a few points sought in a large set, where the sampled triangles of
+// set 2 hold few of set 1's own and noise hides them among the nearest
+// descriptors: every entry of `affinities` (candidates i + a * n1, as the
+// small path builds them) proposes the similarity of its three pairs, and
+// the one that takes most points of set 1 to within half of set 2's spacing
+// of a set-2 point seeds the large path's candidates and matcher. Returns a
+// matching with no candidates when no similarity explains at least half of
+// set 1 (and at least four points).
+SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& second, const Affinities& affinities,
+                                         Method method, const PipelineParameters& parameters);
+
+// How many pairs of `match` the similarity fitted to them (trimmed) takes to
+// within half of set 2's spacing of their partner.
+int explainedPairs(const PointSet& first, const PointSet& second, const std::vector<int>& match);
+
 }  // namespace matching

@@ -143,6 +143,22 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
         } else {
             found.matching = matchSmall(problem, problem.orientation[o], method, p, found.score);
             found.affinities = &problem.orientation[o];
+            if (problem.settings.sampled) {
+                // A few points in a large set: noise hides their triangles
+                // among the sampled ones, and a similarity verified on all of
+                // set 1 can still find them. Kept when it explains more pairs.
+                auto verified = std::make_shared<SparseMatching>(matchByVerifiedSimilarity(
+                    problem.first, problem.second[o], problem.orientation[o], method, p));
+                if (verified->candidates.count() > 0 &&
+                    explainedPairs(problem.first, problem.second[o], verified->match) >
+                        explainedPairs(problem.first, problem.second[o], found.matching.match)) {
+                    found.matching.match = verified->match;
+                    found.matching.confidence = verified->confidence;
+                    found.score = verified->score;
+                    found.affinities = nullptr;
+                    found.sparse = std::move(verified);
+                }
+            }
         }
         found.mirrored = o == 1;
         if (o == 0 || found.score > best.score) best = std::move(found);

@@ -129,15 +129,20 @@ Settings chooseSettings(int n1, int n2, const PipelineParameters& p) {
     // pairs; set-1 triangles among correspondingly fewer nearest points (set
     // 2 is denser by n2 / n1 where it holds outliers among the inliers), no
     // random ones (their images are rarely sampled: they only add false
-    // entries), and 50 nearest descriptors: small triangles of a dense set
-    // are found among the first few when the noise is small, and not at all
-    // when it is not, so more neighbours only add false entries.
+    // entries).
     const double perPoint = p.sampledDescriptors / 3.0 / n2;  // unordered triangles per set-2 point
     s.nearestSecond = std::max(2, static_cast<int>(std::floor((1.0 + std::sqrt(1.0 + 8.0 * 0.9 * perPoint)) / 2.0)));
     s.randomPairsSecond = static_cast<int>(0.1 * perPoint);
     s.nearestFirst = std::max(3, std::min(8, static_cast<int>(std::floor(0.6 * s.nearestSecond * n1 / n2))));
     s.trianglesPerPoint = p.trianglesPerPoint;
-    s.neighbours = p.neighbours > 0 ? p.neighbours : 50;
+    // 50 nearest descriptors, up to 1,000 while set 1's local triangles (at
+    // most n1 C(nearestFirst, 2)) keep the entries under 200,000: a few
+    // points in a large set have few triangles, and with noise their true
+    // images lie beyond the first few; each entry is also a similarity that
+    // the pipeline verifies on all of set 1.
+    const double listed = static_cast<double>(n1) * s.nearestFirst * (s.nearestFirst - 1) / 2.0;
+    s.neighbours = p.neighbours > 0 ? p.neighbours
+                                    : static_cast<int>(std::max(50.0, std::min(1000.0, std::floor(2e5 / listed))));
     return s;
 }
 

@@ -182,6 +182,25 @@ TEST(CompleteMatching, PairsTheLeftoverPointsByTheFittedSimilarity) {
     for (int i = 0; i < 40; ++i) EXPECT_EQ(confidence[i], i % 5 == 0 ? 0.0 : 1.0);
 }
 
+// A few points sought in a large set with noise: their triangles lie beyond
+// the first sampled descriptors, and the similarity verified on all of set 1
+// finds them (the matchers on those descriptors alone matched 24 and 0 of 30).
+TEST(FewPointsInALargeSet, NoisyCopiesAreFoundThroughAVerifiedSimilarity) {
+    std::mt19937_64 random(21);
+    SyntheticParameters p;
+    p.inliers = 30;
+    p.outliers = 570;
+    p.outliersInBoth = false;
+    p.gaussianPoints = true;
+    p.noise = 0.005;
+    const SyntheticProblem problem = makeSyntheticProblem(p, random);
+    for (Method method : kBoth) {
+        const PointSetMatch found = matchSets(problem.first, problem.second, method);
+        EXPECT_GE(accuracy(found.matching.match, problem.truth, 30), 0.9) << methodName(method);
+        EXPECT_TRUE(found.sparse) << "found through the verified similarity";
+    }
+}
+
 // A problem where the power iteration once wrote three pairs, all wrong, at
 // confidence 1: 500 points and the same under a similarity with noise 0.001.
 TEST(KnownFaults, FiveHundredNoisyPointsArePairedAndMatched) {

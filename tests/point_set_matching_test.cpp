@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"HundredPointsSampledFirstSet", 100, 100, {}, false, false, 60, 300},
         SettingsCase{"FourHundredPointsAtLeastThirty", 400, 120, {}, false, false, 30, 300},
         SettingsCase{"OverriddenBoth", 30, 30, with(40, 15), false, false, 40, 15},
-        SettingsCase{"LargeSecondSetSampled", 30, 1000, {}, true, false, 0, 50},
+        // 30 points, each with the pairs of its 3 nearest: 90 triangles,
+        // so 1,000 neighbours keep the entries under 200,000.
+        SettingsCase{"LargeSecondSetSampled", 30, 1000, {}, true, false, 0, 1000},
+        // 60 points with their 8 nearest: 1,680 triangles, 119 neighbours.
+        SettingsCase{"LargeSecondSetManyTriangles", 60, 300, {}, true, false, 0, 119},
         SettingsCase{"LargeSecondSetOverridden", 30, 1000, with(5, 20), true, false, 5, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
