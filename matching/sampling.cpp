@@ -5,23 +5,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <nanoflann.hpp>
+#include "point_index.h"
 
 namespace matching {
 namespace {
-
-struct PointCloud2 {
-    const PointSet& points;
-    std::size_t kdtree_get_point_count() const { return static_cast<std::size_t>(points.size()); }
-    double kdtree_get_pt(std::size_t index, std::size_t dim) const { return points.xy[2 * index + dim]; }
-    template <class Box>
-    bool kdtree_get_bbox(Box&) const {
-        return false;
-    }
-};
-
-using PointTree =
-    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, PointCloud2>, PointCloud2, 2, std::uint32_t>;
 
 bool counterClockwise(const PointSet& p, std::int32_t a, std::int32_t b, std::int32_t c) {
     const double abx = p.xy[2 * b] - p.xy[2 * a], aby = p.xy[2 * b + 1] - p.xy[2 * a + 1];
@@ -48,11 +35,8 @@ void orientClockwise(const PointSet& points, std::vector<std::int32_t>& triangle
 std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random) {
     const int n = points.size();
     if (n < 3) throw std::invalid_argument("a triangle needs at least three points");
-    const PointCloud2 cloud{points};
-    const PointTree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    const PointIndex index(points);
     const std::size_t k = static_cast<std::size_t>(std::min(nearest, n - 1)) + 1;  // the point itself comes first
-    std::vector<std::uint32_t> found(k);
-    std::vector<double> squared(k);
     std::uniform_int_distribution<int> pick(0, n - 1);
     std::vector<std::array<std::int32_t, 3>> listed;
     listed.reserve(static_cast<std::size_t>(n) * (k * (k - 1) / 2 + static_cast<std::size_t>(std::max(randomPairs, 0))));
@@ -65,10 +49,10 @@ std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, in
     };
     std::vector<std::int32_t> near;
     for (int a = 0; a < n; ++a) {
-        const std::size_t got = tree.knnSearch(&points.xy[2 * static_cast<std::size_t>(a)], k, found.data(), squared.data());
         near.clear();
-        for (std::size_t r = 0; r < got; ++r)
-            if (static_cast<int>(found[r]) != a) near.push_back(static_cast<std::int32_t>(found[r]));
+        for (std::int32_t q : index.nearest(points.xy[2 * static_cast<std::size_t>(a)],
+                                            points.xy[2 * static_cast<std::size_t>(a) + 1], static_cast<int>(k)))
+            if (q != a) near.push_back(q);
         for (std::size_t i = 0; i < near.size(); ++i)
             for (std::size_t j = i + 1; j < near.size(); ++j) add(a, near[i], near[j]);
         for (int r = 0; r < randomPairs; ++r) {
