@@ -100,6 +100,15 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
               std::string::npos);
 }
 
+// Each noise level is printed with the digits it needs, so that a row names
+// the setting that ran.
+TEST_F(GraphmatchProgram, NoiseLevelsKeepTheirDigits) {
+    const ProgramRun r = run("experiment --inliers 5 --trials 1 --noise 0.0005,0.00158,0.02 --outliers 0 --jobs 1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* row : {"\n 0.0005        0 ", "\n0.00158        0 ", "\n  0.020        0 "})
+        EXPECT_NE(r.output.find(row), std::string::npos) << row << "\n" << r.output;
+}
+
 // Every command checks that its standard output was written.
 TEST_F(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
