@@ -110,4 +110,8 @@ def points(value, name):
         raise ValueError(f"{name} should be an (n, 2) array of points, not of shape {array.shape}.")
     if array.dtype.kind not in "fiu" or array.dtype.itemsize > 8:
         raise TypeError(f"{name} should hold real numbers, not {array.dtype}.")
-    return np.ascontiguousarray(array, dtype=np.float64)
+    converted = np.ascontiguousarray(array, dtype=np.float64)
+    # As graphmatch match refuses a file with a NaN or infinite coordinate.
+    if not np.all(np.isfinite(converted)):
+        raise ValueError(f"{name} should hold finite coordinates.")
+    return converted

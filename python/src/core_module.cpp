@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "pipeline.h"
 #include "point_set_matching.h"
@@ -59,12 +60,16 @@ void requireValues(const Doubles& values, std::int32_t count) {
 }
 
 // The cores read every index unchecked; one outside 0 .. limit-1 is refused.
-void requireIndicesBelow(const Int32s& indices, std::int32_t limit) {
-    const std::int32_t* data = indices.data();
-    for (py::ssize_t k = 0; k < indices.size(); ++k)
-        if (data[k] < 0 || data[k] >= limit)
-            throw py::value_error("index " + std::to_string(data[k]) + " outside 0 .. " +
+// The check runs on a copy, which the core then reads: the caller's array may
+// be the caller's own buffer, and another thread could write into it once the
+// interpreter lock is released.
+std::vector<std::int32_t> checkedIndices(const Int32s& indices, std::int32_t limit) {
+    std::vector<std::int32_t> copy(indices.data(), indices.data() + indices.size());
+    for (const std::int32_t index : copy)
+        if (index < 0 || index >= limit)
+            throw py::value_error("index " + std::to_string(index) + " outside 0 .. " +
                                   std::to_string(static_cast<std::int64_t>(limit) - 1));
+    return copy;
 }
 
 // A zero-filled column-major rows x cols result, as the cores expect it.
@@ -85,10 +90,10 @@ Doubles dravel(const Doubles& X, const Int32s& indices3, const Doubles& values3,
     const std::int32_t M = dimension(X, 0), N = dimension(X, 1);
     const std::int32_t count3 = entriesOf(indices3, 3);
     requireValues(values3, count3);
-    requireIndicesBelow(indices3, candidatesOf(M, N));
+    const std::vector<std::int32_t> pinned3 = checkedIndices(indices3, candidatesOf(M, N));
     Doubles out = zeroMatrix(M, N);
     const double* x = X.data();
-    const std::int32_t* i3 = indices3.data();
+    const std::int32_t* i3 = pinned3.data();
     const double* v3 = values3.data();
     double* o = out.mutable_data();
     {
@@ -109,13 +114,13 @@ py::tuple sunmere(const Doubles& X, const Int32s& indices1, const Doubles& value
     requireValues(values1, count1);
     requireValues(values2, count2);
     requireValues(values3, count3);
-    requireIndicesBelow(indices1, candidates);
-    requireIndicesBelow(indices2, candidates);
-    requireIndicesBelow(indices3, candidates);
+    const std::vector<std::int32_t> pinned1 = checkedIndices(indices1, candidates),
+                                    pinned2 = checkedIndices(indices2, candidates),
+                                    pinned3 = checkedIndices(indices3, candidates);
     Doubles out = zeroMatrix(M, N);
     double score = 0.0;
     const double* x = X.data();
-    const std::int32_t *i1 = indices1.data(), *i2 = indices2.data(), *i3 = indices3.data();
+    const std::int32_t *i1 = pinned1.data(), *i2 = pinned2.data(), *i3 = pinned3.data();
     const double *v1 = values1.data(), *v2 = values2.data(), *v3 = values3.data();
     double* o = out.mutable_data();
     {
@@ -128,9 +133,9 @@ py::tuple sunmere(const Doubles& X, const Int32s& indices1, const Doubles& value
 double tolbin(const Int32s& indices, const Doubles& values, const Doubles& assignment) {
     const std::int32_t count = entriesOf(indices, 3);
     requireValues(values, count);
-    requireIndicesBelow(indices, countOf(assignment));
+    const std::vector<std::int32_t> pinned = checkedIndices(indices, countOf(assignment));
     double score = 0.0;
-    const std::int32_t* i = indices.data();
+    const std::int32_t* i = pinned.data();
     const double *v = values.data(), *x = assignment.data();
     {
         py::gil_scoped_release unlocked;
@@ -145,11 +150,11 @@ py::tuple ostrane(const Doubles& points1, const Doubles& points2, const Int32s& 
     if (triangles.ndim() != 2 || triangles.shape(0) != 3) throw py::value_error("triangles must be (3, count)");
     const std::int32_t n1 = dimension(points1, 1), n2 = dimension(points2, 1), nT = dimension(triangles, 1);
     if (n2 > 1290) throw py::value_error("at most 1290 points in the second set");
-    requireIndicesBelow(triangles, n1);
+    const std::vector<std::int32_t> pinned = checkedIndices(triangles, n1);
     Doubles out1 = zeroMatrix(3, nT);
     Doubles out2 = zeroMatrix(3, n2 * n2 * n2);
     const double *p1 = points1.data(), *p2 = points2.data();
-    const std::int32_t* t = triangles.data();
+    const std::int32_t* t = pinned.data();
     double *o1 = out1.mutable_data(), *o2 = out2.mutable_data();
     {
         py::gil_scoped_release unlocked;
@@ -170,7 +175,7 @@ struct PipelineOption {
 const PipelineOption kPipelineOptions[] = {
     {"triangles_per_point", &matching::PipelineParameters::trianglesPerPoint, 0, 1000},
     {"neighbours", &matching::PipelineParameters::neighbours, 0, 1000},
-    {"scale", &matching::PipelineParameters::affinityScale, 0, HUGE_VAL},
+    {"scale", &matching::PipelineParameters::affinityScale, 0, DBL_MAX},
     {"power_start", &matching::PipelineParameters::powerStart, DBL_MIN, DBL_MAX},
     {"allow_mirror", &matching::PipelineParameters::allowMirror, 0, 1},
     {"refine", &matching::PipelineParameters::refine, 0, 1},
@@ -188,7 +193,7 @@ std::string rangeText(const PipelineOption& option) {
         return text;
     };
     if (option.lowest == DBL_MIN && option.highest == DBL_MAX) return "a finite number above 0";
-    if (std::isinf(option.highest)) return "at least " + number(option.lowest);
+    if (option.highest == DBL_MAX) return "a finite number at least " + number(option.lowest);
     return "from " + number(option.lowest) + " to " + number(option.highest);
 }
 

@@ -57,3 +57,50 @@ def test_one_input_shared_by_many_threads_is_left_alone():
     for match, confidence in results:
         assert np.array_equal(match, expected[0])
         assert_same_bits(confidence, expected[1])
+
+
+def test_index_arrays_written_during_a_call_cannot_crash_it():
+    """Another thread writes out-of-range values into the caller's own index
+    array while the call runs without the lock: each call checks and reads a
+    copy, so it returns a correct score or refuses the call, and never reads
+    out of bounds."""
+    import threading
+
+    rows = 2_000_000
+    rng = np.random.default_rng(5)
+    X = rng.random((50, 40))
+    values = rng.random(rows)
+    indices = np.asfortranarray(rng.integers(0, X.size, (rows, 3)).astype(np.int32))
+    expected = graphmatch.tolbin(indices.copy(order="F"), values, X)
+    clean = indices.copy(order="F")
+    stop = threading.Event()
+
+    def scribble():
+        while not stop.is_set():
+            indices[rows // 2:rows // 2 + 1000, :] = 2**30
+            indices[rows // 2:rows // 2 + 1000, :] = clean[rows // 2:rows // 2 + 1000, :]
+
+    writer = threading.Thread(target=scribble)
+    writer.start()
+    try:
+        outcomes = set()
+        for _ in range(20):
+            try:
+                score = graphmatch.tolbin(indices, values, X)
+                assert score == expected
+                outcomes.add("score")
+            except ValueError as refused:
+                assert "should hold indices from 0 to" in str(refused) or "outside" in str(refused), refused
+                outcomes.add("refused")
+            for call in (lambda: graphmatch.dravel(X, np.zeros((0, 1), int), [], np.zeros((0, 2), int), [],
+                                                   indices[:200_000], values[:200_000], 2, 0.2),
+                         lambda: graphmatch.sunmere(X, indices[:10, :1], values[:10], indices[:10, :2],
+                                                    values[:10], indices[:200_000], values[:200_000], 0, 1, 2)):
+                try:
+                    call()
+                except ValueError:
+                    pass
+    finally:
+        stop.set()
+        writer.join()
+    assert outcomes
