@@ -39,9 +39,10 @@ void checkArgCounts(std::int32_t nrhs, std::int32_t expectedInputs, std::int32_t
         messages::raise(expectedOutputs, " output arguments required.");
 }
 
-double* checkArray(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
-                   std::int32_t cols, std::int32_t classCode) {
-    const mxArray* array = prhs[index];
+namespace {
+
+void checkShapeAndClass(const mxArray* array, std::int32_t index, std::int32_t rows, std::int32_t cols,
+                        std::int32_t classCode) {
     const std::int32_t number = index + 1;
     if (rows != kAnySize && !meets(mexapi::rowsOf(array), rows))
         messages::raise("argument number ", number, " should have ", rows, " rows.");
@@ -51,25 +52,41 @@ double* checkArray(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
         messages::raise("argument number ", number, " should be double.");
     if (classCode == kClassInt32 && !mexapi::isInt32(array))
         messages::raise("argument number ", number, " should be integer.");
-    return mexapi::dataOf(array);
+}
+
+// The data, asked for only once the checks that need none have passed:
+// Octave answers it for a complex array with a fresh copy of the real part
+// (which a call rejected later would leak) and for a range by making the
+// whole array. A complex argument gets no pointer: every entry point rejects
+// it before reading any data.
+double* dataOnceChecked(const mxArray* array) {
+    return mexapi::isComplex(array) ? nullptr : mexapi::dataOf(array);
+}
+
+}  // namespace
+
+double* checkArray(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
+                   std::int32_t cols, std::int32_t classCode) {
+    checkShapeAndClass(prhs[index], index, rows, cols, classCode);
+    return dataOnceChecked(prhs[index]);
 }
 
 double* getArrayRows(const mxArray* prhs[], std::int32_t index, std::int32_t* rowsOut,
                      std::int32_t cols, std::int32_t classCode) {
     const std::size_t rows = mexapi::rowsOf(prhs[index]);
     *rowsOut = asCount(rows);
-    double* data = checkArray(prhs, index, kAnySize, cols, classCode);
+    checkShapeAndClass(prhs[index], index, kAnySize, cols, classCode);
     rejectBeyondCount(index, rows, "rows");
-    return data;
+    return dataOnceChecked(prhs[index]);
 }
 
 double* getArrayCols(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
                      std::int32_t* colsOut, std::int32_t classCode) {
     const std::size_t cols = mexapi::colsOf(prhs[index]);
     *colsOut = asCount(cols);
-    double* data = checkArray(prhs, index, rows, kAnySize, classCode);
+    checkShapeAndClass(prhs[index], index, rows, kAnySize, classCode);
     rejectBeyondCount(index, cols, "columns");
-    return data;
+    return dataOnceChecked(prhs[index]);
 }
 
 double* getArraySize(const mxArray* prhs[], std::int32_t index, std::int32_t* rowsOut,
@@ -78,8 +95,8 @@ double* getArraySize(const mxArray* prhs[], std::int32_t index, std::int32_t* ro
     const std::size_t cols = mexapi::colsOf(prhs[index]);
     *rowsOut = asCount(rows);
     *colsOut = asCount(cols);
-    double* data = checkArray(prhs, index, kAnySize, kAnySize, classCode);
+    checkShapeAndClass(prhs[index], index, kAnySize, kAnySize, classCode);
     rejectBeyondCount(index, rows, "rows");
     rejectBeyondCount(index, cols, "columns");
-    return data;
+    return dataOnceChecked(prhs[index]);
 }

@@ -17,6 +17,9 @@ expect_error('dravel: argument number 1 should have at most 2147483647 columns.'
 expect_error('dravel: argument number 1 should have at most 2147483647 rows.', @dravel, zeros(2^32+1, 0), e1, v, e2, v, e3, v, 5, 0.5);
 expect_error('dravel: argument number 1 should have at most 2147483647 columns.', @dravel, zeros(0, 3e9), e1, v, e2, v, e3, v, 5, 0.5);
 expect_error('sunmere: argument number 1 should have at most 2147483647 columns.', @sunmere, zeros(0, 2^32+3), e1, v, e2, v, e3, v, 0, 1, 2);
+% A range keeps its size without being made whole (24 GB here): the size
+% check comes before any data is asked for.
+expect_error('dravel: argument number 1 should have at most 2147483647 columns.', @dravel, 1:3e9, e1, v, e2, v, e3, v, 5, 0.5);
 
 % No candidates: the empty outputs at once, not 100 passes over the empty dimension.
 [Xout, score] = sunmere(zeros(0, 2^31-1), e1, v, e2, v, e3, v, 0, 1, 2);
