@@ -13,7 +13,9 @@ endif()
 
 execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p CXXFLAGS
                 OUTPUT_VARIABLE OCTAVE_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(OCTAVE_MEX_CXXFLAGS "${OCTAVE_CXXFLAGS} -std=c++17 -ffp-contract=off -Wall -Wextra")
+# The manifest's flags last, over mkoctfile's own -O2.
+list(JOIN GRAPHMATCH_COMPILE_FLAGS " " compile_flags)
+set(OCTAVE_MEX_CXXFLAGS "${OCTAVE_CXXFLAGS} -std=c++17 -Wall -Wextra ${compile_flags}")
 
 set(octave_mex_outputs)
 set(include_flags ${GRAPHMATCH_MEX_INCLUDE_DIRS})

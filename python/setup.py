@@ -15,30 +15,33 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def core_sources():
-    """The cores' sources, from the list of MEX functions that every build reads:
-    each line `NAME = ENTRY_POINT CORE_SOURCES...`; the line `shared` holds the
-    MEX argument checks, which this module does not use."""
-    sources = []
+def read_manifest():
+    """The list of MEX functions that every build reads: each line
+    `NAME = ENTRY_POINT CORE_SOURCES...`; the line `shared` holds the MEX
+    argument checks, which this module does not use; the lines `version` and
+    `flags` hold the toolbox's version and the cores' compile flags."""
+    sources, settings = [], {}
     with open(os.path.join(ROOT, "mex_functions.txt"), encoding="utf-8") as manifest:
         for line in manifest:
             name, _, rest = line.split("#", 1)[0].partition("=")
-            if rest.strip() and name.strip() != "shared":
+            name = name.strip()
+            if not rest.strip():
+                continue
+            if name in ("version", "flags"):
+                settings[name] = rest.strip()
+            elif name != "shared":
                 sources += rest.split()[1:]
-    return sources
+    return sources, settings["version"], settings["flags"].split()
 
 
 # The cores, and the pipeline over them (every source of matching/).
-CORE_SOURCES = core_sources()
+CORE_SOURCES, VERSION, COMPILE_FLAGS = read_manifest()
 PIPELINE_SOURCES = sorted(
     os.path.join("matching", name)
     for name in os.listdir(os.path.join(ROOT, "matching"))
     if name.endswith(".cpp")
 )
 INCLUDE_DIRS = ["walk", "power", "score", "triangles", "matching"]
-
-# Exact numerics: no fused multiply-add, no reassociation, any x86-64 CPU.
-NUMERIC_FLAGS = ["-ffp-contract=off", "-fno-fast-math"]
 
 ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
 
@@ -48,7 +51,9 @@ extension = Pybind11Extension(
     + [os.path.join(ROOT, path) for path in CORE_SOURCES + PIPELINE_SOURCES],
     include_dirs=[os.path.join(ROOT, folder) for folder in INCLUDE_DIRS],
     cxx_std=17,
-    extra_compile_args=NUMERIC_FLAGS + ["-O2", "-Wall", "-Wextra"],
+    # The manifest's flags come last, after Python's own -O2 (the last -O
+    # wins): exact numerics, no fused multiply-add, at the C++ build's level.
+    extra_compile_args=["-Wall", "-Wextra"] + COMPILE_FLAGS,
 )
 
 # Build files stay out of the source tree when GRAPHMATCH_PYTHON_BUILD names
@@ -62,7 +67,7 @@ if os.environ.get("GRAPHMATCH_PYTHON_BUILD"):
 
 setup(
     name="graphmatch",
-    version="1.0.0",
+    version=VERSION,
     description="Higher-order graph matching: random-walk and power-iteration matchers, "
     "third-order scores and triangle descriptors over numpy arrays",
     license="BSD-3-Clause",

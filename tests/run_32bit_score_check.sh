@@ -7,7 +7,11 @@
 set -u
 cxx=$1 src=$2 work=$3
 mkdir -p "$work"
-if ! "$cxx" -m32 -std=c++17 -O2 -ffp-contract=off -msse2 -mfpmath=sse -I"$src/score" \
+# The compile flags of every build, from the list of MEX functions.
+flags=$(sed -n 's/^flags *= *//p' "$src/mex_functions.txt")
+[ -n "$flags" ] || { echo "no flags line in $src/mex_functions.txt"; exit 1; }
+# shellcheck disable=SC2086  # the flags are separate words
+if ! "$cxx" -m32 -std=c++17 -msse2 -mfpmath=sse $flags -I"$src/score" \
         "$src/tests/score_target_order_check.cpp" "$src/score/third_order_score.cpp" \
         -o "$work/score_target_order_check32" 2> "$work/compile32.log"; then
     cat "$work/compile32.log"

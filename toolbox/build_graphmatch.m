@@ -8,12 +8,13 @@ function build_graphmatch(outdir)
 %   built with the 32-bit-dimension compatibility interface the functions
 %   were written for (-compatibleArrayDims). The compiler is told to round
 %   every product before the next operation, so that the results are the
-%   documented ones to the last bit: GCC, MinGW and Clang get
-%   -ffp-contract=off in CXXFLAGS (and -msse2 -mfpmath=sse for 32-bit
+%   documented ones to the last bit: GCC, MinGW and Clang get the flags line
+%   of mex_functions.txt (no fused multiply-add, no fast math), after the
+%   host's own optimisation flags (and -msse2 -mfpmath=sse for 32-bit
 %   Windows, so that doubles are not computed in the x87 unit's 80 bits),
 %   Microsoft Visual C++ gets /fp:precise in COMPFLAGS.
 %
-%   The functions and their sources are listed in mex_functions.txt.
+%   The functions, their sources and the flags are listed in mex_functions.txt.
 %
 %   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE.
 
@@ -23,7 +24,7 @@ if nargin < 1 || isempty(outdir)
 end
 root = graphmatch_source_root(here);
 
-[targets, shared] = read_manifest(fullfile(root, 'mex_functions.txt'));
+[targets, shared, settings] = read_manifest(fullfile(root, 'mex_functions.txt'));
 folders = unique(cellfun(@fileparts, [targets{:, 2}, shared], 'UniformOutput', false));
 includes = cellfun(@(f) ['-I' fullfile(root, f)], folders, 'UniformOutput', false);
 
@@ -34,13 +35,15 @@ end
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
     old_flags = getenv('CXXFLAGS');
-    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -ffp-contract=off']);
+    % The manifest's flags last, over mkoctfile's own -O2.
+    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 ' settings.flags]);
     restore = onCleanup(@() setenv('CXXFLAGS', old_flags));
     host_flags = {};
 else
     compiler = mex.getCompilerConfigurations('C++', 'Selected');
     host_flags = [{'-compatibleArrayDims'}, ...
-                  graphmatch_compiler_flags(compiler.Manufacturer, strcmp(mexext(), 'mexw32'))];
+                  graphmatch_compiler_flags(compiler.Manufacturer, strcmp(mexext(), 'mexw32'), ...
+                                            settings.flags)];
 end
 
 for t = 1:size(targets, 1)
@@ -60,19 +63,23 @@ rehash();
 clear(targets{:, 1});
 end
 
-function [targets, shared] = read_manifest(file)
+function [targets, shared, settings] = read_manifest(file)
 % mex_functions.txt: one line `NAME = SOURCES...` per function; the line
-% named `shared` lists the sources compiled into every MEX file.
+% named `shared` lists the sources compiled into every MEX file, the lines
+% `version` and `flags` the toolbox's version and its compile flags.
 lines = strsplit(strrep(fileread(file), char(13), ''), char(10));
 targets = cell(0, 2);
 shared = {};
+settings = struct('version', '', 'flags', '');
 for k = 1:numel(lines)
     parts = regexp(lines{k}, '^\s*([A-Za-z_]\w*)\s*=\s*(.*?)\s*$', 'tokens', 'once');
     if isempty(parts)
         continue;
     end
     sources = strsplit(parts{2});
-    if strcmp(parts{1}, 'shared')
+    if any(strcmp(parts{1}, {'version', 'flags'}))
+        settings.(parts{1}) = parts{2};
+    elseif strcmp(parts{1}, 'shared')
         shared = sources;
     else
         targets(end + 1, :) = {parts{1}, sources};

@@ -5,8 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 outdir=$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)
-version=$(sed -n 's/^project(graphmatch LANGUAGES CXX VERSION \([0-9.]*\))$/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || { echo "cannot read the version from CMakeLists.txt" >&2; exit 1; }
+manifest="$root/mex_functions.txt"
+version=$(sed -n 's/^version *= *\([0-9.]*\) *$/\1/p' "$manifest")
+[ -n "$version" ] || { echo "cannot read the version from $manifest" >&2; exit 1; }
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -16,9 +17,9 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$root/packaging/octave/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$root/COPYING" "$pkg/COPYING"
 cp "$root/packaging/octave/post_install.m" "$pkg/post_install.m"
-manifest="$root/mex_functions.txt"
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep -vx shared)
-sources=$(sed -n 's/^[A-Za-z_][A-Za-z0-9_]* *= *//p' "$manifest")
+# Every line but version and flags lists sources; shared's are in no function's.
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep -vx 'shared\|version\|flags')
+sources=$(sed -n '/^\(version\|flags\) *=/d; s/^[A-Za-z_][A-Za-z0-9_]* *= *//p' "$manifest")
 for name in $functions; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 [ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
 # The help texts refer to the build script; it reports that an installed

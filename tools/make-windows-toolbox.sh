@@ -17,7 +17,7 @@ for arch in x86_64 i686; do
     }
 done
 
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" | grep -vx shared)
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" | grep -vx 'shared\|version\|flags')
 build=$root/build
 mkdir -p "$build"
 bash "$root/tools/build-windows.sh" x86_64 "$build/windows-x86_64"
@@ -33,7 +33,8 @@ cp "$root/toolbox/demo_graphmatch.m" "$root/COPYING" "$outdir/"
 echo "$outdir"
 
 if [ -n "$zipdir" ]; then
-    version=$(sed -n 's/^project(graphmatch LANGUAGES CXX VERSION \([0-9.]*\))$/\1/p' "$root/CMakeLists.txt")
+    version=$(sed -n 's/^version *= *\([0-9.]*\) *$/\1/p' "$root/mex_functions.txt")
+    [ -n "$version" ] || { echo "cannot read the version from $root/mex_functions.txt" >&2; exit 1; }
     mkdir -p "$zipdir"
     zipdir=$(cd "$zipdir" && pwd)
     stage=$(mktemp -d)

@@ -1,9 +1,12 @@
 function test_compiler_flags()
 %TEST_COMPILER_FLAGS The flags build_graphmatch gives MATLAB's mex for each
-%   compiler: no fused multiply-add and no x87 arithmetic for GCC, MinGW and
-%   Clang (CXXFLAGS), precise floating point for Visual C++ (COMPFLAGS).
+%   compiler: the flags line of mex_functions.txt in CXXOPTIMFLAGS (after mex's
+%   own -O2) and no x87 arithmetic for GCC, MinGW and Clang, precise floating
+%   point for Visual C++ (COMPFLAGS); and that line itself asks for exact
+%   numerics.
 here = fileparts(mfilename('fullpath'));
-source = fullfile(here, '..', '..', 'toolbox', 'private', 'graphmatch_compiler_flags.m');
+root = fullfile(here, '..', '..');
+source = fullfile(root, 'toolbox', 'private', 'graphmatch_compiler_flags.m');
 % A private function: called from a copy outside its folder.
 folder = tempname();
 mkdir(folder);
@@ -12,17 +15,30 @@ copyfile(source, folder);
 addpath(folder);
 restore_path = onCleanup(@() rmpath(folder));
 
+manifest = fileread(fullfile(root, 'mex_functions.txt'));
+line = regexp(manifest, '(?m)^flags\s*=\s*([^\r\n]*?)\s*$', 'tokens', 'once');
+expect_true(numel(line) == 1, 'mex_functions.txt has no flags line');
+flags = line{1};
+words = strsplit(flags);
+for wanted = {'-O3', '-ffp-contract=off', '-fno-fast-math'}
+    expect_true(any(strcmp(words, wanted{1})), 'the manifest''s flags "%s" lack %s', flags, wanted{1});
+end
+expect_true(isempty(regexp(flags, '-ffast-math|-Ofast|-march=|-funsafe-math', 'once')), ...
+            'the manifest''s flags "%s" allow inexact arithmetic or CPU-specific code', flags);
+
+optim = ['CXXOPTIMFLAGS=$CXXOPTIMFLAGS ' flags];
 %        manufacturer  win32  expected flags
-cases = {'GNU',        false, 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'
-         'GNU',        true,  'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -msse2 -mfpmath=sse'
-         'Apple',      false, 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'
-         'Microsoft',  false, 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'
-         'Microsoft',  true,  'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
+cases = {'GNU',        false, {'CXXFLAGS=$CXXFLAGS -std=c++17', optim}
+         'GNU',        true,  {'CXXFLAGS=$CXXFLAGS -std=c++17 -msse2 -mfpmath=sse', optim}
+         'Apple',      false, {'CXXFLAGS=$CXXFLAGS -std=c++17', optim}
+         'Microsoft',  false, {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'}
+         'Microsoft',  true,  {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'}};
 for k = 1:size(cases, 1)
-    flags = graphmatch_compiler_flags(cases{k, 1}, cases{k, 2});
-    expect_true(iscellstr(flags) && numel(flags) == 1 && strcmp(flags{1}, cases{k, 3}), ...
+    actual = graphmatch_compiler_flags(cases{k, 1}, cases{k, 2}, flags);
+    expected = cases{k, 3};
+    expect_true(iscellstr(actual) && isequal(actual, expected), ...
                 '%s (32-bit Windows: %d) gets "%s" where "%s" was expected', cases{k, 1}, cases{k, 2}, ...
-                strjoin(flags, ' '), cases{k, 3});
+                strjoin(actual, '" "'), strjoin(expected, '" "'));
 end
 end
 
