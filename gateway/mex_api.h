@@ -1,8 +1,9 @@
 // The one place where the toolbox's MEX files meet their host. Everything
 // they need of MATLAB goes through these few functions, so that the same
 // sources build against MATLAB's or Octave's mex.h and against the embedded
-// host of this project (EMBEDDED_MEX_HOST), and a difference between hosts is
-// absorbed here rather than in the entry points or the cores.
+// host of this project (host/mex.h, found first on the include path of its
+// builds), and a difference between hosts is absorbed here rather than in the
+// entry points or the cores.
 #pragma once
 
 #include <cstddef>

@@ -74,10 +74,8 @@ double* mxGetPi(const mxArray* array) { return dataOrNull(array->imag); }
 void* mxGetData(const mxArray* array) { return dataOrNull(array->real); }
 mxClassID mxGetClassID(const mxArray* array) { return array->classId; }
 bool mxIsDouble(const mxArray* array) { return array->classId == mxDOUBLE_CLASS; }
-bool mxIsSingle(const mxArray* array) { return array->classId == mxSINGLE_CLASS; }
 bool mxIsInt32(const mxArray* array) { return array->classId == mxINT32_CLASS; }
 bool mxIsUint32(const mxArray* array) { return array->classId == mxUINT32_CLASS; }
-bool mxIsLogical(const mxArray* array) { return array->classId == mxLOGICAL_CLASS; }
 bool mxIsChar(const mxArray* array) { return array->classId == mxCHAR_CLASS; }
 bool mxIsComplex(const mxArray* array) { return array->complex; }
 bool mxIsSparse(const mxArray* array) { return array->sparse; }

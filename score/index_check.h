@@ -1,13 +1,8 @@
-// A fast test that every candidate index of a list names an element.
+// The third-order score with the check that every candidate index names an
+// element of the assignment folded into the same pass.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-
-// True when every one of values[0 .. count-1] lies in 0 .. limit-1. One
-// branch-free pass that the compiler vectorises: the entry point runs it on
-// every call, and it costs a fraction of the score it guards.
-bool allIndicesBelow(const std::int32_t* values, std::size_t count, std::int32_t limit);
 
 // thirdOrderScore with the check folded in: false, with *score untouched,
 // when an index of the first three columns lies outside 0 .. elements-1;

@@ -6,14 +6,14 @@
 
 namespace {
 
-// Adds the terms of entries begin .. end-1 to sum, one after another.
+// The terms of every entry added one after another, from 0.
 template <FactorOrder order>
-double addTerms(double sum, const std::int32_t* indices, const double* v, std::size_t count, const double* x,
-                std::size_t begin, std::size_t end) {
+double sumOfTerms(const std::int32_t* indices, const double* v, std::size_t count, const double* x) {
     const std::int32_t* first = indices;
     const std::int32_t* second = indices + count;
     const std::int32_t* third = indices + 2 * count;
-    for (std::size_t e = begin; e < end; ++e) {
+    double sum = 0.0;
+    for (std::size_t e = 0; e < count; ++e) {
         const double xi = x[first[e]], xj = x[second[e]], xk = x[third[e]];
         if constexpr (order == FactorOrder::AssignmentFirst)
             sum = sum + xi * v[e] * xj * xk;
@@ -21,11 +21,6 @@ double addTerms(double sum, const std::int32_t* indices, const double* v, std::s
             sum = sum + xj * xk * xi * v[e];
     }
     return sum;
-}
-
-template <FactorOrder order>
-double sumOfTerms(const std::int32_t* indices, const double* v, std::size_t count, const double* x) {
-    return addTerms<order>(0.0, indices, v, count, x, 0, count);
 }
 
 }  // namespace
@@ -45,22 +40,6 @@ void thirdOrderScoreInOrder(const std::int32_t* indices, const double* values, s
 void thirdOrderScore(const std::int32_t* indices, const double* values, std::int32_t count,
                      const double* assignment, double* score) {
     thirdOrderScoreInOrder(indices, values, count, assignment, score, kTargetFactorOrder);
-}
-
-bool allIndicesBelow(const std::int32_t* values, std::size_t count, std::int32_t limit) {
-    if (limit <= 0) return count == 0;
-    // Seen as unsigned, a negative index is at least 2^31 > limit - 1, so one
-    // comparison covers both ends; the flags of a block are OR-ed together and
-    // the block's verdict taken once, so the loop has no branch per index.
-    const auto bound = static_cast<std::uint32_t>(limit);
-    constexpr std::size_t kBlock = 4096;
-    for (std::size_t start = 0; start < count; start += kBlock) {
-        const std::size_t end = count - start < kBlock ? count : start + kBlock;
-        std::uint32_t outside = 0;
-        for (std::size_t k = start; k < end; ++k) outside |= static_cast<std::uint32_t>(values[k]) >= bound;
-        if (outside) return false;
-    }
-    return true;
 }
 
 bool checkedThirdOrderScore(const std::int32_t* indices, const double* values, std::int32_t count,

@@ -164,9 +164,7 @@ TEST(CheckedScore, RejectsEveryIndexOutsideTheAssignmentAndKeepsTheBitsOtherwise
             EXPECT_FALSE(checkedThirdOrderScore(broken.data(), values.data(), count, x.data(), elements, &untouched))
                 << position << ", " << bad;
             EXPECT_EQ(untouched, -1.0);
-            EXPECT_FALSE(allIndicesBelow(broken.data(), broken.size(), elements));
         }
-    EXPECT_TRUE(allIndicesBelow(indices.data(), indices.size(), elements));
     double empty = -1.0;
     EXPECT_TRUE(checkedThirdOrderScore(nullptr, nullptr, 0, nullptr, 0, &empty));
     EXPECT_EQ(empty, 0.0);

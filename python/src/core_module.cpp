@@ -312,5 +312,4 @@ PYBIND11_MODULE(_core, m) {
     m.def("synthetic_problem", &syntheticProblem, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
           py::arg("seed"));
     m.def("pipeline_option_names", &pipelineOptionNames);
-    m.attr("pointer_bits") = static_cast<int>(8 * sizeof(void*));
 }
