@@ -24,13 +24,16 @@ interpreter lock is released while a core runs, so threads can run calls side
 by side. ``graphmatch.sweep`` runs many matching problems, serially or on a
 Dask cluster.
 """
+from importlib import metadata
+
 import numpy as np
 
 from . import _core
 from . import _arguments as _a
 
 __all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "synthetic_problem"]
-__version__ = "1.0.0"
+# The version setup.py took from the toolbox's manifest.
+__version__ = metadata.version("graphmatch")
 
 #: Names of the settings that ``match_points`` takes as keyword arguments.
 PIPELINE_OPTIONS = tuple(_core.pipeline_option_names())

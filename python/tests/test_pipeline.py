@@ -125,3 +125,11 @@ def test_synthetic_problem_is_the_programs():
     assert all(np.array_equal(a, b) for a, b in zip((P1, P2, truth), again))
     with pytest.raises(ValueError):
         graphmatch.synthetic_problem(inliers=-1)
+
+
+def test_version_is_the_manifests():
+    import os
+    manifest = os.path.join(os.path.dirname(__file__), "..", "..", "mex_functions.txt")
+    with open(manifest) as lines:
+        version = next(line.split("=", 1)[1].strip() for line in lines if line.split("=")[0].strip() == "version")
+    assert graphmatch.__version__ == version
