@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "candidates.h"
-#include "pipeline.h"
+#include "affinities.h"
+#include "synthetic.h"
 #include "point_index.h"
 #include "point_set_matching.h"
 #include "random_walk.h"

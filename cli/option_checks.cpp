@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "checked_output.h"
-#include "pipeline.h"
+#include "point_set.h"
 #include "point_set_matching.h"
 
 namespace cli {

@@ -10,7 +10,7 @@
 #include <numeric>
 #include <vector>
 
-#include "pipeline.h"
+#include "affinities.h"
 
 namespace matching {
 namespace detail {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline.h"
+#include "affinities.h"
 
 namespace matching {
 

@@ -10,7 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "pipeline.h"
+#include "settings.h"
+#include "synthetic.h"
 
 namespace matching {
 

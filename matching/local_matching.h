@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "candidates.h"
-#include "pipeline.h"
+#include "affinities.h"
+#include "point_set.h"
+#include "settings.h"
 
 namespace matching {
 

@@ -1,7 +1,7 @@
 // Coordinates brought to a common scale before they are described.
 #pragma once
 
-#include "pipeline.h"
+#include "point_set.h"
 
 namespace matching {
 

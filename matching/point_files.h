@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline.h"
+#include "dense_matching.h"
 
 namespace matching {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline.h"
+#include "point_set.h"
 
 namespace matching {
 

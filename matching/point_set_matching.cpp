@@ -56,7 +56,7 @@ std::vector<int> toPipelineOrder(const ProblemAffinities& problem, const std::ve
 
 Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Method method, const PipelineParameters& p,
                     double& score) {
-    Matching found = matchPoints(method, a, problem.n1, problem.n2, p);
+    Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
     if (!p.refine) return found;
     std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);

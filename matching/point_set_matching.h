@@ -13,7 +13,7 @@
 #include <random>
 
 #include "local_matching.h"
-#include "pipeline.h"
+#include "dense_matching.h"
 #include "sampling.h"
 
 namespace matching {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "pipeline.h"
+#include "affinities.h"
 
 namespace matching {
 

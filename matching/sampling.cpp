@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "affinities.h"
 #include "point_index.h"
 
 namespace matching {

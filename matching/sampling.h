@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "pipeline.h"
+#include "point_set.h"
+#include "settings.h"
 
 namespace matching {
 

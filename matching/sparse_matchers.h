@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "candidates.h"
-#include "pipeline.h"
+#include "affinities.h"
 
 namespace matching {
 

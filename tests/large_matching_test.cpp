@@ -10,7 +10,8 @@
 
 #include "local_matching.h"
 #include "normalisation.h"
-#include "pipeline.h"
+#include "dense_matching.h"
+#include "synthetic.h"
 #include "point_files.h"
 #include "point_index.h"
 #include "point_set_matching.h"

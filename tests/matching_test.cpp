@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "assignment.h"
-#include "pipeline.h"
+#include "dense_matching.h"
+#include "synthetic.h"
 #include "point_files.h"
 #include "sampling.h"
 #include "triangle_descriptors.h"
@@ -291,7 +292,7 @@ TEST(Pipeline, BothMethodsMatchANoiseFreeProblemExactly) {
     const auto triangles = sampleTriangles(15, 30, random);
     const Affinities a = buildAffinities(problem.first, problem.second, triangles, 15, 0.0);
     for (Method method : {Method::RandomWalk, Method::PowerIteration}) {
-        const Matching m = matchPoints(method, a, 15, 15, parameters);
+        const Matching m = matchAffinities(method, a, 15, 15, parameters);
         EXPECT_EQ(accuracy(m.match, problem.truth, 15), 1.0) << methodName(method);
         EXPECT_DOUBLE_EQ(matchingScore(a, m.match, 15, 15), matchingScore(a, problem.truth, 15, 15));
         for (double c : m.confidence) EXPECT_TRUE(c >= 0.0 && c <= 1.0);

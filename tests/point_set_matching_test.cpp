@@ -13,7 +13,8 @@
 
 #include "experiment.h"
 #include "normalisation.h"
-#include "pipeline.h"
+#include "dense_matching.h"
+#include "synthetic.h"
 #include "point_set_matching.h"
 #include "sampling.h"
 #include "sweep_plot.h"

@@ -6,7 +6,8 @@
 #include <array>
 #include <random>
 
-#include "pipeline.h"
+#include "affinities.h"
+#include "synthetic.h"
 #include "point_set_matching.h"
 #include "refinement.h"
 

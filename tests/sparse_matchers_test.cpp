@@ -17,7 +17,8 @@
 
 #include "assignment.h"
 #include "candidates.h"
-#include "pipeline.h"
+#include "dense_matching.h"
+#include "synthetic.h"
 #include "point_index.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"

@@ -17,7 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "pipeline.h"
+#include "dense_matching.h"
+#include "synthetic.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"

@@ -1,24 +1,18 @@
-#include "pipeline.h"
+#include "affinities.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
 
 #include <nanoflann.hpp>
 
-#include "assignment.h"
-#include "power_iteration.h"
-#include "random_walk.h"
 #include "sampling.h"
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
 
 namespace matching {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The descriptors of the stored set-2 triangles, one per triangle, as a
 // nanoflann point cloud.
@@ -257,47 +251,6 @@ Affinities searchAffinities(const std::vector<double>& listed, const std::vector
 
 }  // namespace
 
-SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
-    if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::normal_distribution<double> gaussian(0.0, 1.0);
-    const auto draw = [&] { return p.gaussianPoints ? gaussian(random) : unit(random); };
-    const int n1 = p.inliers + (p.outliersInBoth ? p.outliers : 0);
-    const int n2 = p.inliers + p.outliers;
-
-    SyntheticProblem problem;
-    problem.inliers = p.inliers;
-    problem.first.xy.resize(2 * static_cast<std::size_t>(n1));
-    for (double& coordinate : problem.first.xy) coordinate = draw();
-
-    const double angle = p.rotate ? 2.0 * kPi * unit(random) : 0.0;
-    const double scale = p.scaleMin + (p.scaleMax - p.scaleMin) * unit(random);
-    const double c = std::cos(angle), s = std::sin(angle);
-    std::vector<double> moved(2 * static_cast<std::size_t>(n2));
-    for (int i = 0; i < p.inliers; ++i) {
-        const double x = problem.first.xy[2 * i], y = problem.first.xy[2 * i + 1];
-        moved[2 * i] = scale * (c * x - s * y) + p.noise * gaussian(random);
-        moved[2 * i + 1] = scale * (s * x + c * y) + p.noise * gaussian(random);
-    }
-    for (int i = p.inliers; i < n2; ++i) {  // outliers of set 2, spread over the same area
-        const double x = draw(), y = draw();
-        moved[2 * i] = scale * (c * x - s * y);
-        moved[2 * i + 1] = scale * (s * x + c * y);
-    }
-
-    std::vector<int> order(n2);  // set-2 position of each unshuffled point
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), random);
-    problem.second.xy.resize(moved.size());
-    problem.truth.assign(n1, -1);
-    for (int i = 0; i < n2; ++i) {
-        problem.second.xy[2 * order[i]] = moved[2 * i];
-        problem.second.xy[2 * order[i] + 1] = moved[2 * i + 1];
-        if (i < p.inliers) problem.truth[i] = order[i];
-    }
-    return problem;
-}
-
 std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937_64& random) {
     if (points < 3) throw std::invalid_argument("a triangle needs at least three points");
     std::uniform_int_distribution<int> pick(0, points - 1);
@@ -355,92 +308,6 @@ Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                             [](std::uint32_t t, int r, const std::int32_t*) {
                                 return 3 * static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(r);
                             });
-}
-
-std::vector<double> matchConfidence(const std::vector<double>& gain, int n1, int n2, const std::vector<int>& match) {
-    // The best and second-best value of every column, so that the best
-    // alternative to (i, a) in column a is found without a scan per point.
-    std::vector<double> best(n2, 0.0), second(n2, 0.0);
-    std::vector<int> bestRow(n2, -1);
-    for (int i = 0; i < n1; ++i)
-        for (int a = 0; a < n2; ++a) {
-            const double g = gain[static_cast<std::size_t>(i) * n2 + a];
-            if (g > best[a]) {
-                second[a] = best[a];
-                best[a] = g;
-                bestRow[a] = i;
-            } else if (g > second[a]) {
-                second[a] = g;
-            }
-        }
-    std::vector<double> confidence(n1, 0.0);
-    for (int i = 0; i < n1; ++i) {
-        const int a = match[i];
-        if (a < 0) continue;
-        const double value = gain[static_cast<std::size_t>(i) * n2 + a];
-        if (!(value > 0.0)) continue;
-        double alternative = bestRow[a] == i ? second[a] : best[a];
-        for (int b = 0; b < n2; ++b)
-            if (b != a) alternative = std::max(alternative, gain[static_cast<std::size_t>(i) * n2 + b]);
-        confidence[i] = alternative >= value ? 0.0 : 1.0 - alternative / value;
-    }
-    return confidence;
-}
-
-const char* methodName(Method method) {
-    return method == Method::RandomWalk ? "random walk (dravel)" : "power iteration (sunmere)";
-}
-
-Matching matchPoints(Method method, const Affinities& affinities, int n1, int n2,
-                     const PipelineParameters& p) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::size_t K = static_cast<std::size_t>(n1) * n2;
-    std::vector<double> result(K, 0.0);
-    if (method == Method::RandomWalk) {
-        const std::vector<double> X(K, 1.0 / static_cast<double>(K));
-        randomWalkMatch(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, affinities.indices.data(),
-                        affinities.values.data(), affinities.count(), p.walkIterations, p.walkAlpha, result.data());
-    } else {
-        // sunmere normalises runs of N consecutive candidates (blocks) and
-        // every N-th candidate (stripes). Candidate i + a * n1 is passed as
-        // i * n2 + a, so that its blocks are the candidates of one set-1
-        // point and its stripes those of one set-2 point, whatever the shape.
-        std::vector<std::int32_t> indices(affinities.indices.size());
-        for (std::size_t e = 0; e < indices.size(); ++e) {
-            const std::int32_t k = affinities.indices[e];
-            indices[e] = (k % n1) * n2 + k / n1;
-        }
-        const std::vector<double> X(K, p.powerStart);
-        std::vector<double> byRow(K);
-        double score = 0.0;
-        runPowerIteration(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, indices.data(),
-                          affinities.values.data(), affinities.count(), p.powerWeighted, p.powerMode, byRow.data(),
-                          &score);
-        for (int i = 0; i < n1; ++i)
-            for (int a = 0; a < n2; ++a)
-                result[i + static_cast<std::size_t>(a) * n1] = byRow[static_cast<std::size_t>(i) * n2 + a];
-    }
-
-    // Discretise: the one-to-one matching of largest total value. A value
-    // that is not finite (a degenerate problem) counts as nothing.
-    std::vector<double> gain(K);
-    for (int i = 0; i < n1; ++i)
-        for (int a = 0; a < n2; ++a) {
-            const double value = result[i + static_cast<std::size_t>(a) * n1];
-            gain[static_cast<std::size_t>(i) * n2 + a] = std::isfinite(value) ? std::fabs(value) : 0.0;
-        }
-    Matching matching;
-    matching.match = maximumGainAssignment(gain, n1, n2);
-    matching.confidence = matchConfidence(gain, n1, n2, matching.match);
-    matching.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return matching;
-}
-
-double accuracy(const std::vector<int>& match, const std::vector<int>& truth, int inliers) {
-    if (inliers <= 0) return 1.0;
-    int correct = 0;
-    for (int i = 0; i < inliers; ++i) correct += match[i] >= 0 && match[i] == truth[i];
-    return static_cast<double>(correct) / inliers;
 }
 
 double matchingScore(const Affinities& affinities, const std::vector<int>& match, int n1, int n2) {

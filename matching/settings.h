@@ -1,0 +1,46 @@
+// The pipeline's settings, and its choice of matcher.
+#pragma once
+
+namespace matching {
+
+// The largest set 2 whose every triangle buildAffinities describes: about
+// 12 n^3 bytes with the search tree and the entries (180 MB at 250 points,
+// 300 neighbours of 7,500 set-1 triangles). Above the
+// pipeline's allTriplesMaxPoints (this by default) it samples set-2 triangles
+// instead, in a fixed budget of memory.
+constexpr int kAllTriplesMaxPoints = 250;
+
+// 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
+// choose the value from the problem (see chooseSettings).
+struct PipelineParameters {
+    int trianglesPerPoint = 0;   // random triangles that contain each point of set 1
+    int neighbours = 0;          // nearest set-2 descriptors taken per triangle
+    double affinityScale = 0.0;  // exp(-d^2 / scale)
+    int walkIterations = 100;
+    double walkAlpha = 0.5;
+    int powerMode = 2;
+    int powerWeighted = 1;
+    // sunmere adds its start to the accumulator in every iteration: a small
+    // uniform start keeps that constant prior from outweighing the affinities.
+    double powerStart = 0.1;
+    bool allowMirror = false;    // also try set 2 mirrored, keep the better score
+    // After the matcher, a local search on the third-order score (moves to
+    // free points and swaps) from its discretised result, and matchings
+    // grown from the first seedsPerTriangle entries of each set-1 triangle
+    // in about growthWork operations; the highest score is kept. The matcher
+    // alone misses the true matching on many problems where it scores highest
+    // (10 inliers against 200 outliers: walk 78%, with both 96%).
+    bool refine = true;
+    int seedsPerTriangle = 30;
+    double growthWork = 2.6e8;
+    // Above this size of set 2 its triangles are sampled, in a budget of
+    // this many descriptors (with their lists and search tree, about 30
+    // bytes each).
+    int allTriplesMaxPoints = kAllTriplesMaxPoints;
+    double sampledDescriptors = 25e6;
+};
+
+enum class Method { RandomWalk, PowerIteration };
+const char* methodName(Method method);
+
+}  // namespace matching
