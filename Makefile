@@ -49,11 +49,15 @@ test-threads:
 	$(CMAKE) --build build-threads -j $(JOBS) --target thread_safety_test
 	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.'
 
+# The MEX functions of the manifest, and a libFuzzer target for each.
+MEX_FUNCTIONS := $(shell sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' mex_functions.txt | grep -vxE 'shared|version|flags')
+FUZZ_TARGETS := $(addprefix fuzz_,$(MEX_FUNCTIONS))
+
 # libFuzzer targets, one per MEX file, with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang); each runs for FUZZ_SECONDS.
 build-fuzz:
 	$(CMAKE) -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_FUZZ=ON -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
-	$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_dravel fuzz_sunmere fuzz_tolbin fuzz_ostrane
+	$(CMAKE) --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: build-fuzz
 	bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)

@@ -21,6 +21,7 @@
 #include "option_checks.h"
 #include "dense_matching.h"
 #include "synthetic.h"
+#include "matching_svg.h"
 #include "point_files.h"
 #include "point_set_matching.h"
 #include "sweep_plot.h"

@@ -8,8 +8,9 @@
 #include <limits>
 #include <sstream>
 
-#include "point_files.h"
+#include "matching_svg.h"
 #include "point_index.h"
+#include "svg_text.h"
 
 namespace matching {
 namespace {
@@ -18,18 +19,6 @@ using Point = std::complex<double>;
 
 Point pointOf(const PointSet& set, int p) { return {set.xy[2 * p], set.xy[2 * p + 1]}; }
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char ch : text) switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
-        }
-    return out;
-}
 
 // Uniform scaling of a box of points into a square panel, y pointing up.
 struct Frame {
@@ -147,7 +136,7 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
             out << "<text class=\"number\" x=\"" << x + 5 << "\" y=\"" << y - 5 << "\">" << p + 1 << "</text>\n";
     };
     const auto text = [&](double x, double y, const std::string& content, const char* cls) {
-        out << "<text class=\"" << cls << "\" x=\"" << x << "\" y=\"" << y << "\">" << escaped(content) << "</text>\n";
+        out << "<text class=\"" << cls << "\" x=\"" << x << "\" y=\"" << y << "\">" << svgEscaped(content) << "</text>\n";
     };
 
     out << std::fixed << std::setprecision(2);

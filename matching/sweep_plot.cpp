@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "svg_text.h"
+
 namespace matching {
 namespace {
 
@@ -13,16 +15,6 @@ std::string number(double v) {
     return text;
 }
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -53,7 +45,7 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\" font-size=\"15\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"" << left << "\" y=\"28\" font-size=\"16\">" << escaped(caption) << "</text>\n";
+        << "<text x=\"" << left << "\" y=\"28\" font-size=\"16\">" << svgEscaped(caption) << "</text>\n";
     for (int tick = 0; tick <= 5; ++tick) {  // accuracy grid, every 20%
         const double y = py(tick / 5.0);
         out << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << left + plotW << "\" y2=\"" << y
@@ -111,7 +103,7 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
             out << "<line x1=\"" << left + plotW + 14 << "\" y1=\"" << ly << "\" x2=\"" << left + plotW + 44
                 << "\" y2=\"" << ly << "\" stroke=\"" << colour << "\" stroke-width=\"2.5\""
                 << (m == 1 ? " stroke-dasharray=\"8 4\"" : "") << "/>\n<text x=\"" << left + plotW + 50 << "\" y=\""
-                << ly + 5 << "\">" << escaped(label) << "</text>\n";
+                << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
         }
     out << "<text x=\"" << left + plotW + 14 << "\" y=\"" << top + 12 + 24 * legend + 6
         << "\" font-size=\"12\" fill=\"#555\">bands: ±1 standard error</text>\n</svg>\n";

@@ -14,6 +14,7 @@
 #include "assignment.h"
 #include "dense_matching.h"
 #include "synthetic.h"
+#include "matching_svg.h"
 #include "point_files.h"
 #include "sampling.h"
 #include "triangle_descriptors.h"

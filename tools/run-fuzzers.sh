@@ -13,7 +13,10 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 status=0
-for function in dravel sunmere tolbin ostrane; do
+# The MEX functions, as the manifest lists them.
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$source_dir/mex_functions.txt" | grep -vxE 'shared|version|flags')
+names=$(echo $functions | tr ' ' '|')
+for function in $functions; do
     work="$build/fuzz-corpus/$function"
     mkdir -p "$work"
     log="$build/fuzz-$function.log"
@@ -27,7 +30,7 @@ for function in dravel sunmere tolbin ostrane; do
         echo "fuzz $function: ${calls:-?} calls in ${seconds} s, no finding"
     else
         echo "fuzz $function: FINDING after ${calls:-?} calls (exit $result); see $log and $findings"
-        grep -E 'ERROR|SUMMARY|runtime error|^(dravel|sunmere|tolbin|ostrane):|timeout' "$log" | head -5
+        grep -E "ERROR|SUMMARY|runtime error|^($names):|timeout" "$log" | head -5
         status=1
     fi
 done
