@@ -31,9 +31,9 @@ GENERATOR = os.path.join(ROOT, "tools", "make-point-sets.py")
 
 def load_scorer():
     sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-    spec = importlib.util.spec_from_file_location("score_matches", os.path.join(ROOT, "tools", "score-matches.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("score_matches", os.path.join(ROOT, "tools", "score-matches.py"))
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
