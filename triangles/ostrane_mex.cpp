@@ -6,14 +6,6 @@
 #include "mex_api.h"
 #include "triangle_descriptors.h"
 
-namespace {
-
-// The largest point count whose cube, the column count of output 2, fits a
-// 32-bit signed integer.
-constexpr std::int32_t kMaxPoints2 = 1290;
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkArgCounts(nrhs, 4, nlhs, 2);
 
@@ -27,8 +19,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkNotComplex(prhs, {0, 1, 2});
     for (std::int32_t index = 0; index < 3; ++index) checkElementLimit(prhs, index);
     checkIndexRange(2, T, mexapi::elementsOf(prhs[2]), nPoints1);
-    if (nPoints2 > kMaxPoints2)
-        messages::raise("argument number 2 should have at most ", kMaxPoints2, " columns.");
+    if (nPoints2 > kMaxDescribedPoints)
+        messages::raise("argument number 2 should have at most ", kMaxDescribedPoints, " columns.");
 
     plhs[0] = mexapi::createMatrix(3, nT);
     double* F1 = mexapi::dataOf(plhs[0]);

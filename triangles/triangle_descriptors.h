@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The largest second set describeTriples takes: the count of its ordered
+// triples, nPoints2^3, the column count of ostrane's second output, fits a
+// 32-bit signed integer.
+constexpr std::int32_t kMaxDescribedPoints = 1290;
+
 // Written for a triple whose indices are not pairwise distinct; no real
 // descriptor takes this value.
 constexpr double kRepeatedIndexSentinel = -10.0;

@@ -236,8 +236,8 @@ def ostrane(P1, P2, T, fourth=None):
     for number, array in enumerate((p1, p2, t), start=1):
         _a.check_element_limit(array, number)
     triangles = _a.indices(t, 3, p1.shape[1])
-    if p2.shape[1] > 1290:
-        raise ValueError("argument number 2 should have at most 1290 columns.")
+    if p2.shape[1] > _core.ostrane_max_points:
+        raise ValueError(f"argument number 2 should have at most {_core.ostrane_max_points} columns.")
     return _core.ostrane(_a.doubles(p1), _a.doubles(p2), triangles)
 
 

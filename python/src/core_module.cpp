@@ -150,7 +150,8 @@ py::tuple ostrane(const Doubles& points1, const Doubles& points2, const Int32s& 
         throw py::value_error("point sets must be (2, n)");
     if (triangles.ndim() != 2 || triangles.shape(0) != 3) throw py::value_error("triangles must be (3, count)");
     const std::int32_t n1 = dimension(points1, 1), n2 = dimension(points2, 1), nT = dimension(triangles, 1);
-    if (n2 > 1290) throw py::value_error("at most 1290 points in the second set");
+    if (n2 > kMaxDescribedPoints)
+        throw py::value_error("at most " + std::to_string(kMaxDescribedPoints) + " points in the second set");
     const std::vector<std::int32_t> pinned = checkedIndices(triangles, n1);
     Doubles out1 = zeroMatrix(3, nT);
     Doubles out2 = zeroMatrix(3, n2 * n2 * n2);
@@ -313,4 +314,5 @@ PYBIND11_MODULE(_core, m) {
     m.def("synthetic_problem", &syntheticProblem, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
           py::arg("seed"));
     m.def("pipeline_option_names", &pipelineOptionNames);
+    m.attr("ostrane_max_points") = kMaxDescribedPoints;
 }
