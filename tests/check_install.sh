@@ -9,9 +9,11 @@ extension=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
+# The MEX functions, as the manifest lists them.
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$(dirname "$0")/../mex_functions.txt" | grep -vxE 'shared|version|flags')
 
 "$prefix/bin/graphmatch" --version | grep -q '^graphmatch '
-for name in dravel sunmere tolbin ostrane; do
+for name in $functions; do
     test -f "$prefix/lib/graphmatch/mex/$name$extension" || { echo "missing lib/graphmatch/mex/$name$extension"; exit 1; }
     test -f "$prefix/lib/graphmatch/mex/$name.m" || { echo "missing lib/graphmatch/mex/$name.m"; exit 1; }
 done
@@ -19,7 +21,7 @@ test -f "$prefix/share/doc/graphmatch/README.md"
 
 octave_dir="$prefix/share/graphmatch/octave"
 if [ -d "$octave_dir" ]; then
-    for name in dravel sunmere tolbin ostrane; do
+    for name in $functions; do
         test -f "$octave_dir/$name.mex" -a -f "$octave_dir/$name.m" || { echo "missing $octave_dir/$name.mex or .m"; exit 1; }
     done
     octave-cli --no-gui --norc --no-history --eval "
