@@ -35,6 +35,15 @@ double squaredDifference(const double* d, const double* e) {
     return a * a + b * b + c * c;
 }
 
+// The squared length of the shortest side of triangle (i, j, k).
+double shortestSquaredSide(const PointSet& points, std::int32_t i, std::int32_t j, std::int32_t k) {
+    const auto side = [&](std::int32_t p, std::int32_t q) {
+        const double dx = points.xy[2 * p] - points.xy[2 * q], dy = points.xy[2 * p + 1] - points.xy[2 * q + 1];
+        return dx * dx + dy * dy;
+    };
+    return std::min({side(i, j), side(j, k), side(k, i)});
+}
+
 // Squared difference between the descriptor of set-1 triangle (i, j, k) and
 // that of its image (a, b, c) in set 2, times the triangle's shortest squared
 // side: noise of a given size on the points moves the descriptor of a
@@ -45,11 +54,7 @@ double triangleDifference(const PointSet& first, const PointSet& second, std::in
     double d[3], e[3];
     tripleDescriptor(first.xy.data(), i, j, k, d);
     tripleDescriptor(second.xy.data(), a, b, c, e);
-    const auto side = [&](std::int32_t p, std::int32_t q) {
-        const double dx = first.xy[2 * p] - first.xy[2 * q], dy = first.xy[2 * p + 1] - first.xy[2 * q + 1];
-        return dx * dx + dy * dy;
-    };
-    return squaredDifference(d, e) * std::min({side(i, j), side(j, k), side(k, i)});
+    return squaredDifference(d, e) * shortestSquaredSide(first, i, j, k);
 }
 
 // Whether a set-1 triangle (i, j, k) tells where i's partner lies: the angle
@@ -381,7 +386,7 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
                                int k, const CandidateSet& candidates, double scale) {
     const int n1 = first.size();
-    // Each unordered triangle once, from its smallest vertex.
+    // Each unordered triangle once, whichever of its points listed it.
     std::vector<std::array<std::int32_t, 3>> triangles;
     const int m = std::min(k, kTriangleNeighbours);
     for (int i = 0; i < n1; ++i)
@@ -406,11 +411,7 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
     for (const auto& t : triangles) {
         double d[3];
         tripleDescriptor(first.xy.data(), t[0], t[1], t[2], d);
-        const auto side = [&](std::int32_t p, std::int32_t q) {
-            const double dx = first.xy[2 * p] - first.xy[2 * q], dy = first.xy[2 * p + 1] - first.xy[2 * q + 1];
-            return dx * dx + dy * dy;
-        };
-        const double shortest = std::min({side(t[0], t[1]), side(t[1], t[2]), side(t[2], t[0])});
+        const double shortest = shortestSquaredSide(first, t[0], t[1], t[2]);
         const auto [r0, e0] = rowOf(t[0]);
         const auto [r1, e1] = rowOf(t[1]);
         const auto [r2, e2] = rowOf(t[2]);

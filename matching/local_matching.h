@@ -39,9 +39,10 @@ double matchedTriangleScale(const PointSet& first, const PointSet& second, const
 void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
                   double scale, std::vector<int>& match);
 
-// For each set-1 point, the `count` set-2 points nearest to where the
+// For each set-1 point: the `count` set-2 points nearest to where the
 // similarity fitted to its matched neighbours (trimmed, from at least three;
-// else the similarity of the whole matching) takes it, and its own partner.
+// else the similarity of the whole matching) takes it, the `count` nearest to
+// where the similarity of the whole matching takes it, and its own partner.
 CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
                                int k, const std::vector<int>& match, int count);
 
