@@ -10,6 +10,8 @@
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace {
 
 // n x n assignment with `perCandidate` random third-order entries per candidate.

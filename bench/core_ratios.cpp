@@ -25,6 +25,8 @@
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 #ifdef GRAPHMATCH_WITH_PREVIOUS
 void previousRandomWalkMatch(const double*, std::int32_t, std::int32_t, const std::int32_t*, const double*,
                              std::int32_t, const std::int32_t*, const double*, std::int32_t,

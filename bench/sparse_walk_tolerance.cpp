@@ -33,6 +33,8 @@
 #include "sparse_refinement.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 using namespace matching;
 
 namespace {

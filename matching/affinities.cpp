@@ -11,6 +11,8 @@
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace matching {
 namespace {
 

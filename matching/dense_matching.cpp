@@ -8,6 +8,8 @@
 #include "power_iteration.h"
 #include "random_walk.h"
 
+using namespace graphmatch;  // the cores
+
 namespace matching {
 
 std::vector<double> matchConfidence(const std::vector<double>& gain, int n1, int n2, const std::vector<int>& match) {

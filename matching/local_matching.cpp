@@ -12,6 +12,8 @@
 #include "sparse_refinement.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace matching {
 namespace {
 

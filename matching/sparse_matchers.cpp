@@ -10,6 +10,8 @@
 #include "power_iteration.h"
 #include "random_walk.h"
 
+using namespace graphmatch;  // the cores
+
 namespace matching {
 namespace {
 

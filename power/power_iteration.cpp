@@ -21,6 +21,8 @@
 #define GM_ALWAYS_INLINE inline
 #endif
 
+namespace graphmatch {
+
 namespace {
 
 constexpr int kIterations = 100;
@@ -291,3 +293,5 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
         normalise(y, x, rows, cols, mode, norms, avx2);
     }
 }
+
+}  // namespace graphmatch

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace graphmatch {
+
 // Normalisation modes; any value other than these two selects one block pass.
 constexpr std::int32_t kGlobalNormalisation = 0;
 constexpr std::int32_t kBlockStripeSweeps = 2;
@@ -18,3 +20,5 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        const std::int32_t* idx2, const double* val2, std::int32_t count2,
                        const std::int32_t* idx3, const double* val3, std::int32_t count3,
                        std::int32_t weighted, std::int32_t mode, double* Xout, double* score);
+
+}  // namespace graphmatch

@@ -5,6 +5,7 @@
 #include "mex_api.h"
 #include "power_iteration.h"
 
+using graphmatch::runPowerIteration;
 using mexapi::asInt32;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

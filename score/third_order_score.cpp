@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace graphmatch {
+
 namespace {
 
 // The terms of every entry added one after another, from 0.
@@ -80,3 +82,5 @@ bool checkedThirdOrderScore(const std::int32_t* indices, const double* values, s
     *score = sum;
     return true;
 }
+
+}  // namespace graphmatch

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace graphmatch {
+
 // The order in which the four factors of a term are multiplied. The 64-bit
 // build of tolbin uses the first, the 32-bit build the second; they can differ
 // in the last bit.
@@ -26,3 +28,5 @@ void thirdOrderScore(const std::int32_t* indices, const double* values, std::int
 // The same with an explicit factor order.
 void thirdOrderScoreInOrder(const std::int32_t* indices, const double* values, std::int32_t count,
                             const double* assignment, double* score, FactorOrder order);
+
+}  // namespace graphmatch

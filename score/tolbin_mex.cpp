@@ -8,6 +8,8 @@
 #include "mex_api.h"
 #include "third_order_score.h"
 
+using graphmatch::checkedThirdOrderScore;
+
 namespace {
 
 // Everything the score reads must exist: int32 indices with three columns,

@@ -17,6 +17,8 @@
 #include "triangle_descriptors.h"
 #include "triangle_table.h"
 
+using namespace graphmatch;  // the cores
+
 namespace {
 
 std::vector<double> randomValues(std::size_t n, unsigned seed, double low, double high) {

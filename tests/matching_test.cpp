@@ -19,6 +19,8 @@
 #include "sampling.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 using namespace matching;
 
 namespace {

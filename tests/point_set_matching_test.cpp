@@ -20,6 +20,8 @@
 #include "sweep_plot.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 using namespace matching;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "power_iteration.h"
 #include "vectors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace {
 
 struct Lists {

@@ -22,6 +22,8 @@
 #include "third_order_score.h"
 #include "vectors.h"
 
+using namespace graphmatch;  // the cores
+
 using embedded::ArrayPtr;
 using embedded::makeDoubles;
 using embedded::makeInt32s;

@@ -7,6 +7,8 @@
 #include "third_order_score.h"
 #include "vectors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace {
 
 double score(const std::vector<std::int32_t>& indices, const std::vector<double>& values,

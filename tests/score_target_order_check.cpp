@@ -8,6 +8,8 @@
 
 #include "third_order_score.h"
 
+using namespace graphmatch;  // the cores
+
 int main() {
     const std::int32_t indices[] = {2, 1, 0, 2, 0, 3, 1, 0, 1, 2, 0, 0, 0, 2, 3, 0, 4, 1};
     const double values[] = {0x1.7bc299bad4db8p-3,  0x1.c6f4fadd8d448p-3, -0x1.7138f06133f68p-2,

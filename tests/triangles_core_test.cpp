@@ -8,6 +8,8 @@
 #include "mex_harness.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace {
 
 struct Descriptor {

@@ -9,6 +9,8 @@
 #include "random_walk.h"
 #include "vectors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace {
 
 const std::int32_t* int32s(const mxArray* a) { return static_cast<const std::int32_t*>(mxGetData(a)); }

@@ -6,6 +6,9 @@
 #include "mex_api.h"
 #include "triangle_descriptors.h"
 
+using graphmatch::describeTriples;
+using graphmatch::kMaxDescribedPoints;
+
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkArgCounts(nrhs, 4, nlhs, 2);
 

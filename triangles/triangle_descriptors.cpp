@@ -15,6 +15,8 @@
 #define GM_X86 0
 #endif
 
+namespace graphmatch {
+
 namespace {
 
 struct Unit {
@@ -169,3 +171,5 @@ void describeTriples(const double* points1, std::int32_t /*nPoints1*/, const dou
     if (nPoints2 < 1) return;
     describeAllTriples(points2, static_cast<std::size_t>(nPoints2), out2, cpuHasAvx2ForTriangles());
 }
+
+}  // namespace graphmatch

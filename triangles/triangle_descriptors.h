@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace graphmatch {
+
 // The largest second set describeTriples takes: the count of its ordered
 // triples, nPoints2^3, the column count of ostrane's second output, fits a
 // 32-bit signed integer.
@@ -26,3 +28,5 @@ void tripleDescriptor(const double* points, std::int32_t a, std::int32_t b, std:
 void describeTriples(const double* points1, std::int32_t nPoints1, const double* points2,
                      std::int32_t nPoints2, const std::int32_t* triangles, std::int32_t nT,
                      double* out1, double* out2);
+
+}  // namespace graphmatch

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace graphmatch {
+
 // True when this CPU can run the AVX2 path.
 bool cpuHasAvx2ForTriangles();
 
@@ -11,3 +13,5 @@ bool cpuHasAvx2ForTriangles();
 // points, in column (j*n + k)*n + l; avx2 selects the AVX2 instructions (only
 // on a CPU that has them), otherwise the portable path. Same bits either way.
 void describeAllTriples(const double* points, std::size_t n, double* out2, bool avx2);
+
+}  // namespace graphmatch

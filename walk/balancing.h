@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace graphmatch {
+
 enum class VectorPath {
     Portable,  // SSE2 on x86-64: runs everywhere
     Avx2,      // chosen at run time when the CPU has AVX2
@@ -26,3 +28,5 @@ void balanceRowsThenColumns(double* Z, double* spare, double* rowSums, std::size
 // same terms summed in any order.
 bool changeExceeds(double fastSum, const double* after, const double* before, std::size_t count,
                    double tolerance);
+
+}  // namespace graphmatch

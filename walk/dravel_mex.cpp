@@ -5,6 +5,7 @@
 #include "mex_api.h"
 #include "random_walk.h"
 
+using graphmatch::randomWalkMatch;
 using mexapi::asInt32;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -17,6 +17,8 @@
 #define GM_X86 0
 #endif
 
+namespace graphmatch {
+
 namespace {
 
 constexpr double kInflationFactor = 30.0;
@@ -300,3 +302,5 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
         std::copy(out, out + size, x.begin());
     }
 }
+
+}  // namespace graphmatch

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace graphmatch {
+
 // The balancing and the outer iteration stop once a change is at or below
 // 0.1 to the 12th and to the 6th power. Those are these doubles, 3 and 2 units
 // in the last place above the nearest doubles to 1e-12 and 1e-6 (a C++17
@@ -32,3 +34,5 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
                      const std::int32_t* indices2, const double* values2, std::int32_t count2,
                      const std::int32_t* indices3, const double* values3, std::int32_t count3,
                      std::int32_t maxIter, double alpha, double* out);
+
+}  // namespace graphmatch

@@ -25,6 +25,8 @@
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
 
+using namespace graphmatch;  // the cores
+
 namespace py = pybind11;
 
 namespace {
