@@ -106,11 +106,13 @@ python:
 
 # Each core against a plain transcription of its loops and against its floor,
 # side by side in one run (BENCH_ARGS=--quick for the small sizes only).
-# PREVIOUS=<source tree> also times the cores of that tree. Then the pipeline
-# (bench-pipeline).
+# PREVIOUS=<source tree> also times the cores of that tree. Then the Octave
+# MEX files against the transcriptions built as MEX files, in one Octave run,
+# and the pipeline (bench-pipeline).
 bench: configure-bench
 	$(CMAKE) --build build-bench -j $(JOBS) --target core_ratios graphmatch
 	./build-bench/bench/core_ratios $(BENCH_ARGS)
+	bash bench/octave_bench.sh build-bench/octave $(BENCH_ARGS)
 	$(PIPELINE_BENCH)
 
 # `graphmatch match` end to end on generated problems of 100 to 10,000 points:

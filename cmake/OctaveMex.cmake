@@ -3,7 +3,6 @@
 # Target `octave_mex`; skipped with a message when mkoctfile is not found.
 
 find_program(MKOCTFILE_EXECUTABLE mkoctfile)
-find_program(OCTAVE_CLI_EXECUTABLE octave-cli)
 set(OCTAVE_MEX_DIRECTORY "${CMAKE_BINARY_DIR}/octave")
 
 if(NOT MKOCTFILE_EXECUTABLE)
