@@ -19,16 +19,6 @@ constexpr double kInflationFactor = 30.0;
 constexpr int kPowerIterations = 100;
 constexpr int kPowerSweeps = 10;
 
-// Sum of (p[k] - q[k])^2 in index order from 0.
-double sumOfSquaredDifferences(const double* p, const double* q, std::size_t count) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double d = p[k] - q[k];
-        sum += d * d;
-    }
-    return sum;
-}
-
 // An entry of the walk: its three candidates and its affinity over the
 // largest candidate degree.
 struct WalkEntry {

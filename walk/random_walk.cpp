@@ -19,6 +19,16 @@
 
 namespace graphmatch {
 
+// Sum of (p[k] - q[k])^2 in index order from 0.
+double sumOfSquaredDifferences(const double* p, const double* q, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double d = p[k] - q[k];
+        sum += d * d;
+    }
+    return sum;
+}
+
 namespace {
 
 constexpr double kInflationFactor = 30.0;
@@ -31,16 +41,6 @@ struct Triples {
     const std::int32_t* c;
     std::size_t count;
 };
-
-// Sum of (p[k] - q[k])^2 in index order from 0.
-double sumOfSquaredDifferences(const double* p, const double* q, std::size_t count) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double d = p[k] - q[k];
-        sum += d * d;
-    }
-    return sum;
-}
 
 #if defined(__GNUC__)
 #define GM_ALWAYS_INLINE inline __attribute__((always_inline))

@@ -3,6 +3,7 @@
 // inflation and row-then-column balancing, until the iterate settles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace graphmatch {
@@ -18,6 +19,10 @@ constexpr double kOuterTolerance = 0x1.0c6f7a0b5ed8fp-20;  // std::pow(0.1, 6)
 // s = sum of values[0 .. count-1] in index order, then values[k] /= s.
 // No guard against s = 0. Does nothing for count <= 0.
 void normalizeSum(double* values, std::int32_t count);
+
+// Sum of (p[k] - q[k])^2 over k = 0 .. count-1, in index order from 0: the
+// change of an iterate.
+double sumOfSquaredDifferences(const double* p, const double* q, std::size_t count);
 
 // The first strictly greatest of values[0 .. count-1]; count >= 1.
 double maxValue(const double* values, std::int32_t count);
