@@ -1,102 +1,64 @@
 #include "argument_checks.h"
 
-#include <cstddef>
-
-#include "messages.h"
+#include <cstring>
 
 namespace {
 
-// Compares in the host's own size type, so that a dimension beyond the
-// 32-bit range can never pass for a small requirement.
-bool meets(std::size_t dimension, std::int32_t requirement) {
-    return requirement >= 0 && dimension == static_cast<std::size_t>(requirement);
+// A message's text, held in the frame that raises it: every host copies the
+// text inside mexErrMsgTxt, so nothing has to outlive the raise and no state
+// is shared between calls or threads.
+struct Text {
+    static constexpr std::size_t kCapacity = 512;  // every message is a short line
+    char chars[kCapacity];
+};
+
+arguments::Shape shapeOf(const mxArray* array) {
+    arguments::Shape shape;
+    shape.rows = mexapi::rowsOf(array);
+    shape.cols = mexapi::colsOf(array);
+    shape.isDouble = mexapi::isDouble(array);
+    shape.isInt32 = mexapi::isInt32(array);
+    shape.sparse = mexapi::isSparse(array);
+    shape.complex = mexapi::isComplex(array);
+    return shape;
 }
 
-constexpr std::size_t kMaxCount = 2147483647;
+class HostIndices final : public arguments::IndexValues {
+public:
+    HostIndices(const mxArray** prhs, bool readByCore) : prhs_(prhs), readByCore_(readByCore) {}
+    const std::int32_t* indicesOf(int argument) const override {
+        return readByCore_ ? nullptr : mexapi::int32DataOf(prhs_[argument]);
+    }
 
-// The dimension as a 32-bit count; one beyond the range is stored as its top
-// and rejected by rejectBeyondCount before any later check can read it.
-std::int32_t asCount(std::size_t dimension) {
-    return static_cast<std::int32_t>(dimension < kMaxCount ? dimension : kMaxCount);
-}
+private:
+    const mxArray** prhs_;
+    bool readByCore_;
+};
 
-// A reported dimension that no 32-bit count can hold ends the call, after the
-// argument's own checks, whatever its other dimension: an empty array may
-// claim any size, and a narrowed one would pass for a small count.
-void rejectBeyondCount(std::int32_t index, std::size_t dimension, const char* what) {
-    if (dimension > kMaxCount)
-        messages::raise("argument number ", index + 1, " should have at most ",
-                        static_cast<std::int32_t>(kMaxCount), " ", what, ".");
+// The first failure's text, copied into `text`; false when every rule passed.
+// Everything the rules allocate is gone when this returns, before any raise:
+// the host may leave the call by a long jump, which runs no destructor.
+bool failureText(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
+                 const mxArray* prhs[], bool indicesReadByCore, Text& text) {
+    arguments::Shape shapes[kMaxDescribedInputs];
+    const std::int32_t described = nrhs < signature.inputs ? nrhs : signature.inputs;
+    for (std::int32_t k = 0; k < described && k < kMaxDescribedInputs; ++k) shapes[k] = shapeOf(prhs[k]);
+    const HostIndices indices(prhs, indicesReadByCore);
+    const auto failure = arguments::firstFailure(signature, nrhs, nlhs, shapes, indices);
+    if (!failure) return false;
+    const std::string& message = failure->message;
+    const std::size_t length =
+        message.size() < Text::kCapacity - 1 ? message.size() : Text::kCapacity - 2;
+    std::memcpy(text.chars, message.data(), length);
+    text.chars[length] = '\n';
+    text.chars[length + 1] = '\0';
+    return true;
 }
 
 }  // namespace
 
-void checkArgCounts(std::int32_t nrhs, std::int32_t expectedInputs, std::int32_t nlhs,
-                    std::int32_t expectedOutputs) {
-    if (expectedInputs != kAnySize && nrhs != expectedInputs)
-        messages::raise(expectedInputs, " input arguments required.");
-    if (expectedOutputs != kAnySize && nlhs != expectedOutputs)
-        messages::raise(expectedOutputs, " output arguments required.");
-}
-
-namespace {
-
-void checkShapeAndClass(const mxArray* array, std::int32_t index, std::int32_t rows, std::int32_t cols,
-                        std::int32_t classCode) {
-    const std::int32_t number = index + 1;
-    if (rows != kAnySize && !meets(mexapi::rowsOf(array), rows))
-        messages::raise("argument number ", number, " should have ", rows, " rows.");
-    if (cols != kAnySize && !meets(mexapi::colsOf(array), cols))
-        messages::raise("argument number ", number, " should have ", cols, " columns.");
-    if (classCode == kClassDouble && !mexapi::isDouble(array))
-        messages::raise("argument number ", number, " should be double.");
-    if (classCode == kClassInt32 && !mexapi::isInt32(array))
-        messages::raise("argument number ", number, " should be integer.");
-}
-
-// The data, asked for only once the checks that need none have passed:
-// Octave answers it for a complex array with a fresh copy of the real part
-// (which a call rejected later would leak) and for a range by making the
-// whole array. A complex argument gets no pointer: every entry point rejects
-// it before reading any data.
-double* dataOnceChecked(const mxArray* array) {
-    return mexapi::isComplex(array) ? nullptr : mexapi::dataOf(array);
-}
-
-}  // namespace
-
-double* checkArray(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
-                   std::int32_t cols, std::int32_t classCode) {
-    checkShapeAndClass(prhs[index], index, rows, cols, classCode);
-    return dataOnceChecked(prhs[index]);
-}
-
-double* getArrayRows(const mxArray* prhs[], std::int32_t index, std::int32_t* rowsOut,
-                     std::int32_t cols, std::int32_t classCode) {
-    const std::size_t rows = mexapi::rowsOf(prhs[index]);
-    *rowsOut = asCount(rows);
-    checkShapeAndClass(prhs[index], index, kAnySize, cols, classCode);
-    rejectBeyondCount(index, rows, "rows");
-    return dataOnceChecked(prhs[index]);
-}
-
-double* getArrayCols(const mxArray* prhs[], std::int32_t index, std::int32_t rows,
-                     std::int32_t* colsOut, std::int32_t classCode) {
-    const std::size_t cols = mexapi::colsOf(prhs[index]);
-    *colsOut = asCount(cols);
-    checkShapeAndClass(prhs[index], index, rows, kAnySize, classCode);
-    rejectBeyondCount(index, cols, "columns");
-    return dataOnceChecked(prhs[index]);
-}
-
-double* getArraySize(const mxArray* prhs[], std::int32_t index, std::int32_t* rowsOut,
-                     std::int32_t* colsOut, std::int32_t classCode) {
-    const std::size_t rows = mexapi::rowsOf(prhs[index]);
-    const std::size_t cols = mexapi::colsOf(prhs[index]);
-    *rowsOut = asCount(rows);
-    *colsOut = asCount(cols);
-    checkShapeAndClass(prhs[index], index, kAnySize, kAnySize, classCode);
-    rejectBeyondCount(index, rows, "rows");
-    rejectBeyondCount(index, cols, "columns");
-    return dataOnceChecked(prhs[index]);
+void checkCall(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
+               const mxArray* prhs[], bool indicesReadByCore) {
+    Text text;
+    if (failureText(signature, nlhs, nrhs, prhs, indicesReadByCore, text)) mexapi::raiseError(text.chars);
 }
