@@ -211,12 +211,9 @@ int runExample(const Options& o) {
 int runMatch(const Options& o) {
     const matching::PointSet first = matching::readPointsFile(o.firstPath);
     const matching::PointSet second = matching::readPointsFile(o.secondPath);
-    if (first.size() < 3) throw matching::InputError(o.firstPath + ": at least 3 points are needed");
-    if (second.size() < 3) throw matching::InputError(o.secondPath + ": at least 3 points are needed");
     for (const auto* set : {&first, &second})
-        if (set->size() > matching::kMaxPoints)
-            throw matching::InputError((set == &first ? o.firstPath : o.secondPath) + ": at most " +
-                                       std::to_string(matching::kMaxPoints) + " points are supported in a set");
+        if (const std::string problem = matching::pointSetProblem(*set); !problem.empty())
+            throw matching::InputError((set == &first ? o.firstPath : o.secondPath) + ": " + problem);
 
     std::mt19937_64 random(o.seed);
     const matching::ProblemAffinities affinities = matching::describeProblem(first, second, o.pipeline, random);

@@ -26,7 +26,7 @@ arguments::Shape shapeOf(const mxArray* array) {
 class HostIndices final : public arguments::IndexValues {
 public:
     HostIndices(const mxArray** prhs, bool readByCore) : prhs_(prhs), readByCore_(readByCore) {}
-    const std::int32_t* indicesOf(int argument) const override {
+    const std::int32_t* indicesOf(int argument, std::size_t /*count*/) const override {
         return readByCore_ ? nullptr : mexapi::int32DataOf(prhs_[argument]);
     }
 

@@ -82,13 +82,14 @@ struct Failure {
     std::string message;  // one line, without the line break
 };
 
-// Where the checks read the values of an index argument, asked for only
-// once the rules before have passed that argument's class, storage and
-// complexity. A null answer means the front end checks that rule itself as
-// the core reads the values (tolbin's score folds the check into its sum).
+// Where the checks read the values of an index argument: its first `count`
+// values in column-major order, asked for only once the rules before have
+// passed that argument's class, storage and complexity. A null answer means
+// the front end checks that rule itself as the core reads the values
+// (tolbin's score folds the check into its sum).
 class IndexValues {
 public:
-    virtual const std::int32_t* indicesOf(int argument) const = 0;
+    virtual const std::int32_t* indicesOf(int argument, std::size_t count) const = 0;
 
 protected:
     ~IndexValues() = default;
@@ -117,11 +118,15 @@ inline Failure kindFailure(int argument, const std::string& text) {
     return {Failure::Kind::Type, argumentText(argument) + " should " + text + "."};
 }
 
-inline std::optional<Failure> indexFailure(const Rule& rule, const Shape& shape, const std::int32_t* values,
-                                           std::int64_t limit) {
+// How many values an index rule reads: the first `columns` columns, or all.
+inline std::size_t valuesRead(const Rule& rule, const Shape& shape) {
     const std::size_t columns =
         rule.columns > 0 && static_cast<std::size_t>(rule.columns) < shape.cols ? rule.columns : shape.cols;
-    const std::size_t count = shape.rows * columns;  // within 32 bits: checked by earlier rules
+    return shape.rows * columns;  // within 32 bits: checked by earlier rules
+}
+
+inline std::optional<Failure> indexFailure(const Rule& rule, const std::int32_t* values, std::size_t count,
+                                           std::int64_t limit) {
     for (std::size_t k = 0; k < count; ++k) {
         if (values[k] >= 0 && values[k] < limit) continue;
         if (limit <= 0) return sizeFailure(rule.argument, "hold no indices");
@@ -197,14 +202,24 @@ inline std::optional<Failure> firstFailure(const Signature& signature, std::int3
                 break;
             }
             case Check::IndicesBelow: {
-                const std::int32_t* data = values.indicesOf(a);
+                const std::size_t count = detail::valuesRead(rule, shape);
+                const std::int32_t* data = values.indicesOf(a, count);
                 if (data == nullptr) break;
-                if (auto failure = detail::indexFailure(rule, shape, data, n)) return failure;
+                if (auto failure = detail::indexFailure(rule, data, count, n)) return failure;
                 break;
             }
         }
     }
     return std::nullopt;
+}
+
+// A double control scalar as a 32-bit signed integer, truncated toward zero;
+// NaN gives 0 and values beyond the int32 range give its nearest end.
+inline std::int32_t truncateToInt32(double value) {
+    if (value != value) return 0;  // NaN
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);  // truncates toward zero
 }
 
 }  // namespace arguments

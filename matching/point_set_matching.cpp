@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 #include "assignment.h"
@@ -82,13 +83,20 @@ Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Metho
 
 }  // namespace
 
+std::string pointSetProblem(const PointSet& set) {
+    if (set.size() < 3) return "at least 3 points are needed";
+    if (set.size() > kMaxPoints) return "at most " + std::to_string(kMaxPoints) + " points are supported in a set";
+    for (const double coordinate : set.xy)
+        if (!std::isfinite(coordinate)) return "every coordinate must be a finite number";
+    return "";
+}
+
 ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
                                   const PipelineParameters& p, std::mt19937_64& random) {
     const auto start = std::chrono::steady_clock::now();
-    if (callersFirst.size() < 3 || callersSecond.size() < 3)
-        throw std::invalid_argument("each point set needs at least three points");
-    if (callersFirst.size() > kMaxPoints || callersSecond.size() > kMaxPoints)
-        throw std::invalid_argument("a point set is too large");
+    for (const PointSet* set : {&callersFirst, &callersSecond})
+        if (const std::string problem = pointSetProblem(*set); !problem.empty())
+            throw std::invalid_argument("point set " + std::to_string(set == &callersFirst ? 1 : 2) + ": " + problem);
     ProblemAffinities problem;
     problem.swapped = swapSets(callersFirst, callersSecond);
     const PointSet& first = problem.swapped ? callersSecond : callersFirst;

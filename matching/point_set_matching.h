@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 #include "local_matching.h"
 #include "dense_matching.h"
@@ -24,6 +25,11 @@ constexpr int kSmallFirstSet = 60;
 // The largest set the pipeline takes: memory grows linearly with the sets
 // beyond the small path (about 6 KB per point).
 constexpr int kMaxPoints = 200000;
+
+// Why a caller's set cannot be matched, or "" when it can: fewer than 3 or
+// more than kMaxPoints points, or a coordinate that is not a finite number.
+// Every front end refuses a set with this text after the set's name.
+std::string pointSetProblem(const PointSet& set);
 
 // A problem ready for the matchers. n1 <= n2 are the sizes in the pipeline's
 // own order: set 1 is the smaller set (on equal sizes the one whose sorted

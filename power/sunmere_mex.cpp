@@ -1,7 +1,6 @@
 // MATLAB entry point of sunmere:
 //   [Xout, score] = sunmere(X, idx1, val1, idx2, val2, idx3, val3, ignored, weighted, mode)
 #include "argument_checks.h"
-#include "input_limits.h"
 #include "mex_api.h"
 #include "power_iteration.h"
 #include "sunmere_arguments.h"
@@ -27,6 +26,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const auto count = [&](int k) { return static_cast<std::int32_t>(mexapi::rowsOf(prhs[k])); };
     runPowerIteration(dataOf(prhs[0]), M, N, int32DataOf(prhs[1]), dataOf(prhs[2]), count(1),
                       int32DataOf(prhs[3]), dataOf(prhs[4]), count(3), int32DataOf(prhs[5]), dataOf(prhs[6]),
-                      count(5), truncateToInt32(*dataOf(prhs[8])), truncateToInt32(*dataOf(prhs[9])), Xout,
+                      count(5), arguments::truncateToInt32(*dataOf(prhs[8])), arguments::truncateToInt32(*dataOf(prhs[9])), Xout,
                       score);
 }

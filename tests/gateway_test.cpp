@@ -9,7 +9,7 @@
 #include "argument_checks.h"
 #include "embedded_host.h"
 #include "function_signatures.h"
-#include "input_limits.h"
+#include "argument_rules.h"
 #include "mex_harness.h"
 
 using embedded::ArrayPtr;
@@ -299,7 +299,7 @@ TEST(TruncateToInt32, TruncatesTowardZeroAndClampsWithoutUndefinedBehaviour) {
                  {inf, 2147483647}, {-inf, -2147483647 - 1}, {std::nan(""), 0},
                  {2147483647.5, 2147483647}, {-2147483648.9, -2147483647 - 1},
                  {2147483646.99, 2147483646}};
-    for (const auto& c : cases) EXPECT_EQ(truncateToInt32(c.value), c.expected) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(arguments::truncateToInt32(c.value), c.expected) << c.value;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 //   out = dravel(X, idx1, val1, idx2, val2, idx3, val3, maxIter, alpha)
 #include "argument_checks.h"
 #include "dravel_arguments.h"
-#include "input_limits.h"
 #include "mex_api.h"
 #include "random_walk.h"
 
@@ -23,5 +22,5 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const auto count = [&](int k) { return static_cast<std::int32_t>(mexapi::rowsOf(prhs[k])); };
     randomWalkMatch(dataOf(prhs[0]), M, N, int32DataOf(prhs[1]), dataOf(prhs[2]), count(1),
                     int32DataOf(prhs[3]), dataOf(prhs[4]), count(3), int32DataOf(prhs[5]), dataOf(prhs[6]),
-                    count(5), truncateToInt32(*dataOf(prhs[7])), *dataOf(prhs[8]), out);
+                    count(5), arguments::truncateToInt32(*dataOf(prhs[7])), *dataOf(prhs[8]), out);
 }

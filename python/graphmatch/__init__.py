@@ -29,7 +29,6 @@ from importlib import metadata
 import numpy as np
 
 from . import _core
-from . import _arguments as _a
 
 __all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "synthetic_problem"]
 # The version setup.py took from the toolbox's manifest.
@@ -37,19 +36,6 @@ __version__ = metadata.version("graphmatch")
 
 #: Names of the settings that ``match_points`` takes as keyword arguments.
 PIPELINE_OPTIONS = tuple(_core.pipeline_option_names())
-
-
-def _matcher_inputs(X, idx1, val1, idx2, val2, idx3, val3):
-    """Checks the seven inputs that both matchers share, in argument order."""
-    x = _a.check(X, 1)
-    M, N = x.shape
-    i1 = _a.check(idx1, 2, cols=1, cls="int32")
-    v1 = _a.check(val1, 3, rows=i1.shape[0], cols=1)
-    i2 = _a.check(idx2, 4, cols=2, cls="int32")
-    v2 = _a.check(val2, 5, rows=i2.shape[0], cols=1)
-    i3 = _a.check(idx3, 6, cols=3, cls="int32")
-    v3 = _a.check(val3, 7, rows=i3.shape[0], cols=1)
-    return [x, i1, v1, i2, v2, i3, v3]
 
 
 def dravel(X, idx1, val1, idx2, val2, idx3, val3, maxIter, alpha):
@@ -91,16 +77,7 @@ def dravel(X, idx1, val1, idx2, val2, idx3, val3, maxIter, alpha):
     >>> out.shape, bool(out[0, 0] > out[0, 1])
     ((2, 2), True)
     """
-    x, i1, v1, i2, v2, i3, v3 = _matcher_inputs(X, idx1, val1, idx2, val2, idx3, val3)
-    limit = _a.check(maxIter, 8, 1, 1)
-    weight = _a.check(alpha, 9, 1, 1)
-    for number, array in enumerate((x, i1, v1, i2, v2, i3, v3), start=1):
-        _a.check_element_limit(array, number)
-    M, N = x.shape
-    indices3 = _a.indices(i3, 6, M * N)
-    return _core.dravel(_a.doubles(x), indices3, _a.doubles(v3).ravel(order="F"),
-                        _a.control_scalar(limit), float(weight[0, 0]))
-
+    return _core.dravel(X, idx1, val1, idx2, val2, idx3, val3, maxIter, alpha)
 
 def sunmere(X, idx1, val1, idx2, val2, idx3, val3, ignored, weighted, mode):
     """Power-iteration matching over affinities of order one, two and three.
@@ -139,22 +116,7 @@ def sunmere(X, idx1, val1, idx2, val2, idx3, val3, ignored, weighted, mode):
     >>> Xout.shape, isinstance(score, float), bool(Xout[0, 0] > Xout[0, 1])
     ((2, 2), True, True)
     """
-    x, i1, v1, i2, v2, i3, v3 = _matcher_inputs(X, idx1, val1, idx2, val2, idx3, val3)
-    _a.check(ignored, 8, 1, 1)
-    flag = _a.check(weighted, 9, 1, 1)
-    normalisation = _a.check(mode, 10, 1, 1)
-    for number, array in enumerate((x, i1, v1, i2, v2, i3, v3), start=1):
-        _a.check_element_limit(array, number)
-    M, N = x.shape
-    candidates = M * N
-    indices1 = _a.indices(i1, 2, candidates)
-    indices2 = _a.indices(i2, 4, candidates)
-    indices3 = _a.indices(i3, 6, candidates)
-    return _core.sunmere(_a.doubles(x), indices1, _a.doubles(v1).ravel(order="F"),
-                         indices2, _a.doubles(v2).ravel(order="F"),
-                         indices3, _a.doubles(v3).ravel(order="F"),
-                         _a.control_scalar(flag), _a.control_scalar(normalisation))
-
+    return _core.sunmere(X, idx1, val1, idx2, val2, idx3, val3, ignored, weighted, mode)
 
 def tolbin(indices, values, assignment):
     """Third-order score of an assignment.
@@ -181,24 +143,7 @@ def tolbin(indices, values, assignment):
     >>> graphmatch.tolbin([[0, 1, 3]], [0.5], [[1.0, 4.0], [2.0, 3.0]])  # 0.5 * 1 * 2 * 3
     3.0
     """
-    idx = _a.matrix(indices, 1)
-    count = idx.shape[0]
-    if count == 0:
-        return 0.0
-    if count > _a.INT32_MAX:
-        raise ValueError(f"argument number 1 should have at most {_a.INT32_MAX} rows.")
-    if idx.dtype.kind not in "iu":
-        raise TypeError("argument number 1 should be integer.")
-    if idx.shape[1] < 3:
-        raise ValueError("argument number 1 should have at least 3 columns.")
-    v = _a.check(values, 2)
-    if v.size < count:
-        raise ValueError(f"argument number 2 should have at least {count} elements.")
-    x = _a.check(assignment, 3)
-    _a.check_element_limit(x, 3)
-    scored = _a.indices(idx[:, :3], 1, x.size)
-    return _core.tolbin(scored, _a.doubles(v).ravel(order="F")[:count], _a.doubles(x).ravel(order="F"))
-
+    return _core.tolbin(indices, values, assignment)
 
 def ostrane(P1, P2, T, fourth=None):
     """Triangle descriptors: the signed sines of a triangle's three angles.
@@ -230,16 +175,7 @@ def ostrane(P1, P2, T, fourth=None):
     >>> np.round(F1[:, 0], 6).tolist(), F2.shape
     ([-0.707107, -0.707107, -1.0], (3, 27))
     """
-    p1 = _a.check(P1, 1, rows=2)
-    p2 = _a.check(P2, 2, rows=2)
-    t = _a.check(T, 3, rows=3, cls="int32")
-    for number, array in enumerate((p1, p2, t), start=1):
-        _a.check_element_limit(array, number)
-    triangles = _a.indices(t, 3, p1.shape[1])
-    if p2.shape[1] > _core.ostrane_max_points:
-        raise ValueError(f"argument number 2 should have at most {_core.ostrane_max_points} columns.")
-    return _core.ostrane(_a.doubles(p1), _a.doubles(p2), triangles)
-
+    return _core.ostrane(P1, P2, T, fourth)
 
 def match_points(P1, P2, method="walk", seed=1, **options):
     """Match two 2-D point sets, as ``graphmatch match`` does.
@@ -293,9 +229,17 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     >>> bool(np.all(match == truth)), confidence.shape
     (True, (12,))
     """
-    first = _a.points(P1, "P1")
-    second = _a.points(P2, "P2")
-    return _core.match_points(first, second, method, seed, options)
+    return _core.match_points(_points(P1, "P1"), _points(P2, "P2"), method, seed, options)
+
+
+def _points(value, name):
+    """An (n, 2) array of 2-D points, one point per row, as C-ordered float64."""
+    array = np.asarray(value)
+    if array.ndim != 2 or array.shape[1] != 2:
+        raise ValueError(f"{name} should be an (n, 2) array of points, not of shape {array.shape}.")
+    if array.dtype.kind not in "fiu" or array.dtype.itemsize > 8:
+        raise TypeError(f"{name} should hold real numbers, not {array.dtype}.")
+    return np.ascontiguousarray(array, dtype=np.float64)
 
 
 def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1):

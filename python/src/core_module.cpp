@@ -17,12 +17,16 @@
 #include <variant>
 #include <vector>
 
-#include "dense_matching.h"
-#include "synthetic.h"
+#include "argument_rules.h"
+#include "dravel_arguments.h"
+#include "ostrane_arguments.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"
+#include "sunmere_arguments.h"
+#include "synthetic.h"
 #include "third_order_score.h"
+#include "tolbin_arguments.h"
 #include "triangle_descriptors.h"
 
 using namespace graphmatch;  // the cores
@@ -31,49 +35,119 @@ namespace py = pybind11;
 
 namespace {
 
-// Arrays as the Python layer hands them over: exact dtype, column-major.
-// Without forcecast pybind11 refuses any other dtype instead of converting.
 using Doubles = py::array_t<double, py::array::f_style>;
-using Int32s = py::array_t<std::int32_t, py::array::f_style>;
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 using Points = py::array_t<double, py::array::c_style>;
 
-constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// An argument as the rules see it (rows, columns, class, storage), and the
+// array that is read once every rule has passed. A numpy array is read as a
+// MATLAB matrix: 2-D as rows x columns, 1-D of length n as an n x 1 column,
+// a scalar as 1 x 1. Floating point arrays of at most 64 bits pass as double
+// (widened exactly), any integer dtype as int32 (narrowed once every value is
+// known to fit); plain Python numbers and lists of them pass as double
+// whatever their type, so that maxIter=100 and values=[1, 2] work.
+struct Argument {
+    arguments::Shape shape;
+    py::array array;  // empty for a sparse matrix, which no rule lets through
+};
 
-std::int32_t dimension(const py::array& array, int axis) {
-    const py::ssize_t extent = array.ndim() > axis ? array.shape(axis) : 1;
-    if (extent > kInt32Max) throw py::value_error("array dimension beyond the 32-bit range");
-    return static_cast<std::int32_t>(extent);
+Argument describe(const py::handle& value, int number) {
+    Argument argument;
+    const py::module_ numpy = py::module_::import("numpy");
+    const std::string module = py::str(py::type::handle_of(value).attr("__module__"));
+    py::dtype dtype;
+    if (module.rfind("scipy.sparse", 0) == 0) {
+        const py::tuple shape = value.attr("shape");
+        argument.shape.rows = shape[0].cast<std::size_t>();
+        argument.shape.cols = shape[1].cast<std::size_t>();
+        argument.shape.sparse = true;
+        dtype = py::dtype::from_args(value.attr("dtype"));
+    } else {
+        argument.array = numpy.attr("asarray")(value);
+        const py::array& array = argument.array;
+        if (array.ndim() > 2)
+            throw py::value_error("argument number " + std::to_string(number) + " should have at most 2 dimensions.");
+        argument.shape.rows = array.ndim() > 0 ? static_cast<std::size_t>(array.shape(0)) : 1;
+        argument.shape.cols = array.ndim() > 1 ? static_cast<std::size_t>(array.shape(1)) : 1;
+        dtype = array.dtype();
+    }
+    const bool literal = !py::isinstance(value, numpy.attr("ndarray")) && !py::isinstance(value, numpy.attr("generic"));
+    const char kind = dtype.kind();
+    argument.shape.complex = kind == 'c';
+    argument.shape.isDouble = (kind == 'f' && dtype.itemsize() <= 8) || kind == 'c' ||
+                              (literal && (kind == 'b' || kind == 'i' || kind == 'u'));
+    argument.shape.isInt32 = kind == 'i' || kind == 'u';
+    return argument;
 }
 
-std::int32_t countOf(const py::array& array) {
-    if (array.size() > kInt32Max) throw py::value_error("array with more elements than an int32 can count");
-    return static_cast<std::int32_t>(array.size());
+// A call whose arguments have passed the function's rules; the first failure
+// is raised as TypeError or ValueError with the MEX file's words. The index
+// arguments' values are int32 copies, made while the interpreter lock is
+// held: the rules check the copy and the core reads it, so that no other
+// thread writing into the caller's array can change what is read. A value
+// beyond the int32 range is stored as one just as far out of every index
+// range (-1 or the int32 maximum), so the rules refuse it.
+class CheckedCall final : public arguments::IndexValues {
+public:
+    CheckedCall(const arguments::Signature& signature, const py::args& given) {
+        for (std::size_t k = 0; k < given.size(); ++k)
+            arguments_.push_back(describe(given[k], static_cast<int>(k) + 1));
+        pinned_.resize(arguments_.size());
+        std::vector<arguments::Shape> shapes;
+        for (const Argument& argument : arguments_) shapes.push_back(argument.shape);
+        const auto failure =
+            arguments::firstFailure(signature, static_cast<std::int32_t>(given.size()), -1, shapes.data(), *this);
+        if (!failure) return;
+        if (failure->kind == arguments::Failure::Kind::Type) throw py::type_error(failure->message);
+        throw py::value_error(failure->message);
+    }
+    CheckedCall(const CheckedCall&) = delete;
+    CheckedCall& operator=(const CheckedCall&) = delete;
+
+    const Argument& operator[](int argument) const { return arguments_[argument]; }
+
+    // The copy that the rules checked.
+    const std::int32_t* pinned(int argument) const { return pinned_[argument].data(); }
+
+    const std::int32_t* indicesOf(int argument, std::size_t count) const override {
+        std::vector<std::int32_t>& copy = pinned_[argument];
+        const py::array& array = arguments_[argument].array;
+        const std::size_t rows = arguments_[argument].shape.rows;
+        // Only the leading columns that are read are converted.
+        py::object leading = array;
+        if (array.ndim() == 2 && rows > 0 && count / rows < static_cast<std::size_t>(array.shape(1)))
+            leading = array[py::make_tuple(py::slice(py::none(), py::none(), py::none()),
+                                           py::slice(py::none(), py::int_(count / rows), py::none()))];
+        const auto wide = py::array_t<std::int64_t, py::array::f_style | py::array::forcecast>::ensure(leading);
+        if (!wide) throw py::error_already_set();
+        const std::int64_t* values = wide.data();
+        copy.resize(count);
+        for (std::size_t k = 0; k < count; ++k)
+            copy[k] = values[k] < 0 ? -1 : values[k] > kInt32Max ? static_cast<std::int32_t>(kInt32Max)
+                                                                  : static_cast<std::int32_t>(values[k]);
+        return copy.data();
+    }
+
+private:
+    std::vector<Argument> arguments_;
+    mutable std::vector<std::vector<std::int32_t>> pinned_;
+};
+
+// A checked double argument, column-major float64 (a copy only where the
+// caller's array differs); with `count`, only its first values in that order.
+Doubles doublesOf(const Argument& argument, py::ssize_t count = -1) {
+    py::object source = argument.array;
+    if (count >= 0)
+        source = argument.array.attr("ravel")("F")[py::slice(py::none(), py::int_(count), py::none())];
+    const Doubles converted = Doubles::ensure(source);
+    if (!converted) throw py::error_already_set();
+    return converted;
 }
 
-// A list of `order` indices per entry, count x order, column-major.
-std::int32_t entriesOf(const Int32s& indices, int order) {
-    if (indices.ndim() != 2 || indices.shape(1) != order)
-        throw py::value_error("an index list of order " + std::to_string(order) + " must be (count, " +
-                              std::to_string(order) + ")");
-    return dimension(indices, 0);
-}
+double scalarOf(const Argument& argument) { return *doublesOf(argument).data(); }
 
-void requireValues(const Doubles& values, std::int32_t count) {
-    if (values.size() != count) throw py::value_error("one affinity value per index entry is needed");
-}
-
-// The cores read every index unchecked; one outside 0 .. limit-1 is refused.
-// The check runs on a copy, which the core then reads: the caller's array may
-// be the caller's own buffer, and another thread could write into it once the
-// interpreter lock is released.
-std::vector<std::int32_t> checkedIndices(const Int32s& indices, std::int32_t limit) {
-    std::vector<std::int32_t> copy(indices.data(), indices.data() + indices.size());
-    for (const std::int32_t index : copy)
-        if (index < 0 || index >= limit)
-            throw py::value_error("index " + std::to_string(index) + " outside 0 .. " +
-                                  std::to_string(static_cast<std::int64_t>(limit) - 1));
-    return copy;
-}
+std::int32_t rowsOf(const Argument& argument) { return static_cast<std::int32_t>(argument.shape.rows); }
+std::int32_t colsOf(const Argument& argument) { return static_cast<std::int32_t>(argument.shape.cols); }
 
 // A zero-filled column-major rows x cols result, as the cores expect it.
 Doubles zeroMatrix(std::int32_t rows, std::int32_t cols) {
@@ -82,22 +156,16 @@ Doubles zeroMatrix(std::int32_t rows, std::int32_t cols) {
     return out;
 }
 
-std::int32_t candidatesOf(std::int32_t M, std::int32_t N) {
-    const std::int64_t candidates = static_cast<std::int64_t>(M) * N;
-    if (candidates > kInt32Max) throw py::value_error("M * N must fit a 32-bit signed integer");
-    return static_cast<std::int32_t>(candidates);
-}
-
-Doubles dravel(const Doubles& X, const Int32s& indices3, const Doubles& values3, std::int32_t maxIter,
-               double alpha) {
-    const std::int32_t M = dimension(X, 0), N = dimension(X, 1);
-    const std::int32_t count3 = entriesOf(indices3, 3);
-    requireValues(values3, count3);
-    const std::vector<std::int32_t> pinned3 = checkedIndices(indices3, candidatesOf(M, N));
+Doubles dravel(const py::args& given) {
+    const CheckedCall a(dravel_arguments::kSignature, given);
+    const std::int32_t M = rowsOf(a[0]), N = colsOf(a[0]), count3 = rowsOf(a[5]);
+    const Doubles X = doublesOf(a[0]), values3 = doublesOf(a[6]);
+    const std::int32_t maxIter = arguments::truncateToInt32(scalarOf(a[7]));
+    const double alpha = scalarOf(a[8]);
     Doubles out = zeroMatrix(M, N);
-    const double* x = X.data();
-    const std::int32_t* i3 = pinned3.data();
-    const double* v3 = values3.data();
+    if (M == 0 || N == 0) return out;
+    const double *x = X.data(), *v3 = values3.data();
+    const std::int32_t* i3 = a.pinned(5);
     double* o = out.mutable_data();
     {
         py::gil_scoped_release unlocked;
@@ -107,23 +175,18 @@ Doubles dravel(const Doubles& X, const Int32s& indices3, const Doubles& values3,
     return out;
 }
 
-py::tuple sunmere(const Doubles& X, const Int32s& indices1, const Doubles& values1, const Int32s& indices2,
-                  const Doubles& values2, const Int32s& indices3, const Doubles& values3, std::int32_t weighted,
-                  std::int32_t mode) {
-    const std::int32_t M = dimension(X, 0), N = dimension(X, 1);
-    const std::int32_t candidates = candidatesOf(M, N);
-    const std::int32_t count1 = entriesOf(indices1, 1), count2 = entriesOf(indices2, 2),
-                       count3 = entriesOf(indices3, 3);
-    requireValues(values1, count1);
-    requireValues(values2, count2);
-    requireValues(values3, count3);
-    const std::vector<std::int32_t> pinned1 = checkedIndices(indices1, candidates),
-                                    pinned2 = checkedIndices(indices2, candidates),
-                                    pinned3 = checkedIndices(indices3, candidates);
+py::tuple sunmere(const py::args& given) {
+    const CheckedCall a(sunmere_arguments::kSignature, given);
+    const std::int32_t M = rowsOf(a[0]), N = colsOf(a[0]);
+    const std::int32_t count1 = rowsOf(a[1]), count2 = rowsOf(a[3]), count3 = rowsOf(a[5]);
+    const Doubles X = doublesOf(a[0]), values1 = doublesOf(a[2]), values2 = doublesOf(a[4]),
+                  values3 = doublesOf(a[6]);
+    const std::int32_t weighted = arguments::truncateToInt32(scalarOf(a[8])), mode = arguments::truncateToInt32(scalarOf(a[9]));
     Doubles out = zeroMatrix(M, N);
     double score = 0.0;
+    if (M == 0 || N == 0) return py::make_tuple(out, score);
     const double* x = X.data();
-    const std::int32_t *i1 = pinned1.data(), *i2 = pinned2.data(), *i3 = pinned3.data();
+    const std::int32_t *i1 = a.pinned(1), *i2 = a.pinned(3), *i3 = a.pinned(5);
     const double *v1 = values1.data(), *v2 = values2.data(), *v3 = values3.data();
     double* o = out.mutable_data();
     {
@@ -133,12 +196,13 @@ py::tuple sunmere(const Doubles& X, const Int32s& indices1, const Doubles& value
     return py::make_tuple(out, score);
 }
 
-double tolbin(const Int32s& indices, const Doubles& values, const Doubles& assignment) {
-    const std::int32_t count = entriesOf(indices, 3);
-    requireValues(values, count);
-    const std::vector<std::int32_t> pinned = checkedIndices(indices, countOf(assignment));
+double tolbin(const py::args& given) {
+    const CheckedCall a(tolbin_arguments::kSignature, given);
+    const std::int32_t count = rowsOf(a[0]);
+    if (count == 0) return 0.0;  // an empty list reads nothing else
+    const Doubles values = doublesOf(a[1], count), assignment = doublesOf(a[2]);
     double score = 0.0;
-    const std::int32_t* i = pinned.data();
+    const std::int32_t* i = a.pinned(0);
     const double *v = values.data(), *x = assignment.data();
     {
         py::gil_scoped_release unlocked;
@@ -147,18 +211,14 @@ double tolbin(const Int32s& indices, const Doubles& values, const Doubles& assig
     return score;
 }
 
-py::tuple ostrane(const Doubles& points1, const Doubles& points2, const Int32s& triangles) {
-    if (points1.ndim() != 2 || points1.shape(0) != 2 || points2.ndim() != 2 || points2.shape(0) != 2)
-        throw py::value_error("point sets must be (2, n)");
-    if (triangles.ndim() != 2 || triangles.shape(0) != 3) throw py::value_error("triangles must be (3, count)");
-    const std::int32_t n1 = dimension(points1, 1), n2 = dimension(points2, 1), nT = dimension(triangles, 1);
-    if (n2 > kMaxDescribedPoints)
-        throw py::value_error("at most " + std::to_string(kMaxDescribedPoints) + " points in the second set");
-    const std::vector<std::int32_t> pinned = checkedIndices(triangles, n1);
+py::tuple ostrane(const py::args& given) {
+    const CheckedCall a(ostrane_arguments::kSignature, given);
+    const std::int32_t n1 = colsOf(a[0]), n2 = colsOf(a[1]), nT = colsOf(a[2]);
+    const Doubles points1 = doublesOf(a[0]), points2 = doublesOf(a[1]);
     Doubles out1 = zeroMatrix(3, nT);
     Doubles out2 = zeroMatrix(3, n2 * n2 * n2);
     const double *p1 = points1.data(), *p2 = points2.data();
-    const std::int32_t* t = pinned.data();
+    const std::int32_t* t = a.pinned(2);
     double *o1 = out1.mutable_data(), *o2 = out2.mutable_data();
     {
         py::gil_scoped_release unlocked;
@@ -253,13 +313,11 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     }
 
     const matching::PointSet first = pointSetOf(points1), second = pointSetOf(points2);
-    const int n1 = first.size(), n2 = second.size();
-    if (n1 < 3) throw py::value_error("P1 should hold at least 3 points.");
-    if (n2 < 3) throw py::value_error("P2 should hold at least 3 points.");
-    if (n1 > matching::kMaxPoints)
-        throw py::value_error("P1 should hold at most " + std::to_string(matching::kMaxPoints) + " points.");
-    if (n2 > matching::kMaxPoints)
-        throw py::value_error("P2 should hold at most " + std::to_string(matching::kMaxPoints) + " points.");
+    const int n1 = first.size();
+    // The sets that `graphmatch match` refuses, in its words.
+    for (const auto& [set, name] : {std::pair{&first, "P1"}, std::pair{&second, "P2"}})
+        if (const std::string problem = matching::pointSetProblem(*set); !problem.empty())
+            throw py::value_error(std::string(name) + ": " + problem);
 
     matching::Matching found;
     {
@@ -305,12 +363,12 @@ py::list pipelineOptionNames() {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The toolbox's cores over column-major numpy arrays; use the graphmatch package's functions.";
-    m.def("dravel", &dravel, py::arg("X"), py::arg("indices3"), py::arg("values3"), py::arg("max_iter"),
-          py::arg("alpha"));
-    m.def("sunmere", &sunmere, py::arg("X"), py::arg("indices1"), py::arg("values1"), py::arg("indices2"),
-          py::arg("values2"), py::arg("indices3"), py::arg("values3"), py::arg("weighted"), py::arg("mode"));
-    m.def("tolbin", &tolbin, py::arg("indices"), py::arg("values"), py::arg("assignment"));
-    m.def("ostrane", &ostrane, py::arg("P1"), py::arg("P2"), py::arg("T"));
+    // The four functions take the MEX files' arguments in their order; the
+    // package's functions give them their names.
+    m.def("dravel", &dravel);
+    m.def("sunmere", &sunmere);
+    m.def("tolbin", &tolbin);
+    m.def("ostrane", &ostrane);
     m.def("match_points", &matchPoints, py::arg("P1"), py::arg("P2"), py::arg("method"), py::arg("seed"),
           py::arg("options"));
     m.def("synthetic_problem", &syntheticProblem, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),

@@ -46,7 +46,7 @@ CALLS = {"dravel": dravel_args, "sunmere": sunmere_args, "ostrane": ostrane_args
 REFUSED = [
     # function, changes, exception, message
     ("dravel", dict(X=np.ones((3, 4), np.int32)), TypeError, "argument number 1 should be double."),
-    ("dravel", dict(X=np.ones((3, 4), complex)), TypeError, "argument number 1 should be real."),
+    ("dravel", dict(X=np.ones((3, 4), complex)), TypeError, "argument number 1 should not be complex."),
     ("dravel", dict(X=np.ones((2, 2, 2))), ValueError, "argument number 1 should have at most 2 dimensions."),
     ("dravel", dict(idx1=np.zeros((0, 2), np.int32)), ValueError, "argument number 2 should have 1 columns."),
     ("dravel", dict(idx3=np.ones((10, 3))), TypeError, "argument number 6 should be integer."),

@@ -87,11 +87,11 @@ REFUSED = [
     (dict(scale=-1), ValueError, "scale should be a finite number at least 0"),
     (dict(scale=float("nan")), ValueError, "scale should be a finite number at least 0"),
     (dict(scale=float("inf")), ValueError, "scale should be a finite number at least 0"),
-    (dict(P1=np.array([[0.0, 0.0], [1.0, 0.0], [np.nan, 1.0]])), ValueError, "P1 should hold finite coordinates."),
-    (dict(P2=np.array([[0.0, 0.0], [1.0, np.inf], [0.0, 1.0]])), ValueError, "P2 should hold finite coordinates."),
+    (dict(P1=np.array([[0.0, 0.0], [1.0, 0.0], [np.nan, 1.0]])), ValueError, "P1: every coordinate must be a finite number"),
+    (dict(P2=np.array([[0.0, 0.0], [1.0, np.inf], [0.0, 1.0]])), ValueError, "P2: every coordinate must be a finite number"),
     (dict(mode=4), ValueError, "mode should be from 0 to 3"),
-    (dict(P1=SQUARE[:2]), ValueError, "P1 should hold at least 3 points."),
-    (dict(P2=np.zeros((200001, 2))), ValueError, "P2 should hold at most 200000 points."),
+    (dict(P1=SQUARE[:2]), ValueError, "P1: at least 3 points are needed"),
+    (dict(P2=np.zeros((200001, 2))), ValueError, "P2: at most 200000 points are supported in a set"),
     (dict(power_start=0.0), ValueError, "power_start should be a finite number above 0"),
     (dict(allow_mirror=1), TypeError, "allow_mirror should be True or False"),
     (dict(P1=SQUARE.T), ValueError, "P1 should be an (n, 2) array of points, not of shape (2, 4)."),
@@ -106,6 +106,22 @@ def test_refused_settings(changes, error, message):
     with pytest.raises(error) as raised:
         graphmatch.match_points(**args)
     assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("points", [
+    [[0.0, 0.0], [1.0, 0.0]],
+    [[0.0, 0.0], [1.0, 0.0], [float("nan"), 1.0]],
+    [[0.0, 0.0], [1.0, float("inf")], [0.0, 1.0]],
+], ids=["two points", "NaN", "infinity"])
+def test_refuses_the_sets_the_program_refuses(program, tmp_path, points):
+    write_points(tmp_path / "bad.csv", points)
+    write_points(tmp_path / "good.csv", SQUARE)
+    run = subprocess.run([program, "match", str(tmp_path / "bad.csv"), str(tmp_path / "good.csv"),
+                          "-o", str(tmp_path / "out.csv")], capture_output=True, text=True)
+    assert run.returncode == 3, run.stderr
+    with pytest.raises(ValueError) as raised:
+        graphmatch.match_points(np.array(points), SQUARE)
+    assert str(raised.value).startswith("P1: ")
 
 
 def test_point_arrays_in_any_layout():

@@ -90,7 +90,7 @@ def test_index_arrays_written_during_a_call_cannot_crash_it():
                 assert score == expected
                 outcomes.add("score")
             except ValueError as refused:
-                assert "should hold indices from 0 to" in str(refused) or "outside" in str(refused), refused
+                assert str(refused).startswith("argument number 1 should hold indices from 0 to"), refused
                 outcomes.add("refused")
             for call in (lambda: graphmatch.dravel(X, np.zeros((0, 1), int), [], np.zeros((0, 2), int), [],
                                                    indices[:200_000], values[:200_000], 2, 0.2),
