@@ -50,7 +50,7 @@ test-threads:
 	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.'
 
 # The MEX functions of the manifest, and a libFuzzer target for each.
-MEX_FUNCTIONS := $(shell sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' mex_functions.txt | grep -vxE 'shared|version|flags')
+MEX_FUNCTIONS := $(shell sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' mex_functions.txt | grep -vxE 'shared|headers|version|flags')
 FUZZ_TARGETS := $(addprefix fuzz_,$(MEX_FUNCTIONS))
 
 # libFuzzer targets, one per MEX file, with AddressSanitizer and

@@ -19,7 +19,7 @@ value() { sed -n "s/^$1 *= *//p" "$manifest"; }
 flags="$(mkoctfile -p CXXFLAGS) -std=c++17 $(value flags)"
 shared=$(value shared)
 includes=""
-for folder in $(for f in $shared $(value dravel) $(value sunmere) $(value tolbin) $(value ostrane); do dirname "$f"; done | sort -u); do
+for folder in $(for f in $shared $(value headers) $(value dravel) $(value sunmere) $(value tolbin) $(value ostrane); do dirname "$f"; done | sort -u); do
     includes="$includes -I$root/$folder"
 done
 mkdir -p "$work/mex" "$work/literal" "$work/objects"

@@ -7,7 +7,8 @@
 #   GRAPHMATCH_MEX_ENTRY_<name>       the entry point source of <name>
 #   GRAPHMATCH_MEX_CORE_<name>        its core sources
 #   GRAPHMATCH_MEX_DIR_<name>         the folder of its sources (and of its core's headers)
-#   GRAPHMATCH_MEX_INCLUDE_DIRS       every folder that holds a listed source
+#   GRAPHMATCH_CORE_INCLUDE_DIRS      the folders of the headers that several cores include
+#   GRAPHMATCH_MEX_INCLUDE_DIRS       every folder that holds a listed source or header
 # Paths are relative to the project's source folder. Included before project(),
 # which takes its version from here.
 
@@ -19,6 +20,7 @@ set(GRAPHMATCH_VERSION)
 set(GRAPHMATCH_COMPILE_FLAGS)
 set(GRAPHMATCH_MEX_FUNCTIONS)
 set(GRAPHMATCH_SHARED_SOURCES)
+set(GRAPHMATCH_CORE_INCLUDE_DIRS)
 set(GRAPHMATCH_MEX_INCLUDE_DIRS)
 foreach(line IN LISTS manifest_lines)
     string(REGEX MATCH "^([A-Za-z_][A-Za-z0-9_]*) *= *(.*)$" unused "${line}")
@@ -35,7 +37,12 @@ foreach(line IN LISTS manifest_lines)
         get_filename_component(folder "${source}" DIRECTORY)
         list(APPEND GRAPHMATCH_MEX_INCLUDE_DIRS "${folder}")
     endforeach()
-    if(name STREQUAL "shared")
+    if(name STREQUAL "headers")
+        foreach(header IN LISTS sources)
+            get_filename_component(folder "${header}" DIRECTORY)
+            list(APPEND GRAPHMATCH_CORE_INCLUDE_DIRS "${folder}")
+        endforeach()
+    elseif(name STREQUAL "shared")
         set(GRAPHMATCH_SHARED_SOURCES ${sources})
     else()
         list(APPEND GRAPHMATCH_MEX_FUNCTIONS "${name}")
@@ -46,6 +53,7 @@ foreach(line IN LISTS manifest_lines)
         set(GRAPHMATCH_MEX_DIR_${name} "${folder}")
     endif()
 endforeach()
+list(REMOVE_DUPLICATES GRAPHMATCH_CORE_INCLUDE_DIRS)
 list(REMOVE_DUPLICATES GRAPHMATCH_MEX_INCLUDE_DIRS)
 if(NOT GRAPHMATCH_MEX_FUNCTIONS OR NOT GRAPHMATCH_SHARED_SOURCES)
     message(FATAL_ERROR "${GRAPHMATCH_MEX_MANIFEST} lists no functions or no shared sources")

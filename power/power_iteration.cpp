@@ -2,17 +2,12 @@
 
 #include "power_paths.h"
 
+#include "cpu_features.h"
+
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
-// align the stack for spilled 32-byte registers (GCC bug 54412).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
-#define GM_X86 1
-#else
-#define GM_X86 0
-#endif
 #if defined(__GNUC__)
 #define GM_RESTRICT __restrict__
 #define GM_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -154,7 +149,7 @@ void normalisePortable(const double* y, double* x, std::size_t M, std::size_t N,
     normaliseWith(y, x, M, N, mode, norms);
 }
 
-#if GM_X86
+#if GRAPHMATCH_AVX2_KERNELS
 // The same source with AVX2 instructions (no FMA): the same IEEE operations
 // on the same operands, so the same bits.
 __attribute__((target("avx2"))) void normaliseAvx2(const double* y, double* x, std::size_t M, std::size_t N,
@@ -165,7 +160,7 @@ __attribute__((target("avx2"))) void normaliseAvx2(const double* y, double* x, s
 
 void normalise(const double* y, double* x, std::size_t M, std::size_t N, std::int32_t mode, double* norms,
                bool avx2) {
-#if GM_X86
+#if GRAPHMATCH_AVX2_KERNELS
     if (avx2) {
         normaliseAvx2(y, x, M, N, mode, norms);
         return;
@@ -236,13 +231,7 @@ double scoreOf(const double* x, const std::int32_t* idx1, std::size_t n1,
 
 }  // namespace
 
-bool powerCpuHasAvx2() {
-#if GM_X86
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+bool powerCpuHasAvx2() { return cpuRunsAvx2Kernels(); }
 
 void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        const std::int32_t* idx1, const double* val1, std::int32_t count1,
@@ -250,7 +239,7 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        const std::int32_t* idx3, const double* val3, std::int32_t count3,
                        std::int32_t weighted, std::int32_t mode, double* Xout, double* score) {
     runPowerIterationOnPath(X, M, N, idx1, val1, count1, idx2, val2, count2, idx3, val3, count3, weighted, mode,
-                            Xout, score, powerCpuHasAvx2());
+                            Xout, score, cpuRunsAvx2Kernels());
 }
 
 void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,

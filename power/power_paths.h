@@ -6,7 +6,8 @@
 
 namespace graphmatch {
 
-// True when this CPU can run the AVX2 path.
+// True when this CPU can run the AVX2 path (cpuRunsAvx2Kernels of
+// cpu_features.h, which the core itself calls), for the tests.
 bool powerCpuHasAvx2();
 
 void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,

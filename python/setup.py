@@ -29,7 +29,7 @@ def read_manifest():
                 continue
             if name in ("version", "flags"):
                 settings[name] = rest.strip()
-            elif name != "shared":
+            elif name not in ("shared", "headers"):
                 sources += rest.split()[1:]
     return sources, settings["version"], settings["flags"].split()
 
@@ -41,7 +41,7 @@ PIPELINE_SOURCES = sorted(
     for name in os.listdir(os.path.join(ROOT, "matching"))
     if name.endswith(".cpp")
 )
-INCLUDE_DIRS = ["gateway", "walk", "power", "score", "triangles", "matching"]
+INCLUDE_DIRS = ["gateway", "cpu", "walk", "power", "score", "triangles", "matching"]
 
 ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
 

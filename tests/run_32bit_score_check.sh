@@ -11,7 +11,7 @@ mkdir -p "$work"
 flags=$(sed -n 's/^flags *= *//p' "$src/mex_functions.txt")
 [ -n "$flags" ] || { echo "no flags line in $src/mex_functions.txt"; exit 1; }
 # shellcheck disable=SC2086  # the flags are separate words
-if ! "$cxx" -m32 -std=c++17 -msse2 -mfpmath=sse $flags -I"$src/score" \
+if ! "$cxx" -m32 -std=c++17 -msse2 -mfpmath=sse $flags -I"$src/score" -I"$src/cpu" \
         "$src/tests/score_target_order_check.cpp" "$src/score/third_order_score.cpp" \
         -o "$work/score_target_order_check32" 2> "$work/compile32.log"; then
     cat "$work/compile32.log"

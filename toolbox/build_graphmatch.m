@@ -24,8 +24,8 @@ if nargin < 1 || isempty(outdir)
 end
 root = graphmatch_source_root(here);
 
-[targets, shared, settings] = read_manifest(fullfile(root, 'mex_functions.txt'));
-folders = unique(cellfun(@fileparts, [targets{:, 2}, shared], 'UniformOutput', false));
+[targets, shared, headers, settings] = read_manifest(fullfile(root, 'mex_functions.txt'));
+folders = unique(cellfun(@fileparts, [targets{:, 2}, shared, headers], 'UniformOutput', false));
 includes = cellfun(@(f) ['-I' fullfile(root, f)], folders, 'UniformOutput', false);
 
 if ~exist(outdir, 'dir')
@@ -63,13 +63,15 @@ rehash();
 clear(targets{:, 1});
 end
 
-function [targets, shared, settings] = read_manifest(file)
+function [targets, shared, headers, settings] = read_manifest(file)
 % mex_functions.txt: one line `NAME = SOURCES...` per function; the line
-% named `shared` lists the sources compiled into every MEX file, the lines
-% `version` and `flags` the toolbox's version and its compile flags.
+% named `shared` lists the sources compiled into every MEX file, the line
+% `headers` the headers that several cores include, the lines `version` and
+% `flags` the toolbox's version and its compile flags.
 lines = strsplit(strrep(fileread(file), char(13), ''), char(10));
 targets = cell(0, 2);
 shared = {};
+headers = {};
 settings = struct('version', '', 'flags', '');
 for k = 1:numel(lines)
     parts = regexp(lines{k}, '^\s*([A-Za-z_]\w*)\s*=\s*(.*?)\s*$', 'tokens', 'once');
@@ -81,6 +83,8 @@ for k = 1:numel(lines)
         settings.(parts{1}) = parts{2};
     elseif strcmp(parts{1}, 'shared')
         shared = sources;
+    elseif strcmp(parts{1}, 'headers')
+        headers = sources;
     else
         targets(end + 1, :) = {parts{1}, sources};
     end

@@ -17,8 +17,9 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$root/packaging/octave/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$root/COPYING" "$pkg/COPYING"
 cp "$root/packaging/octave/post_install.m" "$pkg/post_install.m"
-# Every line but version and flags lists sources; shared's are in no function's.
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep -vx 'shared\|version\|flags')
+# Every line but version and flags lists sources or headers; shared's and
+# headers' are in no function's.
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep -vx 'shared\|headers\|version\|flags')
 sources=$(sed -n '/^\(version\|flags\) *=/d; s/^[A-Za-z_][A-Za-z0-9_]* *= *//p' "$manifest")
 for name in $functions; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 [ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
@@ -27,10 +28,10 @@ for name in $functions; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 cp "$root/toolbox/build_graphmatch.m" "$pkg/inst/"
 cp "$root/packaging/octave/Makefile" "$pkg/src/Makefile"
 cp "$manifest" "$pkg/src/mex_functions.txt"
-# Each listed source's folder, with its headers and sources.
+# Each listed file's folder, with its headers and sources (cpu/ has headers only).
 for dir in $(for source in $sources; do dirname "$source"; done | sort -u); do
     mkdir -p "$pkg/src/$dir"
-    cp "$root/$dir"/*.h "$root/$dir"/*.cpp "$pkg/src/$dir/"
+    find "$root/$dir" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -exec cp -t "$pkg/src/$dir/" {} +
 done
 tar -C "$stage" -czf "$outdir/graphmatch-$version.tar.gz" graphmatch
 echo "$outdir/graphmatch-$version.tar.gz"

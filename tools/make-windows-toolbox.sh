@@ -17,7 +17,7 @@ for arch in x86_64 i686; do
     }
 done
 
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" | grep -vx 'shared\|version\|flags')
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" | grep -vx 'shared\|headers\|version\|flags')
 build=$root/build
 mkdir -p "$build"
 bash "$root/tools/build-windows.sh" x86_64 "$build/windows-x86_64"

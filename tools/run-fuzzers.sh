@@ -14,7 +14,7 @@ findings="$build/fuzz-findings"
 mkdir -p "$findings"
 status=0
 # The MEX functions, as the manifest lists them.
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$source_dir/mex_functions.txt" | grep -vxE 'shared|version|flags')
+functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$source_dir/mex_functions.txt" | grep -vxE 'shared|headers|version|flags')
 names=$(echo $functions | tr ' ' '|')
 for function in $functions; do
     work="$build/fuzz-corpus/$function"

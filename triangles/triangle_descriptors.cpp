@@ -2,18 +2,12 @@
 
 #include "triangle_table.h"
 
+#include "cpu_features.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
-
-// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
-// align the stack for spilled 32-byte registers (GCC bug 54412).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
-#define GM_X86 1
-#else
-#define GM_X86 0
-#endif
 
 namespace graphmatch {
 
@@ -116,7 +110,7 @@ GM_ALWAYS_INLINE void describeAllWith(const EdgeTable& t, std::size_t n, double*
 
 void describeAllPortable(const EdgeTable& t, std::size_t n, double* out2) { describeAllWith(t, n, out2); }
 
-#if GM_X86
+#if GRAPHMATCH_AVX2_KERNELS
 // The same source with AVX2 instructions: the same IEEE products and
 // differences (no FMA), so the same bits.
 __attribute__((target("avx2"))) void describeAllAvx2(const EdgeTable& t, std::size_t n, double* out2) {
@@ -126,17 +120,11 @@ __attribute__((target("avx2"))) void describeAllAvx2(const EdgeTable& t, std::si
 
 }  // namespace
 
-bool cpuHasAvx2ForTriangles() {
-#if GM_X86
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+bool cpuHasAvx2ForTriangles() { return cpuRunsAvx2Kernels(); }
 
 void describeAllTriples(const double* points, std::size_t n, double* out2, bool avx2) {
     const EdgeTable table = edgeTable(points, n);
-#if GM_X86
+#if GRAPHMATCH_AVX2_KERNELS
     if (avx2) {
         describeAllAvx2(table, n, out2);
         return;
@@ -169,7 +157,7 @@ void describeTriples(const double* points1, std::int32_t /*nPoints1*/, const dou
         tripleDescriptor(points1, abc[0], abc[1], abc[2], out1 + 3 * static_cast<std::ptrdiff_t>(t));
     }
     if (nPoints2 < 1) return;
-    describeAllTriples(points2, static_cast<std::size_t>(nPoints2), out2, cpuHasAvx2ForTriangles());
+    describeAllTriples(points2, static_cast<std::size_t>(nPoints2), out2, cpuRunsAvx2Kernels());
 }
 
 }  // namespace graphmatch

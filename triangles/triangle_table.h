@@ -6,7 +6,8 @@
 
 namespace graphmatch {
 
-// True when this CPU can run the AVX2 path.
+// True when this CPU can run the AVX2 path (cpuRunsAvx2Kernels of
+// cpu_features.h, which the core itself calls), for the tests.
 bool cpuHasAvx2ForTriangles();
 
 // out2 (3 x n^3): the descriptor of every ordered triple (j, k, l) of the n

@@ -14,7 +14,8 @@ enum class VectorPath {
     Best,      // the widest that this CPU runs
 };
 
-// True when this CPU can run the AVX2 path.
+// True when this CPU can run the AVX2 path (cpuRunsAvx2Kernels of
+// cpu_features.h, which the core itself calls), for the tests.
 bool cpuHasAvx2();
 
 // Row-then-column balancing of Z (M x N, column-major), repeated until a pass

@@ -2,20 +2,14 @@
 
 #include "balancing.h"
 
+#include "cpu_features.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-// The AVX2 paths: GCC or clang on x86, not on Windows, where GCC does not
-// align the stack for spilled 32-byte registers (GCC bug 54412).
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(_WIN32)
-#define GM_X86 1
-#else
-#define GM_X86 0
-#endif
 
 namespace graphmatch {
 
@@ -140,7 +134,7 @@ void balancePortable(double* Z, double* spare, double* rowSums, std::size_t M, s
     balanceWith(Z, spare, rowSums, M, N, tolerance);
 }
 
-#if GM_X86
+#if GRAPHMATCH_AVX2_KERNELS
 // The same source compiled for AVX2 (wider divisions and sums, no FMA): every
 // operation is the same IEEE operation on the same operands, so the bits are
 // those of the portable path.
@@ -164,13 +158,7 @@ void walkStep(const Triples& t, const double* w, const double* x, double* W, std
 
 }  // namespace
 
-bool cpuHasAvx2() {
-#if GM_X86
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+bool cpuHasAvx2() { return cpuRunsAvx2Kernels(); }
 
 // The decision uses a bound on summation error: for n non-negative terms t_k,
 // any order of summation gives a computed sum S' with |S' - S| <= g * S,
@@ -195,8 +183,8 @@ bool changeExceeds(double fastSum, const double* after, const double* before, st
 
 void balanceRowsThenColumns(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N,
                             double tolerance, VectorPath path) {
-#if GM_X86
-    if (path == VectorPath::Avx2 || (path == VectorPath::Best && cpuHasAvx2())) {
+#if GRAPHMATCH_AVX2_KERNELS
+    if (path == VectorPath::Avx2 || (path == VectorPath::Best && cpuRunsAvx2Kernels())) {
         balanceAvx2(Z, spare, rowSums, M, N, tolerance);
         return;
     }

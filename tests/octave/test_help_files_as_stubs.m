@@ -9,7 +9,7 @@ root = tempname();
 mkdir(root);
 remove_dir = onCleanup(@() remove_folder(root));
 % A checkout of its own: the toolbox folder, the sources and their list copied.
-for dir = {'toolbox', 'gateway', 'walk', 'power', 'score', 'triangles'}
+for dir = {'toolbox', 'gateway', 'cpu', 'walk', 'power', 'score', 'triangles'}
     copyfile(fullfile(source, dir{1}), fullfile(root, dir{1}));
 end
 copyfile(fullfile(source, 'mex_functions.txt'), fullfile(root, 'mex_functions.txt'));
