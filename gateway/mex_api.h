@@ -51,6 +51,25 @@ inline mxArray* createMatrix(std::int32_t rows, std::int32_t cols) {
 
 inline mxArray* createScalar(double value) { return mxCreateDoubleScalar(value); }
 
+// Text, logical and struct arrays, for the functions that take options by
+// name and return a struct of results.
+inline bool isChar(const mxArray* array) { return mxIsChar(array); }
+inline bool isLogical(const mxArray* array) { return mxIsLogical(array); }
+// A char array's text, when it fits `capacity` - 1 characters.
+inline bool textOf(const mxArray* array, char* text, std::size_t capacity) {
+    return mxGetString(array, text, static_cast<mwSize>(capacity)) == 0;
+}
+inline bool firstLogicalOf(const mxArray* array) { return mxGetLogicals(array)[0] != 0; }
+inline mxArray* createText(const char* text) { return mxCreateString(text); }
+inline mxArray* createLogical(bool value) { return mxCreateLogicalScalar(value); }
+// A 1 x count struct array with the named fields, all empty.
+inline mxArray* createStructs(std::int32_t count, int fields, const char** names) {
+    return mxCreateStructMatrix(static_cast<mwSize>(1), static_cast<mwSize>(count), fields, names);
+}
+inline void setField(mxArray* structs, std::size_t index, const char* name, mxArray* value) {
+    mxSetField(structs, static_cast<mwIndex>(index), name, value);
+}
+
 // Raises a MATLAB error with `text`. The host copies the text and leaves the
 // call from inside mexErrMsgTxt (by an exception or a long jump), so `text`
 // may live in the raising frame, but no object with a destructor may be alive

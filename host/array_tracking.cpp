@@ -29,4 +29,6 @@ void noteDestroyed(mxArray* array) {
     created.erase(std::remove(created.begin(), created.end(), array), created.end());
 }
 
+void noteAdopted(mxArray* array) { noteDestroyed(array); }
+
 }  // namespace embedded::detail

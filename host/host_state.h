@@ -23,5 +23,7 @@ EMBEDDED_MEX_API ArrayTracker* trackArrays(ArrayTracker* tracker);
 // which arrays it made and free the ones MATLAB would free.
 EMBEDDED_MEX_API void noteCreated(mxArray* array);
 EMBEDDED_MEX_API void noteDestroyed(mxArray* array);
+// An array that another (a struct) now owns: freed with its owner.
+EMBEDDED_MEX_API void noteAdopted(mxArray* array);
 
 }  // namespace embedded::detail

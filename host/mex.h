@@ -43,8 +43,11 @@ typedef enum {
     mxDOUBLE_CLASS,
     mxSINGLE_CLASS,
     mxINT32_CLASS,
-    mxUINT32_CLASS
+    mxUINT32_CLASS,
+    mxSTRUCT_CLASS
 } mxClassID;
+
+typedef unsigned char mxLogical;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
@@ -62,6 +65,17 @@ EMBEDDED_MEX_API bool mxIsUint32(const mxArray* array);
 EMBEDDED_MEX_API bool mxIsChar(const mxArray* array);
 EMBEDDED_MEX_API bool mxIsComplex(const mxArray* array);
 EMBEDDED_MEX_API bool mxIsSparse(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsLogical(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsStruct(const mxArray* array);
+EMBEDDED_MEX_API mxLogical* mxGetLogicals(const mxArray* array);
+/* Copies a char array's text into buf (at most buflen - 1 characters and a
+ * terminating NUL); 0 on success, 1 when it is no char array or the text
+ * does not fit. */
+EMBEDDED_MEX_API int mxGetString(const mxArray* array, char* buf, mwSize buflen);
+/* A struct array's field, or NULL when the field or the element does not exist. */
+EMBEDDED_MEX_API mxArray* mxGetField(const mxArray* array, mwIndex index, const char* name);
+EMBEDDED_MEX_API int mxGetNumberOfFields(const mxArray* array);
+EMBEDDED_MEX_API const char* mxGetFieldNameByNumber(const mxArray* array, int number);
 
 /* Creation; every element starts at zero. */
 EMBEDDED_MEX_API mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity);
@@ -71,6 +85,12 @@ EMBEDDED_MEX_API mxArray* mxCreateLogicalMatrix_700(int rows, int cols);
 EMBEDDED_MEX_API mxArray* mxCreateSparse_700(int rows, int cols, int nzmax, mxComplexity complexity);
 EMBEDDED_MEX_API mxArray* mxCreateDoubleScalar(double value);
 EMBEDDED_MEX_API mxArray* mxCreateString(const char* text);
+EMBEDDED_MEX_API mxArray* mxCreateLogicalScalar(mxLogical value);
+/* A rows x cols struct array with the named fields, every field empty (NULL). */
+EMBEDDED_MEX_API mxArray* mxCreateStructMatrix_700(int rows, int cols, int nfields, const char** fieldnames);
+/* Puts value in a field of element index; the struct then owns it, and an
+ * earlier value of that field is destroyed. */
+EMBEDDED_MEX_API void mxSetField(mxArray* array, mwIndex index, const char* name, mxArray* value);
 EMBEDDED_MEX_API void mxDestroyArray(mxArray* array);
 
 /* Raises an error with the given text; does not return. */
@@ -80,6 +100,7 @@ EMBEDDED_MEX_API void mexErrMsgTxt(const char* message);
 #define mxCreateNumericMatrix mxCreateNumericMatrix_700
 #define mxCreateLogicalMatrix mxCreateLogicalMatrix_700
 #define mxCreateSparse mxCreateSparse_700
+#define mxCreateStructMatrix mxCreateStructMatrix_700
 
 /* The entry point every MEX file defines. */
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -1,13 +1,15 @@
 // The embedded host's arrays: full matrices of the classes the toolbox meets
-// (double real and complex, single, int32, uint32, logical, char) and sparse
-// double matrices in compressed-column form.
+// (double real and complex, single, int32, uint32, logical, char), sparse
+// double matrices in compressed-column form, and struct arrays.
 #include "embedded_host.h"
 #include "host_state.h"
 #include "mex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 struct mxArray_tag {
@@ -21,6 +23,12 @@ struct mxArray_tag {
     std::vector<double> imag;
     std::vector<mwIndex> rowIndices;    // sparse only
     std::vector<mwIndex> columnStarts;  // sparse only
+    std::vector<std::string> fieldNames;  // struct only
+    std::vector<mxArray*> fields;         // struct only: element e's field f at e * fields + f; owned
+    ~mxArray_tag() {
+        for (mxArray* field : fields)
+            if (field) mxDestroyArray(field);
+    }
 };
 
 namespace {
@@ -79,6 +87,46 @@ bool mxIsUint32(const mxArray* array) { return array->classId == mxUINT32_CLASS;
 bool mxIsChar(const mxArray* array) { return array->classId == mxCHAR_CLASS; }
 bool mxIsComplex(const mxArray* array) { return array->complex; }
 bool mxIsSparse(const mxArray* array) { return array->sparse; }
+bool mxIsLogical(const mxArray* array) { return array->classId == mxLOGICAL_CLASS; }
+bool mxIsStruct(const mxArray* array) { return array->classId == mxSTRUCT_CLASS; }
+mxLogical* mxGetLogicals(const mxArray* array) {
+    return array->classId == mxLOGICAL_CLASS ? static_cast<mxLogical*>(mxGetData(array)) : nullptr;
+}
+
+int mxGetString(const mxArray* array, char* buf, mwSize buflen) {
+    if (buflen == 0) return 1;
+    buf[0] = '\0';
+    if (array->classId != mxCHAR_CLASS) return 1;
+    const size_t length = array->rows * array->cols;
+    const auto* chars = reinterpret_cast<const uint16_t*>(array->real.data());
+    const size_t copied = std::min(length, static_cast<size_t>(buflen - 1));
+    for (size_t i = 0; i < copied; ++i) buf[i] = static_cast<char>(chars[i]);
+    buf[copied] = '\0';
+    return copied == length ? 0 : 1;
+}
+
+namespace {
+
+std::ptrdiff_t fieldNumber(const mxArray* array, const char* name) {
+    const auto& names = array->fieldNames;
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : found - names.begin();
+}
+
+}  // namespace
+
+mxArray* mxGetField(const mxArray* array, mwIndex index, const char* name) {
+    if (array->classId != mxSTRUCT_CLASS || index >= array->rows * array->cols) return nullptr;
+    const std::ptrdiff_t f = fieldNumber(array, name);
+    return f < 0 ? nullptr : array->fields[index * array->fieldNames.size() + static_cast<size_t>(f)];
+}
+
+int mxGetNumberOfFields(const mxArray* array) { return static_cast<int>(array->fieldNames.size()); }
+
+const char* mxGetFieldNameByNumber(const mxArray* array, int number) {
+    if (number < 0 || static_cast<size_t>(number) >= array->fieldNames.size()) return nullptr;
+    return array->fieldNames[static_cast<size_t>(number)].c_str();
+}
 
 mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity) {
     return create(mxDOUBLE_CLASS, rows, cols, complexity == mxCOMPLEX);
@@ -121,6 +169,37 @@ mxArray* mxCreateString(const char* text) {
     auto* chars = reinterpret_cast<uint16_t*>(array->real.data());
     for (size_t i = 0; i < length; ++i) chars[i] = static_cast<unsigned char>(text[i]);
     return array;
+}
+
+mxArray* mxCreateLogicalScalar(mxLogical value) {
+    mxArray* array = create(mxLOGICAL_CLASS, 1, 1, false);
+    *mxGetLogicals(array) = value ? 1 : 0;
+    return array;
+}
+
+mxArray* mxCreateStructMatrix_700(int rows, int cols, int nfields, const char** fieldnames) {
+    if (rows < 0) rows = 0;
+    if (cols < 0) cols = 0;
+    std::unique_ptr<mxArray_tag> array(new mxArray_tag);
+    array->classId = mxSTRUCT_CLASS;
+    array->rows = static_cast<size_t>(rows);
+    array->cols = static_cast<size_t>(cols);
+    for (int f = 0; f < nfields; ++f) array->fieldNames.emplace_back(fieldnames[f]);
+    array->fields.assign(array->rows * array->cols * array->fieldNames.size(), nullptr);
+    embedded::detail::noteCreated(array.get());
+    return array.release();
+}
+
+void mxSetField(mxArray* array, mwIndex index, const char* name, mxArray* value) {
+    if (array->classId != mxSTRUCT_CLASS || index >= array->rows * array->cols) return;
+    const std::ptrdiff_t f = fieldNumber(array, name);
+    if (f < 0) return;
+    mxArray*& slot = array->fields[index * array->fieldNames.size() + static_cast<size_t>(f)];
+    if (slot == value) return;
+    if (slot) mxDestroyArray(slot);
+    slot = value;
+    // Owned by the struct from now on: not one of the call's loose arrays.
+    if (value) embedded::detail::noteAdopted(value);
 }
 
 void mxDestroyArray(mxArray* array) {

@@ -48,7 +48,8 @@ ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
 extension = Pybind11Extension(
     "graphmatch._core",
     sources=[os.path.join(HERE, "src", "core_module.cpp")]
-    + [os.path.join(ROOT, path) for path in CORE_SOURCES + PIPELINE_SOURCES],
+    # A function over the pipeline lists pipeline and core sources again.
+    + [os.path.join(ROOT, path) for path in sorted(set(CORE_SOURCES + PIPELINE_SOURCES))],
     include_dirs=[os.path.join(ROOT, folder) for folder in INCLUDE_DIRS],
     cxx_std=17,
     # The manifest's flags come last, after Python's own -O2 (the last -O

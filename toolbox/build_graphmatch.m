@@ -26,6 +26,11 @@ root = graphmatch_source_root(here);
 
 [targets, shared, headers, settings] = read_manifest(fullfile(root, 'mex_functions.txt'));
 folders = unique(cellfun(@fileparts, [targets{:, 2}, shared, headers], 'UniformOutput', false));
+% third_party/ may hold nanoflann.hpp (the pipeline's search trees) where
+% the compiler does not find it on its own.
+if exist(fullfile(root, 'third_party'), 'dir')
+    folders{end + 1} = 'third_party';
+end
 includes = cellfun(@(f) ['-I' fullfile(root, f)], folders, 'UniformOutput', false);
 
 if ~exist(outdir, 'dir')

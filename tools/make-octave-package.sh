@@ -33,5 +33,11 @@ for dir in $(for source in $sources; do dirname "$source"; done | sort -u); do
     mkdir -p "$pkg/src/$dir"
     find "$root/$dir" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -exec cp -t "$pkg/src/$dir/" {} +
 done
+# nanoflann, the header-only search-tree library of the pipeline, travels
+# with the sources: the user's machine may not have it.
+nanoflann=$(printf '#include <nanoflann.hpp>\n' | c++ -x c++ -E -M - 2>/dev/null | tr ' \\' '\n\n' | grep '/nanoflann.hpp$' | head -n 1)
+[ -n "$nanoflann" ] || { echo "nanoflann.hpp not found (Debian: libnanoflann-dev)" >&2; exit 1; }
+mkdir -p "$pkg/src/third_party"
+cp "$nanoflann" "$pkg/src/third_party/"
 tar -C "$stage" -czf "$outdir/graphmatch-$version.tar.gz" graphmatch
 echo "$outdir/graphmatch-$version.tar.gz"

@@ -9,7 +9,8 @@ root = tempname();
 mkdir(root);
 remove_dir = onCleanup(@() remove_folder(root));
 % A checkout of its own: the toolbox folder, the sources and their list copied.
-for dir = {'toolbox', 'gateway', 'cpu', 'walk', 'power', 'score', 'triangles'}
+[names, folders] = manifest_entries(source);
+for dir = [{'toolbox'}, folders]
     copyfile(fullfile(source, dir{1}), fullfile(root, dir{1}));
 end
 copyfile(fullfile(source, 'mex_functions.txt'), fullfile(root, 'mex_functions.txt'));
@@ -17,12 +18,10 @@ toolbox = fullfile(root, 'toolbox');
 addpath(toolbox);  % in front of the MEX files built by CMake
 restore_path = onCleanup(@() rmpath(toolbox));
 
-calls = {'dravel', 1; 'sunmere', 2; 'tolbin', 1; 'ostrane', 2};
-for k = 1:size(calls, 1)
-    name = calls{k, 1};
-    outputs = cell(1, calls{k, 2});
+for k = 1:numel(names)
+    name = names{k};
     try
-        [outputs{:}] = feval(name, 1);
+        feval(name, 1);
         error('%s ran without its MEX file', name);
     catch err
         expect_true(strcmp(err.identifier, 'graphmatch:notCompiled'), '%s raised %s: %s', name, ...

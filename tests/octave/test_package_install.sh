@@ -13,6 +13,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tarball=$(bash "$root/tools/make-octave-package.sh" "$work/dist" | tail -n 1)
+# The manifest's functions, as an Octave cell array.
+names=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" |
+        grep -vxE 'shared|headers|version|flags' | sed "s/.*/'&'/" | paste -sd, -)
 
 octave-cli --no-gui --norc --no-history --eval "
 prefix = '$work/prefix';
@@ -33,7 +36,9 @@ assert(tolbin(int32([0 1 2]), 2, [1 2 3]), 12);
 [F1, F2] = ostrane([0 1 0; 0 0 1], [0 1; 0 0], int32([0; 1; 2]), []);
 assert(F1, [-1; -1; -sqrt(2)] / sqrt(2), 1e-15);
 assert(size(F2), [3 8]);
-for name = {'dravel', 'sunmere', 'tolbin', 'ostrane'}
+Q = [0 0; 1 0; 0 1; 1 1; 2 0.5; 0.4 2];
+assert(match_points(Q, Q([3 1 2 6 4 5], :) * 2), [2; 3; 1; 5; 6; 4]);
+for name = {$names}
   where = which(name{1});
   assert(~isempty(strfind(where, prefix)), [name{1} ' is not the installed one: ' where]);
   assert(~isempty(strfind(evalc(['help ' name{1}]), 'Example')), ['no help for ' name{1}]);

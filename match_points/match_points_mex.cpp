@@ -1,0 +1,183 @@
+// MATLAB entry point of match_points:
+//   [match, confidence, info] = match_points(P1, P2, Name, Value, ...)
+// The pipeline of `graphmatch match` over two n x 2 point sets, with the
+// program's settings as name-value pairs (names in any case).
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "argument_checks.h"
+#include "match_points_arguments.h"
+#include "mex_api.h"
+#include "pipeline_options.h"
+#include "point_set_matching.h"
+
+namespace {
+
+// The error text of a failed call, held in the frame that raises it.
+struct Text {
+    static constexpr std::size_t kCapacity = 512;
+    char chars[kCapacity];
+
+    void set(const std::string& message) {
+        const std::size_t length = message.size() < kCapacity - 1 ? message.size() : kCapacity - 2;
+        std::memcpy(chars, message.data(), length);
+        chars[length] = '\n';
+        chars[length + 1] = '\0';
+    }
+};
+
+// A refusal of the caller's arguments, with its message.
+struct Refused {
+    std::string message;
+};
+
+struct Request {
+    matching::PipelineParameters parameters;
+    matching::Method method = matching::Method::RandomWalk;
+    std::uint64_t seed = 1;
+    double minConfidence = 0.0;
+};
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A real, full 1 x 1 double or logical: the only values a numeric option takes.
+double scalarValue(const mxArray* value, const std::string& name) {
+    const bool scalar = mexapi::rowsOf(value) == 1 && mexapi::colsOf(value) == 1 && !mexapi::isSparse(value) &&
+                        !mexapi::isComplex(value);
+    if (scalar && mexapi::isLogical(value)) return mexapi::firstLogicalOf(value) ? 1.0 : 0.0;
+    if (scalar && mexapi::isDouble(value)) return *mexapi::dataOf(value);
+    throw Refused{"option '" + name + "' should be a real scalar."};
+}
+
+void readOption(Request& request, const std::string& name, const mxArray* value) {
+    const std::string key = lowered(name);
+    if (key == "method") {
+        char text[16];
+        if (!mexapi::isChar(value) || !mexapi::textOf(value, text, sizeof text) ||
+            (lowered(text) != "walk" && lowered(text) != "power"))
+            throw Refused{"option 'Method' should be 'walk' or 'power'."};
+        request.method = lowered(text) == "walk" ? matching::Method::RandomWalk : matching::Method::PowerIteration;
+        return;
+    }
+    if (key == "seed") {
+        // Every whole number up to 2^53 is a double exactly, so the seed is
+        // the program's --seed for the same number.
+        const double seed = scalarValue(value, "Seed");
+        if (!(seed >= 0 && seed <= 9007199254740992.0) || seed != std::floor(seed))
+            throw Refused{"option 'Seed' should be a whole number from 0 to 2^53."};
+        request.seed = static_cast<std::uint64_t>(seed);
+        return;
+    }
+    if (key == "minconfidence") {
+        const double level = scalarValue(value, "MinConfidence");
+        if (!(level >= 0 && level <= 1)) throw Refused{"option 'MinConfidence' should be from 0 to 1."};
+        request.minConfidence = level;
+        return;
+    }
+    const matching::PipelineOption* option = matching::findMatlabOption(name);
+    if (!option) throw Refused{"unknown option '" + name + "'."};
+    const std::string shown = option->matlab;
+    const double number = scalarValue(value, shown);
+    if (!matching::setOption(request.parameters, *option, number)) {
+        if (option->isFlag()) throw Refused{"option '" + shown + "' should be true or false."};
+        throw Refused{"option '" + shown + "' should be " + (option->isInteger() ? "a whole number " : "") +
+                      matching::optionRange(*option) + "."};
+    }
+}
+
+Request readRequest(int nrhs, const mxArray* prhs[]) {
+    Request request;
+    if ((nrhs - 2) % 2 != 0) throw Refused{"options come in name-value pairs."};
+    for (int k = 2; k < nrhs; k += 2) {
+        char name[64];
+        if (!mexapi::isChar(prhs[k]) || !mexapi::textOf(prhs[k], name, sizeof name))
+            throw Refused{"argument number " + std::to_string(k + 1) + " should be an option name."};
+        readOption(request, name, prhs[k + 1]);
+    }
+    return request;
+}
+
+// One point per row of an n x 2 column-major matrix.
+matching::PointSet pointsOf(const mxArray* array, const char* name) {
+    const std::size_t n = mexapi::rowsOf(array);
+    const double* data = mexapi::dataOf(array);
+    matching::PointSet set;
+    set.xy.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        set.xy[2 * i] = data[i];
+        set.xy[2 * i + 1] = data[n + i];
+    }
+    if (const std::string problem = matching::pointSetProblem(set); !problem.empty())
+        throw Refused{std::string(name) + ": " + problem + "."};
+    return set;
+}
+
+mxArray* column(const std::vector<double>& values) {
+    mxArray* array = mexapi::createMatrix(static_cast<std::int32_t>(values.size()), 1);
+    if (!values.empty()) std::memcpy(mexapi::dataOf(array), values.data(), sizeof(double) * values.size());
+    return array;
+}
+
+// Everything the call does between the argument checks and the outputs; on
+// a refusal or a failure it fills `error` and returns false, with every C++
+// object it made already gone, so that the caller may raise.
+bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Text& error) {
+    try {
+        const Request request = readRequest(nrhs, prhs);
+        const matching::PointSet first = pointsOf(prhs[0], "P1"), second = pointsOf(prhs[1], "P2");
+
+        std::mt19937_64 random(request.seed);  // the same stream as `graphmatch match --seed`
+        const matching::ProblemAffinities problem =
+            matching::describeProblem(first, second, request.parameters, random);
+        const matching::PointSetMatch found = matching::matchProblem(problem, request.method, request.parameters);
+
+        const std::size_t n1 = found.matching.match.size();
+        std::vector<double> match(n1), confidence(found.matching.confidence);
+        for (std::size_t i = 0; i < n1; ++i) {
+            const int partner = found.matching.match[i];
+            const bool kept = partner >= 0 && confidence[i] >= request.minConfidence;
+            match[i] = kept ? partner + 1.0 : 0.0;  // one-based; 0 where unmatched
+        }
+
+        plhs[0] = column(match);
+        if (nlhs > 1) plhs[1] = column(confidence);
+        if (nlhs > 2) {
+            const char* fields[] = {"score", "mirrored", "method", "seed"};
+            mxArray* info = mexapi::createStructs(1, 4, fields);
+            plhs[2] = info;
+            mexapi::setField(info, 0, "score", mexapi::createScalar(found.score));
+            mexapi::setField(info, 0, "mirrored", mexapi::createLogical(found.mirrored));
+            mexapi::setField(info, 0, "method", mexapi::createText(request.method == matching::Method::RandomWalk ? "walk" : "power"));
+            mexapi::setField(info, 0, "seed", mexapi::createScalar(static_cast<double>(request.seed)));
+        }
+        return true;
+    } catch (const Refused& refused) {
+        error.set(refused.message);
+    } catch (const std::bad_alloc&) {
+        error.set("out of memory: the point sets are too large for this machine's memory.");
+    } catch (const std::exception& failure) {
+        error.set(failure.what());
+    }
+    return false;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    checkCall(match_points_arguments::kSignature, nlhs, nrhs, prhs);
+    Text error;
+    if (nlhs > 3) {
+        error.set("at most 3 output arguments.");
+        mexapi::raiseError(error.chars);
+    }
+    if (!matchPoints(nlhs, plhs, nrhs, prhs, error)) mexapi::raiseError(error.chars);
+}

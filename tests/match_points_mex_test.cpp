@@ -1,0 +1,210 @@
+// match_points as MATLAB calls it: the built MEX file in the embedded host,
+// against the pipeline called directly, its options by name and its refusals.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "embedded_host.h"
+#include "mex_harness.h"
+#include "point_set_matching.h"
+#include "synthetic.h"
+
+using embedded::ArrayPtr;
+
+namespace {
+
+// An n x 2 MATLAB matrix of the set's points, one per row.
+ArrayPtr matrixOf(const matching::PointSet& set) {
+    const int n = set.size();
+    std::vector<double> values(2 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        values[i] = set.xy[2 * i];
+        values[n + i] = set.xy[2 * i + 1];
+    }
+    return embedded::makeDoubles(n, 2, values);
+}
+
+matching::SyntheticProblem problem(int inliers, int outliers, double noise, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    return matching::makeSyntheticProblem({inliers, outliers, noise}, random);
+}
+
+template <typename... Arrays>
+std::vector<ArrayPtr> arrays(Arrays... made) {
+    std::vector<ArrayPtr> list;
+    (list.push_back(std::move(made)), ...);
+    return list;
+}
+
+struct Direct {
+    std::vector<double> match, confidence;
+    double score;
+};
+
+// The pipeline as `graphmatch match --seed` runs it, with one-based matches.
+Direct matchedDirectly(const matching::SyntheticProblem& p, matching::Method method, std::uint64_t seed,
+                       const matching::PipelineParameters& parameters = {}) {
+    std::mt19937_64 random(seed);
+    const auto described = matching::describeProblem(p.first, p.second, parameters, random);
+    const auto found = matching::matchProblem(described, method, parameters);
+    Direct direct{{}, found.matching.confidence, found.score};
+    for (const int partner : found.matching.match) direct.match.push_back(partner + 1.0);
+    return direct;
+}
+
+struct MethodCase {
+    const char* name;
+    const char* method;  // as the caller spells it
+    matching::Method expected;
+    int inliers, outliers;
+};
+
+void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
+
+class SameAsThePipeline : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(SameAsThePipeline, MatchConfidenceAndScoreToTheBit) {
+    const MethodCase& c = GetParam();
+    const auto p = problem(c.inliers, c.outliers, 0.01, 17);
+    const auto inputs = arrays(matrixOf(p.first), matrixOf(p.second), embedded::makeText("method"),
+                               embedded::makeText(c.method), embedded::makeText("SEED"), embedded::makeScalar(4));
+    const embedded::CallResult result = callMex("match_points", 3, pointersOf(inputs));
+    ASSERT_FALSE(result.failed) << result.error;
+    const Direct expected = matchedDirectly(p, c.expected, 4);
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(result.outputs[0].get()), expected.match));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(result.outputs[1].get()), expected.confidence));
+    const mxArray* info = result.outputs[2].get();
+    ASSERT_TRUE(mxIsStruct(info));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "score")), {expected.score}));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "seed")), {4.0}));
+    char method[8];
+    ASSERT_EQ(mxGetString(mxGetField(info, 0, "method"), method, sizeof method), 0);
+    EXPECT_STREQ(method, c.expected == matching::Method::RandomWalk ? "walk" : "power");
+    EXPECT_TRUE(mxIsLogical(mxGetField(info, 0, "mirrored")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameAsThePipeline,
+    ::testing::Values(MethodCase{"WalkSmallPath", "walk", matching::Method::RandomWalk, 14, 4},
+                      MethodCase{"PowerInAnyCase", "POWER", matching::Method::PowerIteration, 14, 4},
+                      MethodCase{"WalkLargePath", "Walk", matching::Method::RandomWalk, 90, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatchPoints, OptionsByNameInAnyCaseReachThePipeline) {
+    const auto p = problem(12, 3, 0.02, 5);
+    matching::PipelineParameters parameters;
+    parameters.neighbours = 5;
+    parameters.walkAlpha = 0.25;
+    parameters.refine = false;
+    const Direct expected = matchedDirectly(p, matching::Method::RandomWalk, 1, parameters);
+    const auto inputs = arrays(matrixOf(p.first), matrixOf(p.second), embedded::makeText("neighbours"),
+                               embedded::makeScalar(5), embedded::makeText("ALPHA"), embedded::makeScalar(0.25),
+                               embedded::makeText("Refine"), embedded::makeZeros(mxLOGICAL_CLASS, 1, 1));
+    const embedded::CallResult result = callMex("match_points", 2, pointersOf(inputs));
+    ASSERT_FALSE(result.failed) << result.error;
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(result.outputs[0].get()), expected.match));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(result.outputs[1].get()), expected.confidence));
+}
+
+TEST(MatchPoints, MinConfidenceLeavesWeakMatchesAtZero) {
+    const auto p = problem(12, 4, 0.03, 8);
+    const Direct all = matchedDirectly(p, matching::Method::RandomWalk, 1);
+    const auto inputs = arrays(matrixOf(p.first), matrixOf(p.second), embedded::makeText("MinConfidence"),
+                               embedded::makeScalar(0.5));
+    const embedded::CallResult result = callMex("match_points", 2, pointersOf(inputs));
+    ASSERT_FALSE(result.failed) << result.error;
+    const std::vector<double> match = embedded::doublesOf(result.outputs[0].get());
+    for (std::size_t i = 0; i < match.size(); ++i)
+        EXPECT_EQ(match[i], all.confidence[i] >= 0.5 ? all.match[i] : 0.0) << i;
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> names;  // option names, each followed by the value below
+    std::vector<double> values;
+    int nlhs;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, WithOneLineAndNoOutput) {
+    const RefusedCase& c = GetParam();
+    const auto p = problem(8, 0, 0.0, 2);
+    std::vector<ArrayPtr> inputs = arrays(matrixOf(p.first), matrixOf(p.second));
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+        inputs.push_back(embedded::makeText(c.names[k]));
+        if (k < c.values.size()) inputs.push_back(embedded::makeScalar(c.values[k]));
+    }
+    const embedded::CallResult result = callMex("match_points", c.nlhs, pointersOf(inputs));
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.error, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    ::testing::Values(
+        RefusedCase{"NameWithoutValue", {"Alpha"}, {}, 1, "options come in name-value pairs.\n"},
+        RefusedCase{"UnknownName", {"Speed"}, {1}, 1, "unknown option 'Speed'.\n"},
+        RefusedCase{"OutOfRange", {"alpha"}, {1.5}, 1, "option 'Alpha' should be from 0 to 1.\n"},
+        RefusedCase{"NotWhole", {"Iterations"}, {2.5}, 1,
+                    "option 'Iterations' should be a whole number from 1 to 100000.\n"},
+        RefusedCase{"NaN", {"Scale"}, {std::nan("")}, 1, "option 'Scale' should be a finite number at least 0.\n"},
+        RefusedCase{"FlagNotZeroOrOne", {"AllowMirror"}, {2}, 1, "option 'AllowMirror' should be true or false.\n"},
+        RefusedCase{"NegativeSeed", {"Seed"}, {-1}, 1, "option 'Seed' should be a whole number from 0 to 2^53.\n"},
+        RefusedCase{"SeedBeyondExactDoubles", {"Seed"}, {1e17}, 1,
+                    "option 'Seed' should be a whole number from 0 to 2^53.\n"},
+        RefusedCase{"MinConfidenceAboveOne", {"MinConfidence"}, {2}, 1,
+                    "option 'MinConfidence' should be from 0 to 1.\n"},
+        RefusedCase{"MethodAsANumber", {"Method"}, {1}, 1, "option 'Method' should be 'walk' or 'power'.\n"},
+        RefusedCase{"FourOutputs", {}, {}, 4, "at most 3 output arguments.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PointsCase {
+    const char* name;
+    std::function<ArrayPtr()> first;
+    const char* message;
+};
+
+void PrintTo(const PointsCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedPoints : public ::testing::TestWithParam<PointsCase> {};
+
+TEST_P(RefusedPoints, NameTheSet) {
+    const PointsCase& c = GetParam();
+    const auto inputs = arrays(c.first(), embedded::makeDoubles(4, 2, {0, 1, 0, 1, 0, 0, 1, 1}));
+    const embedded::CallResult result = callMex("match_points", 1, pointersOf(inputs));
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.error, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedPoints,
+    ::testing::Values(
+        PointsCase{"PointsAsColumns", [] { return embedded::makeDoubles(2, 4); },
+                   "argument number 1 should have 2 columns.\n"},
+        PointsCase{"Int32Points", [] { return embedded::makeInt32s(4, 2); }, "argument number 1 should be double.\n"},
+        PointsCase{"Complex", [] { return embedded::makeZeros(mxDOUBLE_CLASS, 4, 2, mxCOMPLEX); },
+                   "argument number 1 should not be complex.\n"},
+        PointsCase{"TwoPoints", [] { return embedded::makeDoubles(2, 2, {0, 1, 0, 0}); },
+                   "P1: at least 3 points are needed.\n"},
+        PointsCase{"Infinite", [] { return embedded::makeDoubles(3, 2, {0, 1, 0, 0, HUGE_VAL, 1}); },
+                   "P1: every coordinate must be a finite number.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatchPoints, AnOptionNameMustBeText) {
+    const auto inputs = arrays(embedded::makeDoubles(3, 2, {0, 1, 0, 0, 0, 1}),
+                               embedded::makeDoubles(3, 2, {0, 1, 0, 0, 0, 1}), embedded::makeScalar(7),
+                               embedded::makeScalar(1));
+    const embedded::CallResult result = callMex("match_points", 1, pointersOf(inputs));
+    EXPECT_EQ(result.error, "argument number 3 should be an option name.\n");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+function varargout = match_points(varargin)
+%MATCH_POINTS Match two 2-D point sets.
+%   [MATCH, CONFIDENCE, INFO] = MATCH_POINTS(P1, P2) matches the points of P1
+%   to those of P2, as the graphmatch program's "match" command does: the
+%   smaller set into the larger (the result does not depend on the order the
+%   sets are given in), triangles of it described by OSTRANE, third-order
+%   affinities to the nearest triangles of the other set, a matcher (DRAVEL
+%   or SUNMERE), an optimal one-to-one assignment and a search on the
+%   third-order score (TOLBIN). Larger sets are matched from a seed of
+%   central points, grown outward. The same seed gives, bit for bit, the
+%   matching of the program and of Python's graphmatch.match_points.
+%
+%   [...] = MATCH_POINTS(P1, P2, NAME, VALUE, ...) sets options; names are
+%   matched in any case:
+%     'Method'            'walk' (default, DRAVEL) or 'power' (SUNMERE)
+%     'Seed'              seed of the triangle sampling, a whole number (1)
+%     'MinConfidence'     matches of lower confidence are left out (0)
+%     'AllowMirror'       also try P2 mirrored, keep the better score (false)
+%     'Refine'            the search on the score after the matcher (true)
+%     'Neighbours'        nearest descriptors per triangle, 0..1000 (0: chosen)
+%     'TrianglesPerPoint' random triangles per point, 0..1000 (0: chosen)
+%     'Scale'             affinity exp(-d^2/Scale), 0 or more (0: the mean d^2)
+%     'Iterations'        walk iterations, 1..100000 (100)
+%     'Alpha'             walk weight, 0..1 (0.5)
+%     'Mode'              SUNMERE normalisation, 0..3 (2)
+%     'Weighted'          SUNMERE weighting, 0 or 1 (1)
+%     'PowerStart'        SUNMERE start value, above 0 (0.1)
+%
+%   Inputs:
+%     P1, P2      n1-by-2 and n2-by-2 real double, one point per row,
+%                 3 to 200000 points each, every coordinate finite
+%
+%   Outputs:
+%     MATCH       n1-by-1 double: MATCH(i) is the row of P2 matched to row i
+%                 of P1 (one-based), 0 where it is left unmatched
+%     CONFIDENCE  n1-by-1 double in [0, 1]: how clearly each match beats its
+%                 best alternative (0 for a point paired only to complete
+%                 the matching)
+%     INFO        struct: score (the matching's third-order score),
+%                 mirrored (P2 was matched as its mirror image), method, seed
+%
+%   Example:
+%     P1 = rand(20, 2);
+%     R = [cos(0.5) -sin(0.5); sin(0.5) cos(0.5)];
+%     P2 = P1(randperm(20), :) * R' * 2 + 0.001 * randn(20, 2);
+%     [match, confidence] = match_points(P1, P2, 'Method', 'power');
+%
+%   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE, DEMO_GRAPHMATCH.
+
+% This file holds the help text. The function is the MEX file match_points.mex
+% (.mexa64, .mexw64, ...), which the host calls instead of this file when it
+% is built and found first; reaching this code means it is not.
+error('graphmatch:notCompiled', ...
+      ['match_points: the MEX file match_points.%s is not built, or its folder comes after ' ...
+       '%s on the path. Build it with build_graphmatch (in a checkout: make octave, ' ...
+       'then addpath build/octave).'], mexext(), fileparts(mfilename('fullpath')));
+end
