@@ -2,7 +2,7 @@
 # Installs the Python module into a throwaway virtual environment and runs its
 # tests there.
 #
-#   run-tests.sh WORK_DIR [HOST_CASES.cases] [GRAPHMATCH_PROGRAM]
+#   run-tests.sh WORK_DIR [HOST_CASES.json] [GRAPHMATCH_PROGRAM]
 #
 # WORK_DIR receives a fresh folder per run, removed afterwards. PYTHON names
 # the interpreter (default /usr/bin/python3, Debian's, which has numpy,

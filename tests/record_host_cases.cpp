@@ -1,23 +1,21 @@
-// Runs a table of calls of the four MEX files through the embedded host and
-// writes them, inputs and exact results (or error texts), as an Octave
-// function returning a cell array of cases. The Octave suite replays each
-// call in Octave and requires the same bits. With a second file name it also
-// writes the table in a plain text form (see writePlainCase) that the replay
-// program reads on every other build (32-bit Linux, Windows under Wine) and
-// the Python suite replays.
+// Runs a table of calls of the four MEX files through the embedded host, every
+// function's reference calls among them, and writes them with their exact
+// results (or error texts) as JSON in the layout of tests/data/*.json: one
+// object per case with "function", "label", "nargout", "inputs", the number of
+// arrays the call created and "outputs" or "error". The replay program runs
+// the table on every other build (32-bit Linux, Windows under Wine), and the
+// Octave and Python suites replay it and require the same bits.
 //
-//   record_host_cases OUTPUT.m [OUTPUT.cases]
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
+//   record_host_cases OUTPUT.json
+#include <cstdint>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "array_json.h"
 #include "embedded_host.h"
 #include "third_order_score.h"
 #include "vectors.h"
@@ -28,6 +26,7 @@ using embedded::ArrayPtr;
 using embedded::makeDoubles;
 using embedded::makeInt32s;
 using embedded::makeScalar;
+using array_json::Json;
 
 namespace {
 
@@ -36,53 +35,6 @@ struct Case {
     int nargout;
     std::vector<ArrayPtr> inputs;
 };
-
-// An Octave string expression for `text`; line breaks become char(10).
-std::string quoted(const std::string& text) {
-    std::string out = "['";
-    for (char c : text) {
-        if (c == '\'') out += "''";
-        else if (c == '\n') out += "' char(10) '";
-        else out += c;
-    }
-    return out + "']";
-}
-
-std::string hexBits(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, bits);
-    return text;
-}
-
-std::string literal(const mxArray* a) {
-    const auto rows = mxGetM(a), cols = mxGetN(a), count = rows * cols;
-    std::ostringstream out;
-    if (mxIsSparse(a)) {
-        out << "sparse(" << rows << ", " << cols << ")";
-    } else if (mxIsChar(a)) {
-        const auto* chars = static_cast<const std::uint16_t*>(mxGetData(a));
-        std::string text;
-        for (std::size_t k = 0; k < count; ++k) text += static_cast<char>(chars[k]);
-        out << quoted(text);
-    } else if (mxIsInt32(a)) {
-        if (count == 0) return "zeros(" + std::to_string(rows) + ", " + std::to_string(cols) + ", 'int32')";
-        const auto* values = static_cast<const std::int32_t*>(mxGetData(a));
-        out << "int32(reshape([";
-        for (std::size_t k = 0; k < count; ++k) out << (k ? " " : "") << values[k];
-        out << "], " << rows << ", " << cols << "))";
-    } else if (mxIsDouble(a)) {
-        if (count == 0) return "zeros(" + std::to_string(rows) + ", " + std::to_string(cols) + ")";
-        out << "reshape(hex2num({";
-        const double* values = mxGetPr(a);
-        for (std::size_t k = 0; k < count; ++k) out << (k ? "; " : "") << "'" << hexBits(values[k]) << "'";
-        out << "}), " << rows << ", " << cols << ")";
-    } else {
-        throw std::runtime_error("no literal for this class");
-    }
-    return out.str();
-}
 
 std::vector<std::int32_t> randomIndices(std::mt19937& random, std::size_t count, std::int32_t limit) {
     std::uniform_int_distribution<std::int32_t> pick(0, limit - 1);
@@ -213,104 +165,54 @@ std::vector<Case> tableOfCases() {
     return cases;
 }
 
-std::string hexText(const std::string& text) {
-    std::string out;
-    char byte[3];
-    for (unsigned char c : text) {
-        std::snprintf(byte, sizeof byte, "%02x", c);
-        out += byte;
-    }
-    return out.empty() ? "-" : out;
-}
-
-std::string plainArray(const mxArray* a) {
-    const auto rows = mxGetM(a), cols = mxGetN(a), count = rows * cols;
-    std::ostringstream out;
-    const char* kind = mxIsSparse(a) ? "sparse" : mxIsChar(a) ? "char" : mxIsInt32(a) ? "int32"
-                     : mxIsDouble(a) && !mxIsComplex(a) ? "double" : nullptr;
-    if (!kind) throw std::runtime_error("no plain form for this class");
-    out << kind << ' ' << rows << ' ' << cols;
-    if (mxIsSparse(a)) return out.str();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (mxIsChar(a)) out << ' ' << static_cast<const std::uint16_t*>(mxGetData(a))[k];
-        else if (mxIsInt32(a)) out << ' ' << static_cast<const std::int32_t*>(mxGetData(a))[k];
-        else out << ' ' << hexBits(mxGetPr(a)[k]);
-    }
-    return out.str();
-}
-
-// One case in the plain form, a line per item:
-//   case FUNCTION NARGOUT NINPUTS LABEL
-//   in KIND ROWS COLS VALUES...      (double: IEEE bits in hex; int32, char: decimal; sparse: no values)
-//   error ARRAYS_CREATED TEXT_IN_HEX  or  ok ARRAYS_CREATED
-//   out ROWS COLS BITS...            (one line per output)
-//   out32 K ROWS COLS BITS...        (output K of a 32-bit build, where it differs in kind)
-//   end
-void writePlainCase(std::ostream& out, const Case& c, const embedded::CallResult& result) {
-    out << "case " << c.function << ' ' << c.nargout << ' ' << c.inputs.size() << ' ' << c.label << '\n';
-    for (const auto& input : c.inputs) out << "in " << plainArray(input.get()) << '\n';
+// One case: the call, and its outputs or the text it raised, with the number
+// of arrays it created. For tolbin, the score that the 32-bit build gives
+// (it multiplies the factors of each term in its own order).
+Json describeCase(const Case& c, const embedded::CallResult& result) {
+    Json out;
+    out["function"] = c.function;
+    out["label"] = c.label;
+    out["nargout"] = c.nargout;
+    out["inputs"] = Json::array();
+    for (const auto& input : c.inputs) out["inputs"].push_back(array_json::describe(input.get()));
+    out["arrays_created"] = result.arraysCreated;
     if (result.failed) {
-        out << "error " << result.arraysCreated << ' ' << hexText(result.error) << '\n';
-    } else {
-        out << "ok " << result.arraysCreated << '\n';
-        for (int k = 0; k < c.nargout; ++k)
-            out << "out " << plainArray(result.outputs[k].get()).substr(sizeof "double") << '\n';
-        // tolbin's 32-bit build multiplies the factors of each term in its own order.
-        if (c.function == "tolbin" && c.nargout > 0) {
-            const mxArray* indices = c.inputs[0].get();
-            double score = 0.0;
-            thirdOrderScoreInOrder(static_cast<const std::int32_t*>(mxGetData(indices)), mxGetPr(c.inputs[1].get()),
-                                   static_cast<std::int32_t>(mxGetM(indices)), mxGetPr(c.inputs[2].get()), &score,
-                                   FactorOrder::PairFirst);
-            out << "out32 0 1 1 " << hexBits(score) << '\n';
-        }
+        out["error"] = result.error;
+        return out;
     }
-    out << "end\n";
+    out["outputs"] = Json::array();
+    for (int k = 0; k < c.nargout; ++k) out["outputs"].push_back(array_json::describeResult(result.outputs[k].get()));
+    if (c.function == "tolbin" && c.nargout > 0) {
+        const mxArray* indices = c.inputs[0].get();
+        double score = 0.0;
+        thirdOrderScoreInOrder(static_cast<const std::int32_t*>(mxGetData(indices)), mxGetPr(c.inputs[1].get()),
+                               static_cast<std::int32_t>(mxGetM(indices)), mxGetPr(c.inputs[2].get()), &score,
+                               FactorOrder::PairFirst);
+        out["outputs_32bit_order"] = Json::array({array_json::describeResult(embedded::makeScalar(score).get())});
+    }
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::cerr << "usage: record_host_cases OUTPUT.m [OUTPUT.cases]\n";
+    if (argc != 2) {
+        std::cerr << "usage: record_host_cases OUTPUT.json\n";
         return 2;
     }
-    const std::string path = argv[1];
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    name = name.substr(0, name.rfind('.'));
-
-    std::ostringstream out;
-    out << "function cases = " << name << "()\n"
-        << "% Calls of the toolbox's MEX files and their results in the embedded host,\n"
-        << "% written by record_host_cases. Doubles are IEEE bit patterns (hex2num).\n"
-        << "cases = {};\n";
-    std::ostringstream plain;
-    plain << "graphmatch-host-cases 1\n";
-    for (const Case& c : tableOfCases()) {
-        const embedded::MexModule module(std::string(MEX_DIR) + "/" + c.function + MEX_EXTENSION);
-        std::vector<const mxArray*> inputs;
-        for (const auto& input : c.inputs) inputs.push_back(input.get());
-        const embedded::CallResult result = module.call(c.nargout, inputs);
-
-        out << "c = struct('function', " << quoted(c.function) << ", 'label', " << quoted(c.label)
-            << ", 'nargout', " << c.nargout << ");\n";
-        out << "c.inputs = {";
-        for (std::size_t k = 0; k < inputs.size(); ++k) out << (k ? ", ..." : "...") << "\n  " << literal(inputs[k]);
-        out << "};\n";
-        out << "c.error = " << (result.failed ? quoted(result.error) : "''") << ";\n";
-        out << "c.outputs = {";
-        if (!result.failed)
-            for (int k = 0; k < c.nargout; ++k) out << (k ? ", ..." : "...") << "\n  " << literal(result.outputs[k].get());
-        out << "};\n";
-        out << "cases{end + 1} = c;\n";
-        writePlainCase(plain, c, result);
+    try {
+        Json cases = Json::array();
+        for (const Case& c : tableOfCases()) {
+            const embedded::MexModule module(std::string(MEX_DIR) + "/" + c.function + MEX_EXTENSION);
+            std::vector<const mxArray*> inputs;
+            for (const auto& input : c.inputs) inputs.push_back(input.get());
+            cases.push_back(describeCase(c, module.call(c.nargout, inputs)));
+        }
+        std::ofstream file(argv[1]);
+        file << Json{{"cases", std::move(cases)}}.dump(1) << "\n";
+        return file ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "record_host_cases: " << error.what() << "\n";
+        return 1;
     }
-    std::ofstream file(path);
-    file << out.str();
-    if (argc == 3) {
-        std::ofstream plainFile(argv[2]);
-        plainFile << plain.str();
-        if (!plainFile) return 1;
-    }
-    return file ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 # recorded table of calls, every function's reference vectors among them,
 # on it. Exit 77 (skipped) when this compiler cannot build 32-bit programs,
 # except under CI.
-#   run_32bit_replay.sh CXX SOURCE_DIR BUILD_DIR RECORDED_CASES
+#   run_32bit_replay.sh CXX SOURCE_DIR BUILD_DIR HOST_CASES.json
 set -u
 cxx=$1 src=$2 build=$3 cases=$4
 mkdir -p "$build"

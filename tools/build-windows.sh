@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows MEX files (and the embedded host's libmx.dll,
 # libmex.dll and replay program) with Debian's MinGW-w64 toolchain.
-#   build-windows.sh x86_64|i686 BUILD_DIR [RECORDED_CASES]
-# With RECORDED_CASES (record_host_cases' plain table) the build's tests
-# replay it; run them with ctest in BUILD_DIR (under Wine).
+#   build-windows.sh x86_64|i686 BUILD_DIR [HOST_CASES.json]
+# With HOST_CASES.json (the table that record_host_cases writes) the build's
+# tests replay it; run them with ctest in BUILD_DIR (under Wine). The replay
+# program reads it with nlohmann/json (nlohmann-json3-dev).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-arch=${1:?usage: build-windows.sh x86_64|i686 BUILD_DIR [RECORDED_CASES]}
-build=${2:?usage: build-windows.sh x86_64|i686 BUILD_DIR [RECORDED_CASES]}
+arch=${1:?usage: build-windows.sh x86_64|i686 BUILD_DIR [HOST_CASES.json]}
+build=${2:?usage: build-windows.sh x86_64|i686 BUILD_DIR [HOST_CASES.json]}
 cases=${3:-}
 case $arch in
 x86_64) modes="throw;longjump" ;;

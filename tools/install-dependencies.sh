@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
     build-essential g++-multilib cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libnanoflann-dev libcli11-dev
+    libnanoflann-dev libcli11-dev nlohmann-json3-dev
     octave liboctave-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     wine wine64 wine32:i386 zip
@@ -25,7 +25,7 @@ packages=(
 demo_packages=(
     build-essential cmake pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libnanoflann-dev libcli11-dev
+    libnanoflann-dev libcli11-dev nlohmann-json3-dev
 )
 
 # `make bench`: the same build, and numpy for the point-set generator that the

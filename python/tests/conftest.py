@@ -3,14 +3,14 @@ the table of calls recorded from the built MEX files, as numpy arrays.
 
 GRAPHMATCH_TEST_DATA names the folder of the reference vectors (default: the
 repository's tests/data beside this folder); GRAPHMATCH_HOST_CASES the table
-of calls that record_host_cases wrote in its plain form (the tests that replay it are skipped
-without it); GRAPHMATCH_PROGRAM the built graphmatch program;
+of calls that record_host_cases wrote, host_cases.json, in the layout of
+tests/data (the tests that replay it are skipped without it);
+GRAPHMATCH_PROGRAM the built graphmatch program;
 GRAPHMATCH_MEX_DIR and GRAPHMATCH_HOST_LIBRARY the built MEX files and the
 embedded host library that loads them.
 """
 import json
 import os
-import struct
 
 import numpy as np
 import pytest
@@ -21,13 +21,16 @@ FUNCTIONS = ("dravel", "sunmere", "tolbin", "ostrane")
 
 
 def array_of(description):
-    """A JSON array description (class, rows, cols, column-major data) as the
-    numpy array a Python caller would pass: (rows, cols), column-major."""
+    """A JSON array description (class, rows, cols, column-major data; doubles
+    as float.hex strings, characters as their codes, imaginary parts of the
+    class "complex" in "imag") as the numpy array a Python caller would pass:
+    (rows, cols), column-major."""
     rows, cols, cls = description["rows"], description["cols"], description["class"]
     data = description["data"]
     if cls == "double":
-        values = np.array([float.fromhex(v) if isinstance(v, str) else float(v) for v in data],
-                          dtype=np.float64)
+        values = doubles_of(data)
+    elif cls == "complex":
+        values = doubles_of(data) + 1j * doubles_of(description["imag"])
     elif cls == "int32":
         values = np.array(data, dtype=np.int32)
     elif cls == "char":
@@ -42,6 +45,10 @@ def array_of(description):
     return values.reshape((rows, cols), order="F")
 
 
+def doubles_of(data):
+    return np.array([float.fromhex(v) if isinstance(v, str) else float(v) for v in data], dtype=np.float64)
+
+
 def expected_of(description):
     return array_of(dict(description, **{"class": "double"}))
 
@@ -51,47 +58,18 @@ def reference_cases(function):
         return json.load(file)["cases"]
 
 
-def double_of_bits(text):
-    return struct.unpack("<d", int(text, 16).to_bytes(8, "little"))[0]
-
-
-def plain_array(kind, rows, cols, values):
-    """An array of the plain form as a description in the layout of tests/data."""
-    rows, cols = int(rows), int(cols)
-    if kind == "double":
-        data = [double_of_bits(v) for v in values]
-    else:
-        data = [int(v) for v in values]
-    return {"rows": rows, "cols": cols, "class": kind, "data": data}
-
-
 def host_cases():
-    """The recorded calls: function, label, nargout, inputs, error ("" when the
-    call succeeded) and outputs, one dict a case. The plain form holds a line
-    per item: `case FUNCTION NARGOUT NINPUTS LABEL`, `in KIND ROWS COLS
-    VALUES...` (doubles as IEEE bits in hex), `error ARRAYS TEXT_IN_HEX` or
-    `ok ARRAYS`, `out ROWS COLS BITS...`, `out32 ...` (a 32-bit build's own
-    result), `end`."""
+    """The recorded calls of host_cases.json: function, label, nargout, inputs,
+    error ("" when the call succeeded) and outputs ([] when it failed), one
+    dict a case."""
     path = os.environ.get("GRAPHMATCH_HOST_CASES")
     if not path:
         return []
-    cases = []
     with open(path) as file:
-        for line in file:
-            word, _, rest = line.rstrip("\n").partition(" ")
-            fields = rest.split(" ")
-            if word == "case":
-                function, nargout, _, label = rest.split(" ", 3)
-                case = {"function": function, "label": label, "nargout": int(nargout),
-                        "inputs": [], "error": "", "outputs": []}
-            elif word == "in":
-                case["inputs"].append(plain_array(fields[0], fields[1], fields[2], fields[3:]))
-            elif word == "error":
-                case["error"] = "" if fields[1] == "-" else bytes.fromhex(fields[1]).decode()
-            elif word == "out":
-                case["outputs"].append(plain_array("double", fields[0], fields[1], fields[2:]))
-            elif word == "end":
-                cases.append(case)
+        cases = json.load(file)["cases"]
+    for case in cases:
+        case.setdefault("error", "")
+        case.setdefault("outputs", [])
     return cases
 
 

@@ -1,6 +1,6 @@
 function failures = run_octave_suite(mex_dir, cases_dir)
 %RUN_OCTAVE_SUITE Run the toolbox's Octave tests against the MEX files in MEX_DIR.
-%   CASES_DIR holds host_cases.m, the calls recorded in the embedded host.
+%   CASES_DIR holds host_cases.json, the calls recorded in the embedded host.
 %   Prints one line per test and a closing "N passed, M failed" line, and
 %   returns the number of failures.
 

@@ -1,8 +1,11 @@
 function test_host_parity()
 %TEST_HOST_PARITY Every recorded call gives the embedded host's results, bit
 %   for bit, or the same error as Octave shows it (function name, colon, the
-%   text without its final newline).
-cases = host_cases();
+%   text without its final newline). The calls are those of host_cases.json,
+%   which record_host_cases wrote into a folder on the path.
+file = file_in_loadpath('host_cases.json');
+expect_true(~isempty(file), 'host_cases.json is not on the path');
+cases = read_host_cases(file);
 expect_true(numel(cases) > 0, 'no recorded cases');
 for k = 1:numel(cases)
     c = cases{k};

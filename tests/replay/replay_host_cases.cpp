@@ -1,4 +1,4 @@
-// Replays the recorded table of calls (record_host_cases, plain form) on this
+// Replays the recorded table of calls (record_host_cases' JSON) on this
 // build of the MEX files and the embedded host: every call must give the
 // recorded outputs bit for bit (a NaN matches any NaN; tolbin's 32-bit build
 // has its own expected score), raise the recorded text verbatim, create as
@@ -7,12 +7,10 @@
 // embedded host, so that it builds wherever the MEX files do (32-bit Linux,
 // Windows).
 //
-//   replay_host_cases CASES MEX_DIR MEX_EXTENSION throw|longjump...
+//   replay_host_cases CASES.json MEX_DIR MEX_EXTENSION throw|longjump...
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -21,16 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "array_json.h"
 #include "embedded_host.h"
 
+using array_json::Matrix;
 using embedded::ArrayPtr;
 
 namespace {
-
-struct Matrix {
-    std::size_t rows = 0, cols = 0;
-    std::vector<double> values;
-};
 
 struct RecordedCase {
     std::string function, label;
@@ -40,107 +35,32 @@ struct RecordedCase {
     std::string error;
     std::size_t arraysCreated = 0;
     std::vector<Matrix> outputs;
-    std::map<int, Matrix> outputs32;  // a 32-bit build's outputs, where they differ
+    std::vector<Matrix> outputs32;  // a 32-bit build's outputs, where they differ
 };
 
-double fromBits(const std::string& hex) {
-    const std::uint64_t bits = std::strtoull(hex.c_str(), nullptr, 16);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::string fromHexText(const std::string& hex) {
-    std::string text;
-    if (hex == "-") return text;
-    for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
-        text += static_cast<char>(std::strtoul(hex.substr(k, 2).c_str(), nullptr, 16));
-    return text;
-}
-
-Matrix readMatrix(std::istream& in) {
-    Matrix m;
-    in >> m.rows >> m.cols;
-    m.values.resize(m.rows * m.cols);
-    std::string bits;
-    for (double& v : m.values) {
-        in >> bits;
-        v = fromBits(bits);
-    }
-    return m;
-}
-
-ArrayPtr readArray(std::istream& in) {
-    std::string kind;
-    std::size_t rows = 0, cols = 0;
-    in >> kind >> rows >> cols;
-    const int r = static_cast<int>(rows), c = static_cast<int>(cols);
-    const std::size_t count = rows * cols;
-    if (kind == "sparse") return embedded::makeSparse(r, c, 1);
-    if (kind == "int32") {
-        std::vector<std::int32_t> values(count);
-        for (auto& v : values) in >> v;
-        return embedded::makeInt32s(r, c, values);
-    }
-    if (kind == "char") {
-        std::string text;
-        for (std::size_t k = 0; k < count; ++k) {
-            unsigned code = 0;
-            in >> code;
-            text += static_cast<char>(code);
-        }
-        return embedded::makeText(text);
-    }
-    if (kind == "double") {
-        std::vector<double> values(count);
-        std::string bits;
-        for (auto& v : values) {
-            in >> bits;
-            v = fromBits(bits);
-        }
-        return embedded::makeDoubles(r, c, values);
-    }
-    throw std::runtime_error("unknown array kind " + kind);
-}
-
 std::vector<RecordedCase> readCases(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!std::getline(file, line) || line != "graphmatch-host-cases 1")
-        throw std::runtime_error(path + " is not a table of recorded calls");
+    const array_json::Json root = array_json::readFile(path);
     std::vector<RecordedCase> cases;
-    while (std::getline(file, line)) {
-        std::istringstream in(line);
-        std::string item;
-        in >> item;
-        if (item == "case") {
-            cases.emplace_back();
-            std::size_t inputs = 0;
-            in >> cases.back().function >> cases.back().nargout >> inputs;
-            std::getline(in >> std::ws, cases.back().label);
-            continue;
+    for (const array_json::Json& entry : root.at("cases")) {
+        RecordedCase c;
+        try {
+            c.function = entry.at("function").get<std::string>();
+            c.label = entry.at("label").get<std::string>();
+            c.nargout = entry.at("nargout").get<int>();
+            for (const array_json::Json& input : entry.at("inputs")) c.inputs.push_back(array_json::arrayOf(input));
+            c.arraysCreated = entry.at("arrays_created").get<std::size_t>();
+            c.failed = entry.contains("error");
+            if (c.failed) {
+                c.error = entry.at("error").get<std::string>();
+            } else {
+                c.outputs = array_json::matricesOf(entry.at("outputs"));
+                if (entry.contains("outputs_32bit_order"))
+                    c.outputs32 = array_json::matricesOf(entry.at("outputs_32bit_order"));
+            }
+        } catch (const std::exception& error) {
+            throw std::runtime_error(path + ": case " + std::to_string(cases.size() + 1) + ": " + error.what());
         }
-        if (cases.empty()) throw std::runtime_error(path + ": item before the first case");
-        RecordedCase& c = cases.back();
-        if (item == "in") {
-            c.inputs.push_back(readArray(in));
-        } else if (item == "error") {
-            std::string text;
-            in >> c.arraysCreated >> text;
-            c.failed = true;
-            c.error = fromHexText(text);
-        } else if (item == "ok") {
-            in >> c.arraysCreated;
-        } else if (item == "out") {
-            c.outputs.push_back(readMatrix(in));
-        } else if (item == "out32") {
-            int k = 0;
-            in >> k;
-            c.outputs32[k] = readMatrix(in);
-        } else if (item != "end") {
-            throw std::runtime_error(path + ": unknown item " + item);
-        }
-        if (!in && item != "end") throw std::runtime_error(path + ": malformed line: " + line);
+        cases.push_back(std::move(c));
     }
     return cases;
 }
@@ -167,11 +87,10 @@ std::vector<std::string> compare(const RecordedCase& c, const embedded::CallResu
                            std::to_string(c.arraysCreated) + " were recorded");
     if (c.failed || result.failed) return problems;
     for (std::size_t k = 0; k < c.outputs.size(); ++k) {
-        const auto found = c.outputs32.find(static_cast<int>(k));
-        const Matrix& expected =
-            sizeof(void*) == 4 && found != c.outputs32.end() ? found->second : c.outputs[k];
+        const Matrix& expected = sizeof(void*) == 4 && k < c.outputs32.size() ? c.outputs32[k] : c.outputs[k];
         const mxArray* actual = result.outputs.at(k).get();
-        if (!actual || mxGetM(actual) != expected.rows || mxGetN(actual) != expected.cols) {
+        if (!actual || mxGetM(actual) != static_cast<std::size_t>(expected.rows) ||
+            mxGetN(actual) != static_cast<std::size_t>(expected.cols)) {
             problems.push_back("output " + std::to_string(k + 1) + " has the wrong size");
             continue;
         }
@@ -192,7 +111,7 @@ std::vector<std::string> compare(const RecordedCase& c, const embedded::CallResu
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::cerr << "usage: replay_host_cases CASES MEX_DIR MEX_EXTENSION throw|longjump...\n";
+        std::cerr << "usage: replay_host_cases CASES.json MEX_DIR MEX_EXTENSION throw|longjump...\n";
         return 2;
     }
     std::vector<std::pair<std::string, embedded::RaiseMode>> modes;

@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "array_json.h"
 #include "embedded_host.h"
 
-struct ExpectedMatrix {
-    int rows = 0;
-    int cols = 0;
-    std::vector<double> values;
-};
+using ExpectedMatrix = array_json::Matrix;
 
 struct ReferenceCase {
     std::string label;

@@ -4,7 +4,7 @@
 # Wine, in a fresh Wine prefix of its own. Exit 77 (reported as skipped) when
 # the cross compiler or Wine is missing, except under CI, where that is a
 # failure.
-#   run_windows_tests.sh x86_64|i686 BUILD_DIR RECORDED_CASES
+#   run_windows_tests.sh x86_64|i686 BUILD_DIR HOST_CASES.json
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 arch=$1 build=$2 cases=$3
