@@ -71,7 +71,15 @@ embedded::ArrayPtr decodeInput(ByteReader& bytes) {
     case 2: return embedded::makeZeros(mxSINGLE_CLASS, r, c);
     case 3: return embedded::makeZeros(mxUINT32_CLASS, r, c);
     case 4: return embedded::makeZeros(mxLOGICAL_CLASS, r, c);
-    case 5: return embedded::makeZeros(mxCHAR_CLASS, r, c);
+    case 5: {
+        // A one-row text is a word the functions that take names know (or
+        // nearly), so that a fuzzed call reaches their options.
+        if (r != 1) return embedded::makeZeros(mxCHAR_CLASS, r, c);
+        const char* words[] = {"Method", "walk", "power", "Seed", "MinConfidence", "AllowMirror", "Refine",
+                               "Neighbours", "TrianglesPerPoint", "Scale", "Iterations", "Alpha", "Mode",
+                               "Weighted", "PowerStart", "METHOD", "alpha", "Speed", ""};
+        return embedded::makeText(words[bytes.next() % (sizeof words / sizeof words[0])]);
+    }
     default: return embedded::makeSparse(r, c, 1);
     }
 }
@@ -90,6 +98,12 @@ std::vector<std::pair<std::size_t, std::size_t>> expectedShapes(const std::strin
     if (function == "dravel") return {{rows(0), cols(0)}};
     if (function == "sunmere") return {{rows(0), cols(0)}, {1, 1}};
     if (function == "tolbin") return {{1, 1}};
+    if (function == "match_points") {
+        // The match and the confidence columns, as many as were asked for
+        // (MATLAB gives one slot for none); the info struct is checked apart.
+        const std::size_t columns = call.nlhs < 2 ? 1 : 2;
+        return std::vector<std::pair<std::size_t, std::size_t>>(columns, {rows(0), 1});
+    }
     const std::size_t points = cols(1);
     return {{3, cols(2)}, {3, points * points * points}};
 }
@@ -100,10 +114,12 @@ int documentedInputs(const std::string& function) {
     if (function == "dravel") return 9;
     if (function == "sunmere") return 10;
     if (function == "tolbin") return 3;
+    if (function == "match_points") return 2;  // and name-value pairs
     return 4;
 }
 
 int documentedOutputs(const std::string& function) {
+    if (function == "match_points") return 3;
     return function == "sunmere" || function == "ostrane" ? 2 : 1;
 }
 
@@ -167,8 +183,14 @@ std::string judgeCall(const std::string& function, const embedded::MexModule& mo
         if (result.arraysCreated != 0) return "a rejected call created " + std::to_string(result.arraysCreated) + " arrays";
         return "";
     }
-    if (call.nlhs != documentedOutputs(function) && function != "tolbin")
+    // tolbin gives its one output whatever was asked; match_points up to three.
+    const bool anyOutputs = function == "tolbin" || (function == "match_points" && call.nlhs <= 3);
+    if (call.nlhs != documentedOutputs(function) && !anyOutputs)
         return "accepted " + std::to_string(call.nlhs) + " outputs";
+    if (function == "match_points" && call.nlhs == 3) {
+        const mxArray* info = result.outputs.size() > 2 ? result.outputs[2].get() : nullptr;
+        if (!info || !mxIsStruct(info) || !mxGetField(info, 0, "score")) return "output 3 is not the info struct";
+    }
     const auto shapes = expectedShapes(function, call);
     for (std::size_t k = 0; k < shapes.size(); ++k) {
         const mxArray* output = k < result.outputs.size() ? result.outputs[k].get() : nullptr;

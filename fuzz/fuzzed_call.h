@@ -15,7 +15,8 @@
 //             the other dimension is 0, since a real array of that size cannot
 //             be made here (otherwise the byte mod 13)
 //     1 byte  per element of a double or int32 input, a value code (see
-//             doubleFromCode and int32FromCode)
+//             doubleFromCode and int32FromCode); for a char input of one
+//             row, a word out of a list of option names and values
 // An iteration limit of dravel above 100 is lowered to 100 (see decodeCall).
 #pragma once
 

@@ -14,7 +14,19 @@
 
 namespace {
 
-class SeedCorpus : public ::testing::TestWithParam<const char*> {};
+class SeedCorpus : public ::testing::TestWithParam<std::string> {};
+
+// The manifest's functions, as the build passes them (comma-separated).
+std::vector<std::string> manifestFunctions() {
+    std::vector<std::string> names;
+    std::string list = MEX_FUNCTION_NAMES;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        names.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return names;
+}
 
 TEST_P(SeedCorpus, EveryCallEndsAsTheFuzzTargetRequires) {
     const std::string function = GetParam();
@@ -39,7 +51,7 @@ TEST_P(SeedCorpus, EveryCallEndsAsTheFuzzTargetRequires) {
     EXPECT_LT(accepted, files.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Functions, SeedCorpus, ::testing::Values("dravel", "sunmere", "tolbin", "ostrane"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Functions, SeedCorpus, ::testing::ValuesIn(manifestFunctions()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

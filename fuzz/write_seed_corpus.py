@@ -35,13 +35,25 @@ def size_code(size):
     return HUGE[size] if size in HUGE else size
 
 
+# The words a one-row char input reads, by code (fuzzed_call.cpp).
+WORDS = ["Method", "walk", "power", "Seed", "MinConfidence", "AllowMirror", "Refine", "Neighbours",
+         "TrianglesPerPoint", "Scale", "Iterations", "Alpha", "Mode", "Weighted", "PowerStart", "METHOD",
+         "alpha", "Speed", ""]
+
+
 def array(kind, rows, cols, values=()):
     out = [KINDS[kind], size_code(rows), size_code(cols)]
     if kind in ("double", "complex"):
         out += [double_code(v) for v in values]
     elif kind in ("int32", "complex int32"):
         out += [int_code(v) for v in values]
+    elif kind == "char" and rows == 1:
+        out += [WORDS.index(values[0]) if values else len(WORDS) - 1]
     return out
+
+
+def word(text):
+    return array("char", 1, len(text), [text])
 
 
 def call(*inputs, nrhs=None, nlhs=None, long_jump=False):
@@ -122,7 +134,25 @@ def seeds():
         "complex-points-long-jump": call(array("complex", 2, 3, [0.0, 0.0, 1.0, 0.0, 0.0, 1.0]), p2, t, fourth,
                                          long_jump=True),
     }
-    return {"dravel": dravel, "sunmere": sunmere, "tolbin": tolbin, "ostrane": ostrane}
+    # Six points, one per row (x column then y column), and the same moved.
+    q1 = array("double", 6, 2, [0.0, 1.0, 0.0, 1.0, 2.0, 0.375, 0.0, 0.0, 1.0, 1.0, 0.5, 2.0])
+    q2 = array("double", 6, 2, [0.0, 0.0, 2.0, 0.75, 2.0, 4.0, 2.0, 0.0, 0.0, 4.0, 2.0, 1.0])
+    match_points = {
+        "valid": call(q1, q2, nlhs=3),
+        "valid-options": call(q1, q2, word("Method"), word("power"), word("Seed"), scalar(3.0), nrhs=6, nlhs=2),
+        "valid-mirror": call(q1, q2, word("AllowMirror"), scalar(1.0), nrhs=4, nlhs=1),
+        "nan-point": call(array("double", 3, 2, [0.0, 1.0, math.nan, 0.0, 0.0, 1.0]), q2),
+        "two-points": call(array("double", 2, 2, [0.0, 1.0, 0.0, 0.0]), q2),
+        "name-without-value": call(q1, q2, word("Alpha"), nrhs=3),
+        "unknown-name": call(q1, q2, word("Speed"), scalar(1.0), nrhs=4),
+        "value-out-of-range": call(q1, q2, word("alpha"), scalar(2.0), nrhs=4),
+        "points-as-columns": call(array("double", 2, 6, [0.0] * 12), q2),
+        "huge-empty-set-long-jump": call(q1, array("double", 2**32 + 3, 0), long_jump=True),
+        "complex-points": call(array("complex", 3, 2, [0.0, 1.0, 0.0, 0.0, 0.0, 1.0]), q2),
+        "four-outputs": call(q1, q2, nlhs=4),
+    }
+    return {"dravel": dravel, "sunmere": sunmere, "tolbin": tolbin, "ostrane": ostrane,
+            "match_points": match_points}
 
 
 def main():
