@@ -162,6 +162,56 @@ std::vector<Case> tableOfCases() {
         in.push_back(makeDoubles(0, 0));
         add("ostrane", "double triangle list", 2, std::move(in));
     }
+
+    // match_points: the pipeline, on both of its paths, and two refusals.
+    const auto pointSets = [&](int n, int outliers) {
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<double> first(2 * n), second(2 * (n + outliers));
+        for (double& v : first) v = unit(random);
+        const double c = std::cos(0.7) * 1.3, s = std::sin(0.7) * 1.3;
+        std::vector<int> order(n + outliers);
+        for (int i = 0; i < n + outliers; ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        const int m = n + outliers;
+        for (int i = 0; i < m; ++i) {
+            const double x = i < n ? first[i] : unit(random), y = i < n ? first[n + i] : unit(random);
+            second[order[i]] = c * x - s * y + 0.002 * unit(random);
+            second[m + order[i]] = s * x + c * y + 0.002 * unit(random);
+        }
+        std::vector<ArrayPtr> in;
+        in.push_back(makeDoubles(n, 2, first));
+        in.push_back(makeDoubles(m, 2, second));
+        return in;
+    };
+    const auto withOptions = [](std::vector<ArrayPtr> in, std::vector<std::pair<std::string, ArrayPtr>> options) {
+        for (auto& [name, value] : options) {
+            in.push_back(embedded::makeText(name));
+            in.push_back(std::move(value));
+        }
+        return in;
+    };
+    add("match_points", "12 points, walk", 2, pointSets(12, 0));
+    {
+        std::vector<std::pair<std::string, ArrayPtr>> options;
+        options.emplace_back("method", embedded::makeText("power"));
+        options.emplace_back("Seed", makeScalar(7));
+        add("match_points", "15 against 20 points, power, seed 7", 2, withOptions(pointSets(15, 5), std::move(options)));
+    }
+    {
+        std::vector<std::pair<std::string, ArrayPtr>> options;
+        options.emplace_back("Neighbours", makeScalar(8));
+        add("match_points", "80 points, the large path", 2, withOptions(pointSets(80, 4), std::move(options)));
+    }
+    {
+        std::vector<std::pair<std::string, ArrayPtr>> options;
+        options.emplace_back("Speed", makeScalar(1));
+        add("match_points", "unknown option", 1, withOptions(pointSets(6, 0), std::move(options)));
+    }
+    {
+        auto in = pointSets(6, 0);
+        mxGetPr(in[0].get())[3] = std::nan("");
+        add("match_points", "a NaN coordinate", 1, std::move(in));
+    }
     return cases;
 }
 
@@ -176,6 +226,10 @@ Json describeCase(const Case& c, const embedded::CallResult& result) {
     out["inputs"] = Json::array();
     for (const auto& input : c.inputs) out["inputs"].push_back(array_json::describe(input.get()));
     out["arrays_created"] = result.arraysCreated;
+    // The pipeline's affinities go through std::exp, whose last bit varies
+    // between C libraries (32-bit glibc, MinGW): on another build the
+    // matching must be the same, its confidences within this much.
+    if (c.function == "match_points") out["tolerance"] = 1e-12;
     if (result.failed) {
         out["error"] = result.error;
         return out;

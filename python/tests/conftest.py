@@ -17,7 +17,23 @@ import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA_DIR = os.environ.get("GRAPHMATCH_TEST_DATA", os.path.join(HERE, "..", "..", "tests", "data"))
-FUNCTIONS = ("dravel", "sunmere", "tolbin", "ostrane")
+MANIFEST = os.path.join(HERE, "..", "..", "mex_functions.txt")
+
+
+def manifest_functions():
+    """The MEX functions that the toolbox's manifest lists, in its order."""
+    names = []
+    with open(MANIFEST, encoding="utf-8") as lines:
+        for line in lines:
+            name, equals, _ = line.split("#", 1)[0].partition("=")
+            if equals and name.strip() not in ("shared", "headers", "version", "flags"):
+                names.append(name.strip())
+    return tuple(names)
+
+
+MEX_FUNCTIONS = manifest_functions()
+# The functions with reference vectors in tests/data.
+FUNCTIONS = tuple(name for name in MEX_FUNCTIONS if os.path.exists(os.path.join(DATA_DIR, name + ".json")))
 
 
 def array_of(description):

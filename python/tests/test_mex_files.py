@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import graphmatch
-from conftest import assert_same_bits
+from conftest import FUNCTIONS, assert_same_bits
 
 MX_DOUBLE, MX_INT32 = 3, 5
 
@@ -38,7 +38,7 @@ class MexFiles:
             function = getattr(self.host, name)
             function.restype, function.argtypes = result, args
         self.entry = {}
-        for name in ("dravel", "sunmere", "tolbin", "ostrane"):
+        for name in FUNCTIONS:
             (path,) = glob.glob(os.path.join(directory, name + ".mex*"))
             entry = ctypes.CDLL(path).mexFunction
             entry.restype, entry.argtypes = None, [ctypes.c_int, ctypes.POINTER(p), ctypes.c_int, ctypes.POINTER(p)]

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import graphmatch
-from conftest import (FUNCTIONS, array_of, assert_same_bits, expected_of, host_cases, outputs_of,
+from conftest import (FUNCTIONS, MEX_FUNCTIONS, array_of, assert_same_bits, expected_of, host_cases, outputs_of,
                       reference_cases)
 
 POINTER_BITS = 8 * struct.calcsize("P")
@@ -44,8 +44,41 @@ def host_params():
     return [pytest.param(case, id=f"{case['function']}: {case['label']}") for case in cases]
 
 
+INTEGER_SETTINGS = ("triangles_per_point", "neighbours", "iterations", "mode", "weighted")
+FLAG_SETTINGS = ("allow_mirror", "refine")
+
+
+def python_setting(name, value):
+    """A MATLAB name-value pair (CamelCase name, 1 x 1 value) as Python's keyword and value."""
+    keyword = "".join("_" + c.lower() if c.isupper() else c for c in name).lstrip("_")
+    if keyword in INTEGER_SETTINGS:
+        return keyword, int(value[0, 0])
+    if keyword in FLAG_SETTINGS:
+        return keyword, bool(value[0, 0])
+    return keyword, value if isinstance(value, str) else float(value[0, 0])
+
+
+def assert_match_points_call(case):
+    """A recorded match_points call: Python's match_points, given the same
+    sets and settings, gives the same matching (zero-based, -1 where the MEX
+    file gives 0) and the same confidences."""
+    if case["error"]:
+        pytest.skip("match_points refuses bad settings in Python's own words")
+    P1, P2, *pairs = [array_of(d) for d in case["inputs"]]
+    settings = dict(python_setting(name, value) for name, value in zip(pairs[::2], pairs[1::2]))
+    method = settings.pop("method", "walk").lower()
+    seed = int(settings.pop("seed", 1))
+    match, confidence = graphmatch.match_points(P1, P2, method, seed, **settings)
+    expected = [expected_of(d) for d in case["outputs"]]
+    assert np.array_equal(np.where(match >= 0, match + 1, 0), expected[0].ravel())
+    assert_same_bits(confidence, expected[1].ravel(), "confidence")
+
+
 @pytest.mark.parametrize("case", host_params())
 def test_recorded_host_calls(case):
+    if case["function"] == "match_points":
+        assert_match_points_call(case)
+        return
     function = getattr(graphmatch, case["function"])
     inputs = [array_of(d) for d in case["inputs"]]
     if case["nargout"] != REQUIRED_OUTPUTS[case["function"]] and case["function"] != "tolbin":
@@ -70,7 +103,7 @@ def test_the_host_table_covers_every_function():
     cases = host_cases()
     if not cases:
         pytest.skip("GRAPHMATCH_HOST_CASES not set")
-    assert {c["function"] for c in cases} == set(FUNCTIONS)
+    assert {c["function"] for c in cases} == set(MEX_FUNCTIONS)
     assert any(c["error"] for c in cases) and any(not c["error"] for c in cases)
 
 

@@ -36,6 +36,9 @@ struct RecordedCase {
     std::size_t arraysCreated = 0;
     std::vector<Matrix> outputs;
     std::vector<Matrix> outputs32;  // a 32-bit build's outputs, where they differ
+    // For the outputs after the first: the relative difference allowed on
+    // another build (0: none).
+    double tolerance = 0.0;
 };
 
 std::vector<RecordedCase> readCases(const std::string& path) {
@@ -54,6 +57,7 @@ std::vector<RecordedCase> readCases(const std::string& path) {
                 c.error = entry.at("error").get<std::string>();
             } else {
                 c.outputs = array_json::matricesOf(entry.at("outputs"));
+                if (entry.contains("tolerance")) c.tolerance = entry.at("tolerance").get<double>();
                 if (entry.contains("outputs_32bit_order"))
                     c.outputs32 = array_json::matricesOf(entry.at("outputs_32bit_order"));
             }
@@ -95,8 +99,12 @@ std::vector<std::string> compare(const RecordedCase& c, const embedded::CallResu
             continue;
         }
         const std::vector<double> values = embedded::doublesOf(actual);
+        const double tolerance = k > 0 ? c.tolerance : 0.0;
+        const auto agree = [&](double a, double b) {
+            return sameBits(a, b) || std::fabs(a - b) <= tolerance * std::fmax(std::fabs(a), std::fabs(b));
+        };
         for (std::size_t e = 0; e < values.size(); ++e)
-            if (!sameBits(values[e], expected.values[e])) {
+            if (!agree(values[e], expected.values[e])) {
                 std::ostringstream out;
                 out << std::hexfloat << "output " << k + 1 << " element " << e << " is " << values[e]
                     << " where " << expected.values[e] << " was recorded";
