@@ -1,8 +1,9 @@
 // Allocation failure inside a call: the program's operator new (which the
 // loaded MEX files and the embedded host use too) is made to fail at the
 // k-th allocation of a call, for every k the call reaches. Each time the call
-// must end with the out-of-memory error, hand back no output, and leave as
-// many allocations alive as before it (no leak, nothing half made). Failures
+// must end with the out-of-memory error and hand back no output, or (where
+// the code can do without that allocation) give its usual result, and leave
+// as many allocations alive as before it (no leak, nothing half made). Failures
 // of the host's own array creation are covered too: it allocates through
 // operator new. Both ways out of a rejected call are covered.
 #include <atomic>
@@ -52,6 +53,7 @@ namespace {
 struct Attempt {
     bool threw = false;  // bad_alloc left the host before the MEX file was entered
     bool failed = false;
+    CallOutcome outcome;
     std::string error;
     bool anyOutput = false;
 };
@@ -60,9 +62,10 @@ class AllocationFailure : public ::testing::Test {
 public:
     void SetUp() override {
         calls_ = callCatalogue();
-        for (const char* function : {"dravel", "sunmere", "tolbin", "ostrane"})
-            modules_[function] = std::make_unique<embedded::MexModule>(std::string(MEX_DIR) + "/" +
-                                                                       function + MEX_EXTENSION);
+        for (const CataloguedCall& call : calls_)
+            if (!modules_.count(call.function))
+                modules_[call.function] = std::make_unique<embedded::MexModule>(std::string(MEX_DIR) + "/" +
+                                                                                call.function + MEX_EXTENSION);
     }
 
     // Makes the call with allocation number `failAt` (zero-based) failing, or
@@ -80,6 +83,7 @@ public:
             made = allocationsMade.load() - before;
             a.failed = r.failed;
             a.error = r.error;
+            a.outcome = outcomeOf(r);
             for (const auto& output : r.outputs) a.anyOutput = a.anyOutput || output != nullptr;
         } catch (const std::bad_alloc&) {
             allocationsLeft = -1;
@@ -124,9 +128,14 @@ void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCal
             long made = 0;
             const Attempt a = fixture.attempt(call, inputs, mode, k, made);
             ++injected;
-            if (!a.threw) {  // else the host's own set-up failed, before anything was made
+            if (!a.threw && !a.failed && !plain.failed) {
+                // A function that can do without the allocation (std::stable_sort
+                // falls back to sorting in place) gives the same result.
+                EXPECT_TRUE(a.outcome == plain.outcome) << "the result changed";
+            } else if (!a.threw) {  // else the host's own set-up failed, before anything was made
                 EXPECT_TRUE(a.failed);
-                EXPECT_EQ(a.error, "out of memory");
+                // The host's own text, or a function's that says more after it.
+                EXPECT_EQ(a.error.rfind("out of memory", 0), 0u) << a.error;
                 EXPECT_FALSE(a.anyOutput) << "an output was handed back";
                 if (!plain.failed) ++inAcceptedCalls;
             }

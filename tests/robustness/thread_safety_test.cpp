@@ -23,9 +23,10 @@ class ThreadSafety : public ::testing::Test {
 protected:
     void SetUp() override {
         calls_ = callCatalogue();
-        for (const char* function : {"dravel", "sunmere", "tolbin", "ostrane"})
-            modules_[function] = std::make_unique<embedded::MexModule>(std::string(MEX_DIR) + "/" +
-                                                                       function + MEX_EXTENSION);
+        for (const CataloguedCall& call : calls_)
+            if (!modules_.count(call.function))
+                modules_[call.function] = std::make_unique<embedded::MexModule>(std::string(MEX_DIR) + "/" +
+                                                                                call.function + MEX_EXTENSION);
     }
 
     CallOutcome run(std::size_t k, embedded::RaiseMode mode) const {

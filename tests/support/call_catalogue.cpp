@@ -83,6 +83,23 @@ std::vector<CataloguedCall> callCatalogue() {
     in = matcherCall(2, {0, 1, 2});
     in[0] = embedded::makeUnbacked(mxDOUBLE_CLASS, 0, 4294967299u);
     calls.push_back({"sunmere", "empty assignment with 2^32 + 3 columns", 2, std::move(in)});
+    // The pipeline: eight points and the same turned a quarter, and a refusal.
+    const std::vector<double> first = {0, 1, 0, 1, 2, 0.4, 1.5, 0.7, 0, 0, 1, 1, 0.5, 2, 1.8, 0.3};
+    std::vector<double> second(16);
+    for (int i = 0; i < 8; ++i) {
+        second[(i + 3) % 8] = -first[8 + i];
+        second[8 + (i + 3) % 8] = first[i];
+    }
+    std::vector<ArrayPtr> points;
+    points.push_back(makeDoubles(8, 2, first));
+    points.push_back(makeDoubles(8, 2, second));
+    calls.push_back({"match_points", "eight points turned a quarter", 2, std::move(points)});
+    points.clear();
+    points.push_back(makeDoubles(8, 2, first));
+    points.push_back(makeDoubles(8, 2, second));
+    points.push_back(embedded::makeText("Alpha"));
+    points.push_back(makeScalar(2));
+    calls.push_back({"match_points", "alpha out of range", 1, std::move(points)});
     return calls;
 }
 

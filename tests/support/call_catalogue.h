@@ -1,4 +1,4 @@
-// A catalogue of calls of all four MEX files, accepted and rejected ones
+// A catalogue of calls of every MEX file, accepted and rejected ones
 // mixed: the reference calls, then calls that each fail a different check
 // with a different message. Tests that replay calls under load or under
 // failure injection take them from here.
