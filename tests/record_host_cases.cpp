@@ -69,7 +69,7 @@ std::vector<ArrayPtr> matcherInputs(std::mt19937& random, int M, int N, int c1, 
 
 std::vector<Case> tableOfCases() {
     std::vector<Case> cases;
-    for (const char* function : {"dravel", "sunmere", "tolbin", "ostrane"})
+    for (const std::string& function : functionsWithReferenceCases())
         for (ReferenceCase& r : loadReferenceCases(function))
             cases.push_back({function, r.label, static_cast<int>(r.outputs.size()), std::move(r.inputs)});
 

@@ -41,11 +41,9 @@ std::vector<ArrayPtr> matcherCall(int entries, const std::vector<double>& contro
 
 std::vector<CataloguedCall> callCatalogue() {
     std::vector<CataloguedCall> calls;
-    for (const char* function : {"dravel", "sunmere", "tolbin", "ostrane"}) {
-        const int nlhs = std::string(function) == "dravel" || std::string(function) == "tolbin" ? 1 : 2;
+    for (const std::string& function : functionsWithReferenceCases())
         for (ReferenceCase& c : loadReferenceCases(function))
-            calls.push_back({function, c.label, nlhs, std::move(c.inputs)});
-    }
+            calls.push_back({function, c.label, static_cast<int>(c.outputs.size()), std::move(c.inputs)});
     for (int entries = 1; entries <= 4; ++entries) {
         const std::string n = std::to_string(entries);
         // Accepted: a few iterations on lists of different lengths.

@@ -1,9 +1,20 @@
 #include "vectors.h"
 
+#include <algorithm>
+#include <filesystem>
+
 std::vector<const mxArray*> ReferenceCase::inputPointers() const {
     std::vector<const mxArray*> pointers;
     for (const auto& input : inputs) pointers.push_back(input.get());
     return pointers;
+}
+
+std::vector<std::string> functionsWithReferenceCases() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_DATA_DIR))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<ReferenceCase> loadReferenceCases(const std::string& function) {

@@ -20,3 +20,6 @@ struct ReferenceCase {
 };
 
 std::vector<ReferenceCase> loadReferenceCases(const std::string& function);
+
+// The functions that have reference calls (a file in tests/data), by name.
+std::vector<std::string> functionsWithReferenceCases();
