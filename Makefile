@@ -21,18 +21,26 @@ configure:
 build: configure
 	$(CMAKE) --build build -j $(JOBS)
 
+# Each suite's ctest output is also kept in its build folder, so that `make
+# test` can end with one line for all of them.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
 test-plain: build
-	cd build && $(CTEST) --output-on-failure -j $(JOBS)
+	cd build && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
 
 build-sanitize:
 	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGRAPHMATCH_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF
 	$(CMAKE) --build build-sanitize -j $(JOBS)
 
 test-sanitize: build-sanitize
-	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS)
+	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
 
 test: dependencies-test
+	@rm -f build/ctest-summary.log build-sanitize/ctest-summary.log build-fma/ctest-summary.log \
+		build-threads/ctest-summary.log
 	$(MAKE) --no-print-directory test-plain test-sanitize test-fma test-threads
+	@bash tools/test-summary.sh build build-sanitize build-fma build-threads
 
 dependencies-demo:
 	@bash tools/install-dependencies.sh --missing demo
@@ -47,7 +55,8 @@ dependencies-bench:
 test-threads:
 	$(CMAKE) -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_THREAD_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
 	$(CMAKE) --build build-threads -j $(JOBS) --target thread_safety_test
-	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.'
+	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.' \
+		| tee ctest-summary.log
 
 # The MEX functions of the manifest, and a libFuzzer target for each.
 MEX_FUNCTIONS := $(shell sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' mex_functions.txt | grep -vxE 'shared|headers|version|flags')
@@ -71,14 +80,17 @@ test-fma:
 			-DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF && \
 		$(CMAKE) --build build-fma -j $(JOBS) && \
 		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS) \
-			-E '^(windows_|replay_32bit|python_suite|memcheck_|install_|octave_)'; \
+			-E '^(windows_|replay_32bit|python_suite|memcheck_|install_|octave_)' | tee ctest-summary.log; \
 	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
 
 # The main job: a synthetic matching experiment, printed as a table.
+# The build's output goes to build/demo-build.log, shown only if it fails.
 demo: dependencies-demo
-	$(MAKE) --no-print-directory configure
-	$(CMAKE) --build build -j $(JOBS) --target graphmatch
-	./build/graphmatch experiment
+	@mkdir -p build
+	@{ $(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release && \
+	   $(CMAKE) --build build -j $(JOBS) --target graphmatch; } > build/demo-build.log 2>&1 || \
+	 { cat build/demo-build.log; echo "make demo: the build failed (its log: build/demo-build.log)" >&2; exit 1; }
+	@./build/graphmatch experiment
 
 # The Octave MEX files, with their help texts, in build/octave/.
 octave: build
