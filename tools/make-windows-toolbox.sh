@@ -30,11 +30,13 @@ for name in $functions; do
        "$root/toolbox/$name.m" "$outdir/"
 done
 cp "$root/toolbox/demo_graphmatch.m" "$root/COPYING" "$outdir/"
+version=$(sed -n 's/^version *= *\([0-9.]*\) *$/\1/p' "$root/mex_functions.txt")
+[ -n "$version" ] || { echo "cannot read the version from $root/mex_functions.txt" >&2; exit 1; }
+# What a user who unpacks the zip reads first.
+sed "s/@VERSION@/$version/g" "$root/packaging/windows/README.txt" > "$outdir/README.txt"
 echo "$outdir"
 
 if [ -n "$zipdir" ]; then
-    version=$(sed -n 's/^version *= *\([0-9.]*\) *$/\1/p' "$root/mex_functions.txt")
-    [ -n "$version" ] || { echo "cannot read the version from $root/mex_functions.txt" >&2; exit 1; }
     mkdir -p "$zipdir"
     zipdir=$(cd "$zipdir" && pwd)
     stage=$(mktemp -d)
