@@ -49,6 +49,7 @@ struct Options {
     std::vector<double> scaleRange{0.5, 1.5};
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string commandLine;
+    std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
 };
 
 void addPipelineOptions(CLI::App& app, Options& o) {
@@ -59,7 +60,7 @@ void addPipelineOptions(CLI::App& app, Options& o) {
                    "nearest set-2 descriptors per triangle; 0: chosen from the set sizes")
         ->check(CLI::Range(0, 1000))->capture_default_str();
     app.add_option("--scale", o.pipeline.affinityScale,
-                   "affinity exp(-d^2/scale); 0: the mean d^2 of each triangle's nearest fifth")
+                   "affinity exp(-d^2/scale); 0: the mean d^2 of all kept descriptors")
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
     app.add_option("--power-start", o.pipeline.powerStart,
                    "uniform start of the power iteration, added in every iteration")
@@ -72,7 +73,8 @@ void addPipelineOptions(CLI::App& app, Options& o) {
         ->check(CLI::Range(1, 100000))->capture_default_str();
     app.add_option("--alpha", o.pipeline.walkAlpha, "weight of the walk against the jump")
         ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
-    app.add_option("--mode", o.pipeline.powerMode, "power iteration: 0 global, 2 sweeps, 1 blocks")
+    app.add_option("--mode", o.pipeline.powerMode,
+                   "power iteration's normalisation: 0 global, 2 stripe sweeps, 1 or 3 one block pass")
         ->check(CLI::Range(0, 3))->capture_default_str();
     app.add_option("--weighted", o.pipeline.powerWeighted, "power iteration: 1 weighted, 0 plain")
         ->check(CLI::Range(0, 1))->capture_default_str();
@@ -111,9 +113,11 @@ std::string noiseText(double noise) {
     return text.str();
 }
 
-std::string withError(const matching::MeanWithError& v, double factor, int precision) {
+// The mean and, from two trials on, its standard error; one trial has no spread to show.
+std::string withError(const matching::MeanWithError& v, double factor, int precision, bool spread) {
     std::ostringstream text;
-    text << std::fixed << std::setprecision(precision) << factor * v.mean << " ± " << factor * v.standardError;
+    text << std::fixed << std::setprecision(precision) << factor * v.mean;
+    if (spread) text << " ± " << factor * v.standardError;
     return text.str();
 }
 
@@ -133,7 +137,9 @@ int runExperiment(const Options& o) {
     if (o.transform == "similarity") std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
-              << "accuracy = share of inliers matched to their true partner, mean ± standard error; score = tolbin "
+              << "accuracy = share of inliers matched to their true partner, "
+              << (o.trials > 1 ? "mean ± standard error" : "of the one trial (no spread to show)")
+              << "; score = tolbin "
                  "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
               << std::setw(17) << "power acc %" << std::setw(11) << "walk score" << std::setw(12) << "power score"
@@ -146,8 +152,9 @@ int runExperiment(const Options& o) {
     const auto row = [&](const matching::SettingSummary& s) {
         progressLine.clear();
         std::cout << std::fixed << std::setw(7) << noiseText(s.noise) << std::setw(9) << s.outliers
-                  << std::setw(17) << withError(s.accuracy[0], 100.0, 1) << std::setw(17)
-                  << withError(s.accuracy[1], 100.0, 1) << std::setprecision(2) << std::setw(11) << s.score[0].mean
+                  << std::setw(17) << withError(s.accuracy[0], 100.0, 1, o.trials > 1) << std::setw(17)
+                  << withError(s.accuracy[1], 100.0, 1, o.trials > 1) << std::setprecision(2) << std::setw(11)
+                  << s.score[0].mean
                   << std::setw(12) << s.score[1].mean << std::setw(11) << s.trueScore.mean << std::setprecision(1)
                   << std::setw(10) << s.milliseconds[0].mean << std::setw(10) << s.milliseconds[1].mean << "\n";
         cli::checkStandardOutput();
@@ -209,8 +216,10 @@ int runExample(const Options& o) {
 }
 
 int runMatch(const Options& o) {
-    const matching::PointSet first = matching::readPointsFile(o.firstPath);
-    const matching::PointSet second = matching::readPointsFile(o.secondPath);
+    matching::PointFileOptions files;  // the same columns for both files
+    if (!o.columns.empty()) files.columns = matching::PointColumns{o.columns[0], o.columns[1]};
+    const matching::PointSet first = matching::readPointsFile(o.firstPath, files);
+    const matching::PointSet second = matching::readPointsFile(o.secondPath, files);
     for (const auto* set : {&first, &second})
         if (const std::string problem = matching::pointSetProblem(*set); !problem.empty())
             throw matching::InputError((set == &first ? o.firstPath : o.secondPath) + ": " + problem);
@@ -282,8 +291,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"walk", "power"}))->capture_default_str();
     addPipelineOptions(*example, o);
 
-    CLI::App* match = app.add_subcommand("match", "match the points of two CSV files (one \"x,y\" per line) "
-                                                  "and write the correspondences as CSV");
+    CLI::App* match = app.add_subcommand("match", "match the points of two CSV files (x and y per line, separated "
+                                                  "by ',', ';', a tab or blanks) and write the correspondences "
+                                                  "as CSV");
     match->add_option("first", o.firstPath, "CSV file of set 1 (-: standard input)")->required();
     match->add_option("second", o.secondPath, "CSV file of set 2 (-: standard input)")->required();
     match->add_option("-o,--output", o.outputPath,
@@ -295,6 +305,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     match->add_option("--min-confidence", o.minConfidence, "leave out matches of lower confidence (0 to 1)")
         ->check(CLI::Range(0.0, 1.0))->capture_default_str();
+    match->add_option("--columns", o.columns,
+                      "the x and y columns of files with more than two, numbered from 1 (\"id,x,y\": 2,3); "
+                      "default: files of exactly two columns")
+        ->delimiter(',')->expected(2)->check(CLI::Range(1, 1000000));
     addPipelineOptions(*match, o);
 
     for (CLI::App* command : {experiment, example}) {
@@ -336,6 +350,8 @@ int main(int argc, char** argv) {
             cli::checkSecondSetSize(o.inliers, *std::max_element(o.outliers.begin(), o.outliers.end()));
         if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
         if (*match) cli::checkStandardStreams(o.firstPath, o.secondPath, o.outputPath, o.svgPath);
+        if (*match && o.columns.size() == 2 && o.columns[0] == o.columns[1])
+            throw cli::UsageError("--columns: x and y need two different columns, such as 2,3");
     } catch (const cli::UsageError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kUsage;

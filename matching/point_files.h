@@ -1,7 +1,8 @@
-// Reading point sets from CSV files and writing matchings as CSV.
+// Reading point sets from delimited text files and writing matchings as CSV.
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -18,14 +19,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One point per line as "x,y" (blanks around the numbers allowed). Blank
-// lines and lines starting with '#' are skipped, as is a UTF-8 byte-order
-// mark; the first line may be a header of two fields that are not numbers,
-// such as "x,y" or "x1,y1". `name` is used in messages, which quote at most
-// a short, escaped excerpt of a bad line.
-PointSet readPoints(std::istream& in, const std::string& name);
+// The columns that hold x and y, numbered from 1.
+struct PointColumns {
+    int x = 1, y = 2;
+};
+
+// How readPoints reads a file.
+struct PointFileOptions {
+    // Unset: every line holds exactly the two numbers x and y. Set: every
+    // line holds as many columns as the first data line, at least up to
+    // the larger of the two, and only these two need to be numbers.
+    std::optional<PointColumns> columns;
+};
+
+// One point per line. The separator is ',', ';', a tab or blanks (one or
+// more spaces and tabs, as Octave's `save -ascii` writes), taken from the
+// first data line and then required on every line; blanks around fields are
+// allowed. Fields may be quoted as spreadsheets do ("1.5", "a ""b"""), and a
+// quoted number is a number. Numbers are decimal: no hexadecimal, no comma
+// as decimal separator, nothing but the number in the field. Blank lines and
+// lines starting with '#' are skipped, as is a UTF-8 byte-order mark; the
+// first line may be a header of as many columns as the data, none of the
+// x and y columns a number, such as "x,y", "x1;y1" or "id,x,y". `name` is
+// used in messages, which quote at most a short, escaped excerpt of a bad
+// line. Throws std::invalid_argument for a column number below 1.
+PointSet readPoints(std::istream& in, const std::string& name, const PointFileOptions& options = {});
 // The file at `path`, or standard input for "-"; errors give the reason.
-PointSet readPointsFile(const std::string& path);
+PointSet readPointsFile(const std::string& path, const PointFileOptions& options = {});
 
 // "point1,point2,confidence": one line for each matched point of set 1,
 // points numbered from 1 in the order of their files.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "svg_text.h"
 
@@ -15,6 +14,17 @@ std::string number(double v) {
     return text;
 }
 
+// Random walk: a filled circle; power iteration: a hollow square, so that a
+// walk marker inside a power marker shows both.
+void writeMarker(std::ostream& out, int method, double x, double y, const char* colour, const char* cls) {
+    if (method == 0)
+        out << "<circle class=\"" << cls << "\" cx=\"" << number(x) << "\" cy=\"" << number(y)
+            << "\" r=\"4\" fill=\"" << colour << "\"/>\n";
+    else
+        out << "<rect class=\"" << cls << "\" x=\"" << number(x - 5) << "\" y=\"" << number(y - 5)
+            << "\" width=\"10\" height=\"10\" fill=\"white\" fill-opacity=\"0.6\" stroke=\"" << colour
+            << "\" stroke-width=\"2\"/>\n";
+}
 
 }  // namespace
 
@@ -29,18 +39,34 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
     const bool byOutliers = outlierCounts.size() > noises.size();
     const auto xOf = [&](const SettingSummary& s) { return byOutliers ? static_cast<double>(s.outliers) : s.noise; };
     const auto groupOf = [&](const SettingSummary& s) { return byOutliers ? s.noise : static_cast<double>(s.outliers); };
-    double xMin = 0.0, xMax = 0.0;
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-        const double x = xOf(summaries[i]);
-        if (i == 0 || x < xMin) xMin = x;
-        if (i == 0 || x > xMax) xMax = x;
+    std::vector<double> xs, groups;
+    for (const SettingSummary& s : summaries) {
+        if (std::find(xs.begin(), xs.end(), xOf(s)) == xs.end()) xs.push_back(xOf(s));
+        if (std::find(groups.begin(), groups.end(), groupOf(s)) == groups.end()) groups.push_back(groupOf(s));
     }
-    if (xMax <= xMin) xMax = xMin + 1.0;
+    std::sort(xs.begin(), xs.end());
+    const double xMin = xs.empty() ? 0.0 : xs.front(), xMax = xs.empty() ? 1.0 : xs.back();
 
-    const double width = 720, height = 440, left = 80, right = 200, top = 50, bottom = 70;
+    // The data keep `inset` pixels from the frame, so that markers and error
+    // bars at the ends (and at 0% or 100%) are not drawn over it; a single
+    // setting sits in the middle.
+    const double width = 720, height = 440, left = 80, right = 200, top = 50, bottom = 70, inset = 24;
     const double plotW = width - left - right, plotH = height - top - bottom;
-    const auto px = [&](double x) { return left + (x - xMin) / (xMax - xMin) * plotW; };
-    const auto py = [&](double accuracy) { return top + (1.0 - accuracy) * plotH; };
+    const auto px = [&](double x) {
+        return xMax > xMin ? left + inset + (x - xMin) / (xMax - xMin) * (plotW - 2 * inset) : left + plotW / 2;
+    };
+    const auto py = [&](double accuracy) { return top + inset / 2 + (1.0 - accuracy) * (plotH - inset); };
+
+    // Each curve is moved sideways by its own few pixels, at most a third of
+    // the narrowest gap between settings, so that coinciding curves and their
+    // error bars stay apart.
+    const std::size_t curves = 2 * groups.size();
+    double gap = plotW;
+    for (std::size_t i = 1; i < xs.size(); ++i) gap = std::min(gap, px(xs[i]) - px(xs[i - 1]));
+    const double step = curves > 1 ? std::min(7.0, gap / 3.0 / static_cast<double>(curves - 1)) : 0.0;
+    const auto shift = [&](std::size_t curve) {
+        return step * (static_cast<double>(curve) - static_cast<double>(curves - 1) / 2.0);
+    };
 
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\" font-size=\"15\">\n"
@@ -52,9 +78,6 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
             << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 8 << "\" y=\"" << y + 5 << "\" text-anchor=\"end\">"
             << 20 * tick << "%</text>\n";
     }
-    std::vector<double> xs;
-    for (const SettingSummary& s : summaries)
-        if (std::find(xs.begin(), xs.end(), xOf(s)) == xs.end()) xs.push_back(xOf(s));
     for (double x : xs)
         out << "<line x1=\"" << px(x) << "\" y1=\"" << top + plotH << "\" x2=\"" << px(x) << "\" y2=\""
             << top + plotH + 5 << "\" stroke=\"black\"/>\n<text x=\"" << px(x) << "\" y=\"" << top + plotH + 22
@@ -68,45 +91,58 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
 
     const char* colours[2][3] = {{"#1f77b4", "#17becf", "#393b79"}, {"#d62728", "#ff7f0e", "#8c564b"}};
     const char* names[2] = {"walk", "power"};
-    std::vector<double> groups;
-    for (const SettingSummary& s : summaries)
-        if (std::find(groups.begin(), groups.end(), groupOf(s)) == groups.end()) groups.push_back(groupOf(s));
-    int legend = 0;
+    const char* dashes[2] = {"", " stroke-dasharray=\"8 4\""};
+    const auto clamp = [](double v) { return std::min(1.0, std::max(0.0, v)); };
+    bool anyBar = false;
+    std::size_t legend = 0;
     for (int m = 0; m < 2; ++m)
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            std::vector<const SettingSummary*> line;
+            std::vector<const SettingSummary*> curve;
             for (const SettingSummary& s : summaries)
-                if (groupOf(s) == groups[g]) line.push_back(&s);
-            std::sort(line.begin(), line.end(),
+                if (groupOf(s) == groups[g]) curve.push_back(&s);
+            std::sort(curve.begin(), curve.end(),
                       [&](const SettingSummary* a, const SettingSummary* b) { return xOf(*a) < xOf(*b); });
             const char* colour = colours[m][g % 3];
-            const auto clamp = [](double v) { return std::min(1.0, std::max(0.0, v)); };
-            std::string band, path;
-            for (const SettingSummary* s : line)
-                band += (band.empty() ? "M" : " L") + number(px(xOf(*s))) + " " +
-                        number(py(clamp(s->accuracy[m].mean + s->accuracy[m].standardError)));
-            for (auto it = line.rbegin(); it != line.rend(); ++it)
-                band += " L" + number(px(xOf(**it))) + " " +
-                        number(py(clamp((*it)->accuracy[m].mean - (*it)->accuracy[m].standardError)));
-            for (const SettingSummary* s : line)
-                path += (path.empty() ? "M" : " L") + number(px(xOf(*s))) + " " + number(py(s->accuracy[m].mean));
-            out << "<path d=\"" << band << " Z\" fill=\"" << colour << "\" fill-opacity=\"0.2\" stroke=\"none\"/>\n"
-                << "<path d=\"" << path << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2.5\""
-                << (m == 1 ? " stroke-dasharray=\"8 4\"" : "") << "/>\n";
-            for (const SettingSummary* s : line)
-                out << "<circle cx=\"" << px(xOf(*s)) << "\" cy=\"" << py(s->accuracy[m].mean) << "\" r=\"3.5\" fill=\""
-                    << colour << "\"/>\n";
+            const double dx = shift(m * groups.size() + g);
+            for (const SettingSummary* s : curve) {
+                const MeanWithError& a = s->accuracy[m];
+                if (!(a.standardError > 0.0)) continue;
+                anyBar = true;
+                const double x = px(xOf(*s)) + dx, high = py(clamp(a.mean + a.standardError)),
+                             low = py(clamp(a.mean - a.standardError));
+                out << "<path class=\"error-bar\" d=\"M" << number(x) << " " << number(high) << " L" << number(x)
+                    << " " << number(low) << " M" << number(x - 3) << " " << number(high) << " L" << number(x + 3)
+                    << " " << number(high) << " M" << number(x - 3) << " " << number(low) << " L" << number(x + 3)
+                    << " " << number(low) << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\"/>\n";
+            }
+            if (curve.size() > 1) {
+                std::string path;
+                for (const SettingSummary* s : curve)
+                    path += (path.empty() ? "M" : " L") + number(px(xOf(*s)) + dx) + " " +
+                            number(py(s->accuracy[m].mean));
+                out << "<path class=\"curve\" d=\"" << path << "\" fill=\"none\" stroke=\"" << colour
+                    << "\" stroke-width=\"2\"" << dashes[m] << "/>\n";
+            }
+            for (const SettingSummary* s : curve)
+                writeMarker(out, m, px(xOf(*s)) + dx, py(s->accuracy[m].mean), colour, "marker");
+
             std::string label = names[m];
             if (groups.size() > 1)
                 label += byOutliers ? ", noise " + number(groups[g]) : ", " + number(groups[g]) + " outliers";
-            const double ly = top + 12 + 24 * legend++;
-            out << "<line x1=\"" << left + plotW + 14 << "\" y1=\"" << ly << "\" x2=\"" << left + plotW + 44
-                << "\" y2=\"" << ly << "\" stroke=\"" << colour << "\" stroke-width=\"2.5\""
-                << (m == 1 ? " stroke-dasharray=\"8 4\"" : "") << "/>\n<text x=\"" << left + plotW + 50 << "\" y=\""
-                << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
+            const double ly = top + 12 + 24 * static_cast<double>(legend++), lx = left + plotW + 14;
+            if (curve.size() > 1)
+                out << "<line x1=\"" << lx << "\" y1=\"" << ly << "\" x2=\"" << lx + 30 << "\" y2=\"" << ly
+                    << "\" stroke=\"" << colour << "\" stroke-width=\"2\"" << dashes[m] << "/>\n";
+            writeMarker(out, m, lx + 15, ly, colour, "legend-marker");
+            out << "<text x=\"" << lx + 36 << "\" y=\"" << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
         }
-    out << "<text x=\"" << left + plotW + 14 << "\" y=\"" << top + 12 + 24 * legend + 6
-        << "\" font-size=\"12\" fill=\"#555\">bands: ±1 standard error</text>\n</svg>\n";
+    const std::string note = anyBar ? "error bars: ±1 standard error" : "error bars: none (no spread)";
+    out << "<text x=\"" << left + plotW + 14 << "\" y=\"" << top + 12 + 24 * static_cast<double>(legend) + 6
+        << "\" font-size=\"12\" fill=\"#555\">" << note << "</text>\n";
+    if (curves > 1 && step > 0.0)
+        out << "<text x=\"" << left + plotW + 14 << "\" y=\"" << top + 12 + 24 * static_cast<double>(legend) + 22
+            << "\" font-size=\"12\" fill=\"#555\">curves nudged apart in x</text>\n";
+    out << "</svg>\n";
 }
 
 }  // namespace matching

@@ -59,7 +59,9 @@ TEST_F(GraphmatchProgram, HelpAndUsageErrors) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("experiment"), std::string::npos);
     EXPECT_NE(help.output.find("Exit codes"), std::string::npos);
-    EXPECT_EQ(run("match --help").status, 0);
+    const ProgramRun matchHelp = run("match --help");
+    EXPECT_EQ(matchHelp.status, 0);
+    EXPECT_NE(matchHelp.output.find("--columns"), std::string::npos) << matchHelp.output;
     EXPECT_EQ(run("").status, 2);
     EXPECT_EQ(run("frobnicate").status, 2);
     EXPECT_EQ(run("experiment --trials zero").status, 2);
@@ -88,6 +90,8 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"experiment --inliers 200000 --outliers 0,60", "a second point set of 200060 points; at most 200000"},
         {"match - -", "only one of the two point sets can be read from standard input"},
         {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
+        {"match " + a + " " + b + " --columns 2,2", "--columns: x and y need two different columns"},
+        {"match " + a + " " + b + " --columns 0,2", "--columns: Value 0 not in range 1"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = run(c.arguments);
@@ -107,6 +111,27 @@ TEST_F(GraphmatchProgram, NoiseLevelsKeepTheirDigits) {
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* row : {"\n 0.0005        0 ", "\n0.00158        0 ", "\n  0.020        0 "})
         EXPECT_NE(r.output.find(row), std::string::npos) << row << "\n" << r.output;
+}
+
+// With one trial per setting there is no spread: the accuracies stand alone
+// and the legend says so; from two trials on each has its standard error.
+TEST_F(GraphmatchProgram, OneTrialPrintsAccuraciesWithoutSpread) {
+    const std::string command = "experiment --inliers 5 --noise 0 --outliers 0 --jobs 1 --trials ";
+    const ProgramRun one = run(command + "1");
+    ASSERT_EQ(one.status, 0) << one.output;
+    const std::size_t row = one.output.find("\n  0.000        0 ");
+    ASSERT_NE(row, std::string::npos) << one.output;
+    const std::string line = one.output.substr(row + 1, one.output.find('\n', row + 1) - row - 1);
+    EXPECT_EQ(line.rfind("  0.000        0            100.0            100.0 ", 0), 0u) << line;
+    EXPECT_EQ(one.output.find("±"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("accuracy = share of inliers matched to their true partner, of the one trial (no "
+                              "spread to show);"),
+              std::string::npos) << one.output;
+
+    const ProgramRun two = run(command + "2");
+    ASSERT_EQ(two.status, 0) << two.output;
+    EXPECT_NE(two.output.find("\n  0.000        0     100.0 ± 0.0     100.0 ± 0.0 "), std::string::npos) << two.output;
+    EXPECT_NE(two.output.find("true partner, mean ± standard error;"), std::string::npos) << two.output;
 }
 
 // Every command checks that its standard output was written.
@@ -170,6 +195,31 @@ TEST_F(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     EXPECT_EQ(run("match " + a + " " + b + " --min-confidence 1.5").status, 2);
 }
 
+// The same points written by a spreadsheet (semicolons, quotes, an id
+// column), by Octave's save -ascii, or as plain "x,y" give the same matching.
+TEST_F(GraphmatchProgram, EveryFileDialectGivesTheSameMatching) {
+    const std::string plain = "match " + temporaryFile("a.csv", kSquare) + " " + temporaryFile("b.csv", kMovedSquare) +
+                              " --triangles-per-point 6 --neighbours 6";
+    const ProgramRun expected = run(plain);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    ASSERT_EQ(std::count(expected.output.begin(), expected.output.end(), '\n'), 6) << expected.output;
+
+    const std::string semicolons = temporaryFile("a-semicolon.csv", "x;y\n0;0\n1;0\n1;1\n0;1\n0.5;0.3\n");
+    const std::string octave = temporaryFile(
+        "b-octave.txt", " 0.00000000e+00 3.00000000e+00\n 2.00000000e+00 1.00000000e+00\n"
+                        " 1.40000000e+00 2.00000000e+00\n 2.00000000e+00 3.00000000e+00\n"
+                        " 0.00000000e+00 1.00000000e+00\n");
+    const std::string idFirst = temporaryFile("a-id.csv", "id,x,y\n1,0,0\n2,1,0\n3,1,1\n4,0,1\n5,0.5,0.3\n");
+    const std::string idSecondQuoted = temporaryFile(
+        "b-id.csv", "\"n\";\"x\";\"y\"\n\"p\";\"0\";\"3\"\n\"q\";\"2\";\"1\"\n\"r\";\"1.4\";\"2\"\n"
+                    "\"s\";\"2\";\"3\"\n\"t\";\"0\";\"1\"\n");
+    for (const std::string& files : {semicolons + " " + octave, idFirst + " " + idSecondQuoted + " --columns 2,3"}) {
+        const ProgramRun r = run("match " + files + " --triangles-per-point 6 --neighbours 6");
+        EXPECT_EQ(r.status, 0) << files << "\n" << r.output;
+        EXPECT_EQ(r.output, expected.output) << files;
+    }
+}
+
 TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     const std::string good = temporaryFile("good.csv", kSquare);
     const ProgramRun missing = run("match /nonexistent/a.csv " + good);
@@ -179,7 +229,20 @@ TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     const std::string bad = temporaryFile("bad.csv", "0,0\n1,0\n1;1\n");
     const ProgramRun malformed = run("match " + good + " " + bad);
     EXPECT_EQ(malformed.status, 3);
-    EXPECT_NE(malformed.output.find("bad.csv:3: expected two finite numbers"), std::string::npos) << malformed.output;
+    EXPECT_NE(malformed.output.find("bad.csv:3: expected 2 numbers separated by ','"), std::string::npos)
+        << malformed.output;
+
+    // A third column needs --columns, and --columns applies to both files.
+    const std::string wide = temporaryFile("wide.csv", "id,x,y\n1,0,0\n2,1,0\n3,1,1\n");
+    const ProgramRun noColumns = run("match " + wide + " " + good);
+    EXPECT_EQ(noColumns.status, 3);
+    EXPECT_NE(noColumns.output.find("wide.csv:2: expected 2 numbers separated by ',', found 3 columns (choose x and y "
+                                    "with --columns X,Y)"),
+              std::string::npos) << noColumns.output;
+    const ProgramRun narrow = run("match " + wide + " " + good + " --columns 2,3");
+    EXPECT_EQ(narrow.status, 3);
+    EXPECT_NE(narrow.output.find("good.csv:1: expected at least 3 columns separated by ','"), std::string::npos)
+        << narrow.output;
 
     std::string many;
     for (int p = 0; p < 200001; ++p) many += std::to_string(p % 479) + "," + std::to_string(p / 479) + "\n";

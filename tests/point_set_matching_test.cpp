@@ -340,4 +340,108 @@ TEST(SweepPlot, LabelsAxesAndOneLinePerMethod) {
         EXPECT_NE(svg.find(text), std::string::npos) << text;
 }
 
+// The elements of a sweep plot with the given class, as their SVG text.
+std::vector<std::string> svgElements(const std::string& svg, const std::string& cls) {
+    std::vector<std::string> found;
+    for (std::size_t at = svg.find(" class=\"" + cls + "\""); at != std::string::npos;
+         at = svg.find(" class=\"" + cls + "\"", at + 1))
+        found.push_back(svg.substr(svg.rfind('<', at), svg.find('>', at) - svg.rfind('<', at) + 1));
+    return found;
+}
+
+double svgNumber(const std::string& element, const std::string& attribute) {
+    const std::size_t at = element.find(" " + attribute + "=\"");
+    return at == std::string::npos ? NAN : std::stod(element.substr(at + attribute.size() + 3));
+}
+
+struct PlotMark {
+    double x, y;
+    bool walk;  // a circle; power markers are squares
+};
+
+std::vector<PlotMark> plotMarkers(const std::string& svg) {
+    std::vector<PlotMark> marks;
+    for (const std::string& e : svgElements(svg, "marker"))
+        if (e.rfind("<circle", 0) == 0)
+            marks.push_back({svgNumber(e, "cx"), svgNumber(e, "cy"), true});
+        else
+            marks.push_back({svgNumber(e, "x") + 0.5 * svgNumber(e, "width"),
+                             svgNumber(e, "y") + 0.5 * svgNumber(e, "height"), false});
+    return marks;
+}
+
+// Every setting is a marker inside the frame, with an error bar centred on
+// it whose length follows the standard error; lines join only curves of two
+// or more settings. One setting with one trial (no spread) is two markers.
+TEST(SweepPlot, AMarkerAndErrorBarPerSettingLinesOnlyBetweenSettings) {
+    const auto setting = [](double noise, int outliers, MeanWithError walk, MeanWithError power) {
+        SettingSummary s;
+        s.noise = noise;
+        s.outliers = outliers;
+        s.accuracy[0] = walk;
+        s.accuracy[1] = power;
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::vector<SettingSummary> sweep;
+        std::size_t markers, bars, curves;
+    } cases[] = {
+        {"one setting, one trial", {setting(0.0, 0, {1.0, 0.0}, {1.0, 0.0})}, 2, 0, 0},
+        {"one setting, several trials", {setting(0.02, 5, {0.8, 0.04}, {0.6, 0.1})}, 2, 2, 0},
+        {"outlier sweep",
+         {setting(0.01, 0, {0.9, 0.02}, {0.8, 0.05}), setting(0.01, 10, {0.8, 0.02}, {0.6, 0.05}),
+          setting(0.01, 20, {0.7, 0.02}, {0.4, 0.05})},
+         6, 6, 2},
+        {"noise by outliers",
+         {setting(0.0, 0, {0.9, 0.02}, {0.8, 0.05}), setting(0.02, 0, {0.8, 0.02}, {0.7, 0.05}),
+          setting(0.0, 5, {0.7, 0.02}, {0.6, 0.05}), setting(0.02, 5, {0.6, 0.02}, {0.5, 0.05})},
+         8, 8, 4},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        writeSweepSvg(out, c.sweep, c.name);
+        const std::string svg = out.str();
+        const std::vector<PlotMark> marks = plotMarkers(svg);
+        const std::vector<std::string> bars = svgElements(svg, "error-bar");
+        EXPECT_EQ(marks.size(), c.markers) << c.name;
+        EXPECT_EQ(bars.size(), c.bars) << c.name;
+        EXPECT_EQ(svgElements(svg, "curve").size(), c.curves) << c.name;
+        EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](const PlotMark& m) { return m.walk; }),
+                  static_cast<long>(c.markers / 2)) << c.name;
+        EXPECT_NE(svg.find(c.bars ? "±1 standard error" : "error bars: none"), std::string::npos) << c.name;
+        // The frame is x 80 to 520, y 50 to 370; data keep clear of its edges.
+        for (const PlotMark& m : marks) {
+            EXPECT_GT(m.x, 90.0) << c.name;
+            EXPECT_LT(m.x, 510.0) << c.name;
+            EXPECT_GT(m.y, 55.0) << c.name;
+            EXPECT_LT(m.y, 365.0) << c.name;
+        }
+        // Each bar "Mx top Lx bottom ..." stands on a marker; power bars here
+        // are 2.5 times the walk bars, as their standard errors.
+        std::vector<double> lengths[2];
+        for (const std::string& bar : bars) {
+            double x, high, x2, low;
+            ASSERT_EQ(std::sscanf(bar.substr(bar.find(" d=\"") + 4).c_str(), "M%lf %lf L%lf %lf", &x, &high, &x2,
+                                  &low), 4) << bar;
+            const auto on = std::find_if(marks.begin(), marks.end(), [&](const PlotMark& m) {
+                return std::fabs(m.x - x) < 0.01 && std::fabs(m.y - 0.5 * (high + low)) < 0.01;
+            });
+            ASSERT_NE(on, marks.end()) << c.name << ": " << bar;
+            lengths[on->walk ? 0 : 1].push_back(low - high);
+        }
+        for (double walk : lengths[0])
+            for (double power : lengths[1]) EXPECT_NEAR(power / walk, 2.5, 0.01) << c.name;
+    }
+
+    // Two methods of the same accuracy stay apart: different markers, side by side.
+    std::ostringstream out;
+    writeSweepSvg(out, {setting(0.0, 0, {1.0, 0.0}, {1.0, 0.0})}, "one setting");
+    const std::vector<PlotMark> marks = plotMarkers(out.str());
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_NE(marks[0].walk, marks[1].walk);
+    EXPECT_DOUBLE_EQ(marks[0].y, marks[1].y);
+    EXPECT_GE(std::fabs(marks[0].x - marks[1].x), 5.0);
+}
+
 }  // namespace

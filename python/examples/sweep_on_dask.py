@@ -20,6 +20,15 @@ def numbers(kind):
     return lambda text: [kind(item) for item in text.split(",") if item]
 
 
+def usable_cores():
+    """The cores this process may run on (its affinity mask, as set by taskset
+    or a batch system), or all of the machine's where that is not known."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # no affinity masks on macOS and Windows
+        return os.cpu_count() or 1
+
+
 def progress_bar(done, total, width=40):
     filled = width * done // total
     sys.stderr.write(f"\r[{'#' * filled}{'.' * (width - filled)}] {done}/{total}")
@@ -41,25 +50,29 @@ def main(argv=None):
     parser.add_argument("--seed", type=int, default=1, help="first seed (default 1)")
     parser.add_argument("-o", "--output", default="-", help="CSV file to write (default: standard output)")
     parser.add_argument("--scheduler", help="address of a Dask scheduler, e.g. tcp://host:8786")
-    parser.add_argument("--workers", type=int, default=min(4, os.cpu_count() or 1),
-                        help="worker processes of the local cluster (default: up to 4)")
+    parser.add_argument("--workers", type=int, default=usable_cores(),
+                        help="worker processes of the local cluster "
+                             "(default: the cores this process may use, %(default)s)")
     parser.add_argument("--serial", action="store_true", help="run in this process, without Dask")
     args = parser.parse_args(argv)
 
     problems = sweep.parameter_grid(args.noise, args.outliers, args.trials, args.inliers, args.methods,
                                     args.seed)
+    # The bar goes to standard error, and only to a terminal: in a log file
+    # its carriage returns would pile up into one long line.
+    progress = progress_bar if sys.stderr.isatty() else None
     if args.serial:
-        rows = sweep.run_serial(problems, progress_bar)
+        rows = sweep.run_serial(problems, progress)
     else:
         from distributed import Client, LocalCluster
 
         if args.scheduler:
             with Client(args.scheduler) as client:
-                rows = sweep.run_dask(problems, client, progress_bar)
+                rows = sweep.run_dask(problems, client, progress)
         else:
             with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
                               dashboard_address=None) as cluster, Client(cluster) as client:
-                rows = sweep.run_dask(problems, client, progress_bar)
+                rows = sweep.run_dask(problems, client, progress)
 
     if args.output == "-":
         sweep.write_csv(rows, sys.stdout)
