@@ -193,12 +193,12 @@ inline std::optional<Failure> firstFailure(const Signature& signature, std::int3
                 if (shape.complex) return detail::kindFailure(a, "not be complex");
                 break;
             case Check::ElementLimit: {
-                const std::string most = "have at most " + std::to_string(kMaxCount);
-                if (!within(shape.rows, kMaxCount)) return sizeFailure(a, most + " rows");
-                if (!within(shape.cols, kMaxCount)) return sizeFailure(a, most + " columns");
+                const auto most = [](const char* what) { return "have at most " + std::to_string(kMaxCount) + what; };
+                if (!within(shape.rows, kMaxCount)) return sizeFailure(a, most(" rows"));
+                if (!within(shape.cols, kMaxCount)) return sizeFailure(a, most(" columns"));
                 // rows * cols is not formed until both factors are known to be small.
                 if (shape.rows != 0 && shape.cols > static_cast<std::size_t>(kMaxCount) / shape.rows)
-                    return sizeFailure(a, most + " elements");
+                    return sizeFailure(a, most(" elements"));
                 break;
             }
             case Check::IndicesBelow: {

@@ -143,34 +143,49 @@ TEST(TripleTable, BothPathsGiveTheBitsOfTheTripleDescriptor) {
 }
 
 TEST(CheckedScore, RejectsEveryIndexOutsideTheAssignmentAndKeepsTheBitsOtherwise) {
-    const std::int32_t count = 5000, elements = 300;
-    std::mt19937 random(5);
-    std::uniform_int_distribution<std::int32_t> candidate(0, elements - 1);
-    std::vector<std::int32_t> indices(3 * count);
-    for (std::int32_t& i : indices) i = candidate(random);
-    indices[0] = 0;
-    indices[1] = elements - 1;  // both ends are in range
-    const std::vector<double> values = randomValues(count, 6, -1.0, 1.0);
-    const std::vector<double> x = randomValues(elements, 7, 0.0, 1.0);
-    double expected = 0.0, score = -1.0;
-    thirdOrderScore(indices.data(), values.data(), count, x.data(), &expected);
-    ASSERT_TRUE(checkedThirdOrderScore(indices.data(), values.data(), count, x.data(), elements, &score));
-    EXPECT_TRUE(sameDoubles({score}, {expected}));
-    for (const std::size_t position : {std::size_t{0}, std::size_t{count - 1}, std::size_t{count},
-                                       std::size_t{2 * count + 17}, std::size_t{3 * count - 1}})
-        for (const std::int32_t bad : {elements, -1, std::numeric_limits<std::int32_t>::min(),
-                                       std::numeric_limits<std::int32_t>::max()}) {
-            std::vector<std::int32_t> broken = indices;
-            broken[position] = bad;
-            double untouched = -1.0;
-            EXPECT_FALSE(checkedThirdOrderScore(broken.data(), values.data(), count, x.data(), elements, &untouched))
-                << position << ", " << bad;
-            EXPECT_EQ(untouched, -1.0);
+    // Counts on both sides of the chunks the check runs ahead of the sum in;
+    // positions in every column, in the first, a middle and the last chunk.
+    const std::int32_t elements = 300;
+    for (const std::int32_t count : {1, 31, 32, 33, 95, 5000}) {
+        std::mt19937 random(5);
+        std::uniform_int_distribution<std::int32_t> candidate(0, elements - 1);
+        std::vector<std::int32_t> indices(3 * static_cast<std::size_t>(count));
+        for (std::int32_t& i : indices) i = candidate(random);
+        indices[0] = 0;
+        indices.back() = elements - 1;  // both ends are in range
+        const std::vector<double> values = randomValues(count, 6, -1.0, 1.0);
+        const std::vector<double> x = randomValues(elements, 7, 0.0, 1.0);
+        double expected = 0.0;
+        thirdOrderScore(indices.data(), values.data(), count, x.data(), &expected);
+        std::vector<std::size_t> positions;
+        for (std::size_t column = 0; column < 3; ++column)
+            for (const std::int32_t entry : {0, count / 2, count - 1})
+                positions.push_back(column * static_cast<std::size_t>(count) + static_cast<std::size_t>(entry));
+        for (const bool avx2 : {false, true}) {
+            if (avx2 && !cpuHasAvx2()) continue;
+            double score = -1.0;
+            ASSERT_TRUE(checkedThirdOrderScoreOnPath(indices.data(), values.data(), count, x.data(), elements,
+                                                     &score, avx2));
+            EXPECT_TRUE(sameDoubles({score}, {expected})) << count << " entries, avx2 " << avx2;
+            for (const std::size_t position : positions)
+                for (const std::int32_t bad : {elements, -1, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()}) {
+                    std::vector<std::int32_t> broken = indices;
+                    broken[position] = bad;
+                    double untouched = -1.0;
+                    EXPECT_FALSE(checkedThirdOrderScoreOnPath(broken.data(), values.data(), count, x.data(),
+                                                              elements, &untouched, avx2))
+                        << count << " entries, position " << position << ", " << bad << ", avx2 " << avx2;
+                    EXPECT_EQ(untouched, -1.0);
+                }
         }
+    }
     double empty = -1.0;
     EXPECT_TRUE(checkedThirdOrderScore(nullptr, nullptr, 0, nullptr, 0, &empty));
     EXPECT_EQ(empty, 0.0);
-    EXPECT_FALSE(checkedThirdOrderScore(indices.data(), values.data(), count, x.data(), 0, &empty));
+    const std::int32_t one[3] = {0, 0, 0};
+    const double value = 1.0;
+    EXPECT_FALSE(checkedThirdOrderScore(one, &value, 1, &value, 0, &empty));
 }
 
 }  // namespace
