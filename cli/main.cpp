@@ -15,12 +15,14 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "checked_output.h"
 #include "experiment.h"
 #include "option_checks.h"
 #include "dense_matching.h"
 #include "synthetic.h"
+#include "match_report.h"
 #include "matching_svg.h"
 #include "point_files.h"
 #include "point_set_matching.h"
@@ -43,6 +45,7 @@ struct Options {
     int outlierCount = 0;
     std::string method = "walk";
     std::string svgPath, firstPath, secondPath, outputPath;
+    std::string reportPath;  // `--report FILE.json`
     bool numbers = false;  // point numbers in the picture
     double minConfidence = 0.0;
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
@@ -175,6 +178,35 @@ int runExperiment(const Options& o) {
     return kOk;
 }
 
+// The report's warnings on standard error, one line each, its code last.
+void showWarnings(const matching::MatchReport& report) {
+    for (const matching::MatchWarning& w : report.warnings)
+        std::cerr << "graphmatch: warning: " << w.text << " [" << w.code << "]\n";
+}
+
+// `--report FILE.json`: the report with the problem's sizes, method and seed.
+void writeReport(const Options& o, const matching::MatchReport& report, int n1, int n2) {
+    nlohmann::ordered_json json;
+    json["scale"] = report.scale;
+    json["rotation"] = report.rotation;
+    json["translation"] = {report.tx, report.ty};
+    json["mirrored"] = report.mirrored;
+    json["residual"] = report.residual;
+    json["pairs_fitted"] = report.pairsFitted;
+    json["score"] = report.score;
+    json["true_score"] = report.trueScore ? nlohmann::ordered_json(*report.trueScore) : nlohmann::ordered_json();
+    json["warnings"] = nlohmann::ordered_json::array();
+    for (const matching::MatchWarning& w : report.warnings)
+        json["warnings"].push_back({{"code", w.code}, {"text", w.text}});
+    json["n1"] = n1;
+    json["n2"] = n2;
+    json["method"] = o.method;
+    json["seed"] = o.seed;
+    cli::OutputTarget out(o.reportPath);
+    out.stream() << json.dump(2) << "\n";
+    out.finish();
+}
+
 int runExample(const Options& o) {
     std::mt19937_64 random(o.seed);
     const auto problem = matching::makeSyntheticProblem(syntheticParameters(o, o.outlierCount, o.noise), random);
@@ -185,6 +217,7 @@ int runExample(const Options& o) {
     report << "One synthetic problem: " << o.inliers << " inliers, " << o.outlierCount << " outliers, noise "
            << o.noise << ", seed " << o.seed << "\n";
     matching::Matching drawn;
+    matching::MatchReport drawnReport;
     for (int m = 0; m < 2; ++m) {
         const matching::PointSetMatch found = matching::matchProblem(affinities, kMethods[m], o.pipeline);
         const double trueScore = matching::scoreLike(affinities, found, problem.truth);
@@ -193,7 +226,11 @@ int runExample(const Options& o) {
                << 100 * matching::accuracy(found.matching.match, problem.truth, problem.inliers) << "%, score "
                << std::setprecision(4) << found.score << " (true matching " << trueScore << "), "
                << std::setprecision(1) << 1000 * found.matching.seconds << " ms\n";
-        if ((m == 1) == (o.method == "power")) drawn = found.matching;
+        if ((m == 1) == (o.method == "power")) {
+            drawn = found.matching;
+            drawnReport = matching::reportOn(problem.first, problem.second, affinities, found, kMethods[m], o.pipeline);
+            drawnReport.trueScore = trueScore;
+        }
     }
     if (!o.svgPath.empty()) {
         cli::OutputTarget out(o.svgPath);
@@ -211,7 +248,10 @@ int runExample(const Options& o) {
             std::cout << "picture of the " << (o.method == "power" ? "power-iteration" : "random-walk")
                       << " matching: " << o.svgPath << "\n";
     }
+    if (!o.reportPath.empty())
+        writeReport(o, drawnReport, problem.first.size(), problem.second.size());
     cli::checkStandardOutput();
+    showWarnings(drawnReport);
     return kOk;
 }
 
@@ -226,7 +266,10 @@ int runMatch(const Options& o) {
 
     std::mt19937_64 random(o.seed);
     const matching::ProblemAffinities affinities = matching::describeProblem(first, second, o.pipeline, random);
-    matching::Matching found = matching::matchProblem(affinities, methodOf(o.method), o.pipeline).matching;
+    const matching::PointSetMatch result = matching::matchProblem(affinities, methodOf(o.method), o.pipeline);
+    const matching::MatchReport report =
+        matching::reportOn(first, second, affinities, result, methodOf(o.method), o.pipeline);
+    matching::Matching found = result.matching;
     for (std::size_t i = 0; i < found.match.size(); ++i)  // weak matches left out
         if (found.match[i] >= 0 && found.confidence[i] < o.minConfidence) found.match[i] = -1;
 
@@ -247,6 +290,8 @@ int runMatch(const Options& o) {
         matching::writeMatchingSvg(out.stream(), first, second, found.match, {}, labels);
         out.finish();
     }
+    if (!o.reportPath.empty()) writeReport(o, report, first.size(), second.size());
+    showWarnings(report);
     return kOk;
 }
 
@@ -289,6 +334,8 @@ int main(int argc, char** argv) {
     example->add_flag("--numbers", o.numbers, "number the points in the picture (from 1)");
     example->add_option("--method", o.method, "matching to draw: walk or power")
         ->check(CLI::IsMember({"walk", "power"}))->capture_default_str();
+    example->add_option("--report", o.reportPath,
+                        "write that matching's report as JSON: fitted similarity, residual, scores, warnings");
     addPipelineOptions(*example, o);
 
     CLI::App* match = app.add_subcommand("match", "match the points of two CSV files (x and y per line, separated "
@@ -305,6 +352,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     match->add_option("--min-confidence", o.minConfidence, "leave out matches of lower confidence (0 to 1)")
         ->check(CLI::Range(0.0, 1.0))->capture_default_str();
+    match->add_option("--report", o.reportPath,
+                      "write the report as JSON: fitted similarity, residual, score, warnings (-: standard output, "
+                      "with -o FILE)");
     match->add_option("--columns", o.columns,
                       "the x and y columns of files with more than two, numbered from 1 (\"id,x,y\": 2,3); "
                       "default: files of exactly two columns")
@@ -349,6 +399,14 @@ int main(int argc, char** argv) {
         if (*experiment && !o.outliers.empty())
             cli::checkSecondSetSize(o.inliers, *std::max_element(o.outliers.begin(), o.outliers.end()));
         if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
+        // The report shares standard output with nothing else.
+        if (cli::isStandardStream(o.reportPath) &&
+            (*example || o.outputPath.empty() || cli::isStandardStream(o.outputPath) ||
+             cli::isStandardStream(o.svgPath)))
+            throw cli::UsageError(*example ? "--report -: example prints its results on standard output; give the "
+                                             "report a file"
+                                           : "--report -: only one output can go to standard output; give the "
+                                             "matches a file with -o and the picture one too");
         if (*match) cli::checkStandardStreams(o.firstPath, o.secondPath, o.outputPath, o.svgPath);
         if (*match && o.columns.size() == 2 && o.columns[0] == o.columns[1])
             throw cli::UsageError("--columns: x and y need two different columns, such as 2,3");

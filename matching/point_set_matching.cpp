@@ -98,6 +98,7 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
         if (const std::string problem = pointSetProblem(*set); !problem.empty())
             throw std::invalid_argument("point set " + std::to_string(set == &callersFirst ? 1 : 2) + ": " + problem);
     ProblemAffinities problem;
+    problem.start = random;
     problem.swapped = swapSets(callersFirst, callersSecond);
     const PointSet& first = problem.swapped ? callersSecond : callersFirst;
     const PointSet& second = problem.swapped ? callersFirst : callersSecond;

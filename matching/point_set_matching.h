@@ -44,6 +44,7 @@ struct ProblemAffinities {
     int orientations = 1;
     PointSet first, second[2];      // the normalised sets, in this order (second[1] mirrored)
     std::uint64_t stream = 0;       // large path: the random stream of its seed
+    std::mt19937_64 start;          // the generator as describeProblem got it, to describe the problem again
     double seconds = 0.0;           // time taken to describe the problem
 };
 

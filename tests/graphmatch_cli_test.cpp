@@ -2,13 +2,17 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "temporary_folder.h"
 
@@ -362,6 +366,186 @@ TEST_F(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     EXPECT_NE(table.output.find("  0.000        0     100.0 ± 0.0     100.0 ± 0.0"), std::string::npos) << table.output;
     std::ifstream picture(plot);
     EXPECT_TRUE(picture.good()) << "no plot written";
+}
+
+// ---- The report: warnings on standard error and --report as JSON ----
+
+// n points in the unit square from a fixed stream, as CSV, and set 2 made
+// from them: scale * R(angle) * (x, y or -y) + (tx, ty), listed in reverse.
+std::vector<double> reportPoints(int n, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> xy(2 * n);
+    for (double& v : xy) v = u(random);
+    return xy;
+}
+
+std::string csvOf(const std::vector<double>& xy) {
+    std::string text = "x,y\n";
+    char line[64];
+    for (std::size_t k = 0; k < xy.size(); k += 2) {
+        std::snprintf(line, sizeof line, "%.17g,%.17g\n", xy[k], xy[k + 1]);
+        text += line;
+    }
+    return text;
+}
+
+std::vector<double> movedPoints(const std::vector<double>& xy, bool mirrored) {
+    std::vector<double> out;
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    for (std::size_t k = xy.size(); k >= 2; k -= 2) {
+        const double x = xy[k - 2], y = mirrored ? -xy[k - 1] : xy[k - 1];
+        out.push_back(1.7 * (c * x - s * y) + 3.0);
+        out.push_back(1.7 * (s * x + c * y) - 2.0);
+    }
+    return out;
+}
+
+// The lines of the output that are warnings.
+std::vector<std::string> warningLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        if (output.compare(start, 21, "graphmatch: warning: ") == 0) lines.push_back(output.substr(start, end - start));
+    return lines;
+}
+
+// --report writes the similarity that the matching implies in the caller's
+// units, with the problem's sizes, method and seed; standard output and the
+// exit code are those of a run without it.
+TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string path = temporaryPath("report.json");
+    const std::string common = "match " + a + " " + b + " --method power --seed 7";
+    const ProgramRun plain = run(common);
+    const ProgramRun reported = run(common + " --report " + path);
+    ASSERT_EQ(reported.status, 0) << reported.output;
+    EXPECT_EQ(reported.output, plain.output) << "no warnings, and the same matches";
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(readFile(path));
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"scale", "rotation", "translation", "mirrored", "residual",
+                                              "pairs_fitted", "score", "true_score", "warnings", "n1", "n2",
+                                              "method", "seed"}));
+    // kMovedSquare is kSquare rotated by 90 degrees, doubled and shifted by (2, 1).
+    EXPECT_NEAR(json["scale"].get<double>(), 2.0, 1e-12);
+    EXPECT_NEAR(json["rotation"].get<double>(), std::acos(0.0), 1e-12);
+    EXPECT_NEAR(json["translation"][0].get<double>(), 2.0, 1e-12);
+    EXPECT_NEAR(json["translation"][1].get<double>(), 1.0, 1e-12);
+    EXPECT_EQ(json["mirrored"], false);
+    EXPECT_LT(json["residual"].get<double>(), 1e-12);
+    EXPECT_EQ(json["pairs_fitted"], 5);
+    EXPECT_GT(json["score"].get<double>(), 0.0);
+    EXPECT_TRUE(json["true_score"].is_null());
+    EXPECT_EQ(json["warnings"], nlohmann::ordered_json::array());
+    EXPECT_EQ(json["n1"], 5);
+    EXPECT_EQ(json["n2"], 5);
+    EXPECT_EQ(json["method"], "power");
+    EXPECT_EQ(json["seed"], 7);
+
+    // `--report -` writes the same report on standard output.
+    const ProgramRun toOutput = run(common + " -o " + temporaryPath("m.csv") + " --report -");
+    ASSERT_EQ(toOutput.status, 0) << toOutput.output;
+    EXPECT_EQ(nlohmann::ordered_json::parse(toOutput.output), json);
+
+    // example reports the drawn method's matching, with the true matching's score.
+    const std::string examplePath = temporaryPath("example.json");
+    const ProgramRun example = run("example --inliers 12 --noise 0.01 --method power --report " + examplePath);
+    ASSERT_EQ(example.status, 0) << example.output;
+    const nlohmann::ordered_json exampleJson = nlohmann::ordered_json::parse(readFile(examplePath));
+    ASSERT_TRUE(exampleJson["true_score"].is_number()) << exampleJson.dump();
+    char trueScore[32];
+    std::snprintf(trueScore, sizeof trueScore, "(true matching %.4f)", exampleJson["true_score"].get<double>());
+    const std::size_t powerLine = example.output.find("power iteration (sunmere)");
+    ASSERT_NE(powerLine, std::string::npos) << example.output;
+    EXPECT_NE(example.output.find(trueScore, powerLine), std::string::npos) << trueScore << "\n" << example.output;
+    EXPECT_EQ(exampleJson["method"], "power");
+    EXPECT_EQ(exampleJson["n1"], 12);
+}
+
+// Each warning is one line on standard error that says what to do, the
+// same text as the report's; standard output holds the matches alone and
+// the exit code stays 0.
+TEST_F(GraphmatchProgram, WarningsGoToStandardErrorOneLineEach) {
+    const std::vector<double> points = reportPoints(20, 3);
+    std::vector<double> far = points, farMoved = movedPoints(points, false);
+    far.insert(far.end(), {1e20, 1e20});
+    farMoved.insert(farMoved.end(), {-1e20, 3e19});
+    const struct {
+        const char* name;
+        std::string first, second, flags, code, words;
+    } cases[] = {
+        {"mirrored", csvOf(points), csvOf(movedPoints(points, true)), "", "mirrored",
+         "set 2 looks like a mirror image of set 1"},
+        {"far point", csvOf(far), csvOf(farMoved), "", "far-outliers",
+         "set 1 has 1 point more than 1000 times as far from its median as is typical (the farthest at (1e+20, "
+         "1e+20))"},
+        {"identical points", std::string("x,y\n") + [] {
+             std::string same;
+             for (int p = 0; p < 10; ++p) same += "1,2\n";
+             return same;
+         }(), csvOf(points), "", "degenerate", "set 1 has only 1 distinct point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = temporaryFile("a.csv", c.first), b = temporaryFile("b.csv", c.second);
+        const std::string path = temporaryPath("report.json");
+        const ProgramRun r = run("match " + a + " " + b + " " + c.flags + " --report " + path);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::vector<std::string> lines = warningLines(r.output);
+        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(readFile(path));
+        ASSERT_EQ(lines.size(), json["warnings"].size()) << r.output;
+        bool found = false;
+        for (std::size_t w = 0; w < lines.size(); ++w) {
+            const std::string code = json["warnings"][w]["code"], text = json["warnings"][w]["text"];
+            EXPECT_EQ(lines[w], "graphmatch: warning: " + text + " [" + code + "]");
+            found = found || (code == c.code && text.find(c.words) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << r.output;
+        const ProgramRun matchesOnly = run("match " + a + " " + b + " " + c.flags, "2> /dev/null");
+        EXPECT_EQ(matchesOnly.output.find("warning"), std::string::npos) << matchesOnly.output;
+        EXPECT_EQ(matchesOnly.output.rfind("point1,point2,confidence\n", 0), 0u) << matchesOnly.output;
+    }
+
+    // The mirrored set asks for --allow-mirror, which then matches it right, without a warning.
+    const std::string a = temporaryFile("a.csv", csvOf(points)),
+                      b = temporaryFile("b.csv", csvOf(movedPoints(points, true)));
+    EXPECT_NE(run("match " + a + " " + b).output.find("; match again with --allow-mirror. [mirrored]\n"),
+              std::string::npos);
+    const std::string path = temporaryPath("mirror.json");
+    const ProgramRun allowed = run("match " + a + " " + b + " --allow-mirror --report " + path);
+    ASSERT_EQ(allowed.status, 0);
+    EXPECT_TRUE(warningLines(allowed.output).empty()) << allowed.output;
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_NE(allowed.output.find("\n" + std::to_string(i) + "," + std::to_string(21 - i) + ","),
+                  std::string::npos) << i << "\n" << allowed.output;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(readFile(path));
+    EXPECT_EQ(json["mirrored"], true);
+    EXPECT_NEAR(json["scale"].get<double>(), 1.7, 1e-9);
+    EXPECT_NEAR(json["rotation"].get<double>(), 0.7, 1e-9);
+}
+
+// Where the report can go: a file, or standard output when nothing else
+// does; a file that cannot be written exits with 4.
+TEST_F(GraphmatchProgram, ReportDestinations) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string out = temporaryPath("m.csv");
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"match " + a + " " + b + " --report -", 2, "--report -: only one output can go to standard output"},
+        {"match " + a + " " + b + " -o " + out + " --svg - --report -", 2, "only one output can go to standard output"},
+        {"example --inliers 5 --report -", 2, "--report -: example prints its results on standard output"},
+        {"match " + a + " " + b + " --report /nonexistent/dir/r.json", 4,
+         "/nonexistent/dir/r.json: cannot write the file"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ program:
 - ``tolbin``: third-order score of an assignment;
 - ``ostrane``: triangle descriptors (signed sines of the angles) of point triples;
 - ``match_points``: match two 2-D point sets (triangles, affinities, a matcher
-  and an optimal one-to-one assignment);
+  and an optimal one-to-one assignment), with a report on the result
+  (``MatchResult``) and its warnings (``MatchWarning``);
 - ``synthetic_problem``: a random test problem with a known answer.
 
 Conventions, as in MATLAB: an M x N assignment numbers its candidates
@@ -24,13 +25,15 @@ interpreter lock is released while a core runs, so threads can run calls side
 by side. ``graphmatch.sweep`` runs many matching problems, serially or on a
 Dask cluster.
 """
+import warnings
 from importlib import metadata
 
 import numpy as np
 
 from . import _core
 
-__all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "synthetic_problem"]
+__all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "MatchResult", "MatchWarning",
+           "synthetic_problem"]
 # The version setup.py took from the toolbox's manifest.
 __version__ = metadata.version("graphmatch")
 
@@ -182,7 +185,8 @@ def match_points(P1, P2, method="walk", seed=1, **options):
 
     The smaller set is matched into the larger (the result does not depend
     on the order the sets are given in); both are centred and scaled to unit
-    spread. While the smaller set holds at most 60 points, triangles of it
+    spread (leaving out points over 1000 times as far from their set's median
+    as is typical, which a warning names). While the smaller set holds at most 60 points, triangles of it
     are chosen (from a generator seeded with ``seed``), ``ostrane`` describes
     them and every triangle of the other set (a sample above 250 points),
     each triangle's nearest descriptors give third-order affinities
@@ -213,13 +217,25 @@ def match_points(P1, P2, method="walk", seed=1, **options):
 
     Returns
     -------
-    (match, confidence) : ((n1,) integer array, (n1,) float64 array)
-        ``match[i]`` is the point of set 2 matched to point i of set 1, or -1
-        (only when set 1 is the larger set: its points beyond n2);
-        ``confidence[i]`` is 1 - b/v, v being the matcher's value on the match
-        and b the best other value in its row or column (1: nothing competes;
-        each pair's support in the matching when the search on the score
-        changed it; 0 for a point paired only to complete the matching).
+    MatchResult
+        Unpacks as ``match, confidence``: ((n1,) integer array, (n1,)
+        float64 array). ``match[i]`` is the point of set 2 matched to point
+        i of set 1, or -1 (only when set 1 is the larger set: its points
+        beyond n2); ``confidence[i]`` is 1 - b/v, v being the matcher's value
+        on the match and b the best other value in its row or column (1:
+        nothing competes; each pair's support in the matching when the search
+        on the score changed it; 0 for a point paired only to complete the
+        matching). Its attributes report the similarity the pairs imply, its
+        residual, the score and the warnings (see ``MatchResult``).
+
+    Warns
+    -----
+    MatchWarning
+        Each of the result's warnings is also issued with ``warnings.warn``
+        (the program prints the same texts): degenerate or too few points,
+        far outliers, a set that looks mirrored, a matching that is probably
+        wrong. ``warnings.simplefilter("ignore", graphmatch.MatchWarning)``
+        silences them, ``"error"`` turns them into exceptions.
 
     Example
     -------
@@ -229,7 +245,103 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     >>> bool(np.all(match == truth)), confidence.shape
     (True, (12,))
     """
-    return _core.match_points(_points(P1, "P1"), _points(P2, "P2"), method, seed, options)
+    match, confidence, report = _core.match_points(_points(P1, "P1"), _points(P2, "P2"), method, seed, options)
+    report["warnings"] = [MatchWarning(code, text) for code, text in report["warnings"]]
+    for warning in report["warnings"]:
+        warnings.warn(warning, stacklevel=2)
+    return MatchResult(match, confidence, **report)
+
+
+class MatchWarning(UserWarning):
+    """A warning about a ``match_points`` result, which the result's
+    ``warnings`` lists and ``match_points`` issues with ``warnings.warn``.
+
+    ``code`` names the kind, ``text`` (also ``str(warning)``) says what is
+    wrong and what to do:
+
+    - ``"degenerate"``: a set with fewer than 3 distinct points, with
+      repeated points, or on a line (no wider than the residual);
+    - ``"few-points"``: so few points placed among many, at this noise, that
+      chance placements fit them as well;
+    - ``"far-outliers"``: points over 1000 times as far from their set's
+      median as is typical, left out of its centring and scaling;
+    - ``"mirrored"``: set 2 matched as its mirror image scores higher and
+      fits; pass ``allow_mirror=True``;
+    - ``"low-confidence"``: most confidences below 0.1 and most pairs away
+      from where the fitted similarity takes them;
+    - ``"poor-fit"``: most pairs away from the fit, whatever the confidences.
+
+    Example
+    -------
+    >>> import warnings, numpy as np, graphmatch
+    >>> P1, _, _ = graphmatch.synthetic_problem(inliers=20, seed=2)
+    >>> with warnings.catch_warnings():
+    ...     warnings.simplefilter("ignore", graphmatch.MatchWarning)
+    ...     result = graphmatch.match_points(P1, P1 * [1, -1])
+    >>> [w.code for w in result.warnings]
+    ['mirrored']
+    """
+
+    def __init__(self, code, text):
+        super().__init__(code, text)
+        self.code = code
+        self.text = text
+
+    def __str__(self):
+        return self.text
+
+
+class MatchResult(tuple):
+    """The result of ``match_points``: a pair ``(match, confidence)`` that
+    unpacks as before, with the report on it as attributes, the same as the
+    program's ``--report`` and MATLAB's ``info``:
+
+    - ``match``, ``confidence``: the two arrays (items 0 and 1);
+    - ``scale``, ``rotation`` (radians), ``translation`` ((tx, ty)) and
+      ``mirrored``: the similarity the pairs imply, set-2 point ~ scale *
+      R(rotation) * (set-1 point, y negated first when mirrored) +
+      translation, fitted to the pairs and trimmed of those it explains worst;
+    - ``residual``: the RMS distance of the pairs the fit kept, in set 2's
+      units, and ``pairs_fitted``, their number;
+    - ``score``: the matching's third-order score;
+    - ``warnings``: a list of ``MatchWarning`` (empty when nothing is amiss).
+
+    Example
+    -------
+    >>> import numpy as np, graphmatch
+    >>> P1, _, _ = graphmatch.synthetic_problem(inliers=12, seed=3)
+    >>> result = graphmatch.match_points(P1, 2 * P1 + [1, 0])
+    >>> match, confidence = result
+    >>> round(result.scale, 6), round(result.rotation, 6), np.round(result.translation, 6).tolist()
+    (2.0, 0.0, [1.0, 0.0])
+    >>> result.pairs_fitted, result.warnings
+    (12, [])
+    """
+
+    def __new__(cls, match, confidence, scale=1.0, rotation=0.0, translation=(0.0, 0.0), mirrored=False,
+                residual=0.0, pairs_fitted=0, score=0.0, warnings=()):
+        result = super().__new__(cls, (match, confidence))
+        result.scale, result.rotation, result.translation = scale, rotation, tuple(translation)
+        result.mirrored, result.residual, result.pairs_fitted = mirrored, residual, pairs_fitted
+        result.score, result.warnings = score, list(warnings)
+        return result
+
+    @property
+    def match(self):
+        return self[0]
+
+    @property
+    def confidence(self):
+        return self[1]
+
+    def __reduce__(self):
+        return (MatchResult, (self[0], self[1]), dict(self.__dict__))
+
+    def __repr__(self):
+        fields = ", ".join(f"{name}={value!r}" for name, value in self.__dict__.items())
+        return f"MatchResult(match={self[0]!r}, confidence={self[1]!r}, {fields})"
+
+
 
 
 def _points(value, name):

@@ -19,6 +19,7 @@
 
 #include "argument_rules.h"
 #include "dravel_arguments.h"
+#include "match_report.h"
 #include "ostrane_arguments.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
@@ -320,12 +321,15 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
             throw py::value_error(std::string(name) + ": " + problem);
 
     matching::Matching found;
+    matching::MatchReport report;
     {
         py::gil_scoped_release unlocked;
         // The same stream of triangles as `graphmatch match --seed`.
         std::mt19937_64 random(seed);
         const matching::ProblemAffinities affinities = matching::describeProblem(first, second, parameters, random);
-        found = matching::matchProblem(affinities, chosen, parameters).matching;
+        const matching::PointSetMatch result = matching::matchProblem(affinities, chosen, parameters);
+        report = matching::reportOn(first, second, affinities, result, chosen, parameters, "allow_mirror=True");
+        found = result.matching;
     }
     py::array_t<py::ssize_t> match(n1);
     py::array_t<double> confidence(n1);
@@ -333,7 +337,19 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
         match.mutable_at(i) = found.match[i];
         confidence.mutable_at(i) = found.confidence[i];
     }
-    return py::make_tuple(match, confidence);
+    // The report by the names the package's result takes.
+    py::list warnings;
+    for (const matching::MatchWarning& w : report.warnings) warnings.append(py::make_tuple(w.code, w.text));
+    py::dict fields;
+    fields["scale"] = report.scale;
+    fields["rotation"] = report.rotation;
+    fields["translation"] = py::make_tuple(report.tx, report.ty);
+    fields["mirrored"] = report.mirrored;
+    fields["residual"] = report.residual;
+    fields["pairs_fitted"] = report.pairsFitted;
+    fields["score"] = report.score;
+    fields["warnings"] = warnings;
+    return py::make_tuple(match, confidence, fields);
 }
 
 py::tuple syntheticProblem(int inliers, int outliers, double noise, std::uint64_t seed) {

@@ -1,7 +1,9 @@
 """match_points: the pipeline of the graphmatch program, its settings and
 their checks."""
+import json
 import os
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
@@ -149,3 +151,88 @@ def test_version_is_the_manifests():
     with open(manifest) as lines:
         version = next(line.split("=", 1)[1].strip() for line in lines if line.split("=")[0].strip() == "version")
     assert graphmatch.__version__ == version
+
+
+def moved(points, scale=1.7, angle=0.7, shift=(3.0, -2.0), mirrored=False):
+    """Set 2: scale * R(angle) * (x, y or -y) + shift, listed in reverse."""
+    xy = points * [1.0, -1.0] if mirrored else points
+    c, s = np.cos(angle), np.sin(angle)
+    return (scale * xy @ np.array([[c, s], [-s, c]]) + shift)[::-1].copy()
+
+
+def test_result_unpacks_as_before_and_holds_the_report():
+    P1, _, _ = graphmatch.synthetic_problem(inliers=20, seed=4)
+    result = graphmatch.match_points(P1, moved(P1))
+    match, confidence = result
+    assert len(result) == 2 and result.match is match and result.confidence is confidence
+    assert np.array_equal(match, np.arange(20)[::-1])
+    assert result.scale == pytest.approx(1.7, rel=1e-12) and result.rotation == pytest.approx(0.7, abs=1e-12)
+    assert result.translation == pytest.approx((3.0, -2.0), abs=1e-12)
+    assert result.mirrored is False and result.residual < 1e-12 and result.pairs_fitted == 20
+    assert isinstance(result.score, float) and result.score > 0
+    assert result.warnings == []
+
+
+def test_report_is_the_programs(program, tmp_path):
+    """Python's result and the program's --report hold the same numbers to
+    the bit and the same warnings; only the option a text names differs."""
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=14, outliers=4, noise=0.02, seed=5)
+    Q1, _, _ = graphmatch.synthetic_problem(inliers=20, seed=6)
+    far = np.vstack([Q1, [[1e20, 1e20]]])
+    for first, second, options, flags in [(P1, P2, {}, []), (Q1, moved(Q1, mirrored=True), {}, []),
+                                          (Q1, moved(Q1, mirrored=True), {"allow_mirror": True},
+                                           ["--allow-mirror"]),
+                                          (far, moved(Q1), {"method": "power"}, ["--method", "power"])]:
+        write_points(tmp_path / "first.csv", first)
+        write_points(tmp_path / "second.csv", second)
+        subprocess.run([program, "match", str(tmp_path / "first.csv"), str(tmp_path / "second.csv"),
+                        "-o", str(tmp_path / "out.csv"), "--report", str(tmp_path / "report.json")] + flags,
+                       check=True, capture_output=True)
+        with open(tmp_path / "report.json") as file:
+            report = json.load(file)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", graphmatch.MatchWarning)
+            result = graphmatch.match_points(first, second, **options)
+        assert (result.scale, result.rotation) == (report["scale"], report["rotation"])
+        assert list(result.translation) == report["translation"]
+        assert (result.mirrored, result.residual, result.pairs_fitted, result.score) == (
+            report["mirrored"], report["residual"], report["pairs_fitted"], report["score"])
+        assert [(w.code, w.text.replace("allow_mirror=True", "--allow-mirror")) for w in result.warnings] == [
+            (w["code"], w["text"]) for w in report["warnings"]]
+        assert (report["n1"], report["n2"]) == (len(first), len(second))
+
+
+def test_warnings_are_issued_and_kept():
+    P1, _, _ = graphmatch.synthetic_problem(inliers=20, seed=6)
+    with pytest.warns(graphmatch.MatchWarning, match=r"mirror image of set 1.*allow_mirror=True\.$") as caught:
+        result = graphmatch.match_points(P1, moved(P1, mirrored=True))
+    assert [w.code for w in result.warnings] == ["mirrored"]
+    assert [w.message for w in caught] == result.warnings
+    assert isinstance(result.warnings[0], graphmatch.MatchWarning)
+    assert str(result.warnings[0]) == result.warnings[0].text
+    # With the option the warning names, the same sets match right and quietly.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", graphmatch.MatchWarning)
+        again = graphmatch.match_points(P1, moved(P1, mirrored=True), allow_mirror=True)
+    assert again.mirrored is True and np.array_equal(again.match, np.arange(20)[::-1])
+    # One point at 1e20 among 30 no longer ruins the others, and is named.
+    Q1, _, _ = graphmatch.synthetic_problem(inliers=30, seed=2)
+    with pytest.warns(graphmatch.MatchWarning, match=r"set 1 has 1 point more than 1000 times as far"):
+        far = graphmatch.match_points(np.vstack([Q1, [[1e20, 1e20]]]), moved(Q1))
+    assert np.array_equal(far.match[:30], np.arange(30)[::-1])
+    assert [w.code for w in far.warnings] == ["far-outliers"]
+
+
+def test_result_survives_pickling():
+    """Results cross process boundaries (multiprocessing, Dask) whole."""
+    import pickle
+
+    P1, _, _ = graphmatch.synthetic_problem(inliers=20, seed=6)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", graphmatch.MatchWarning)
+        result = graphmatch.match_points(P1, moved(P1, mirrored=True))
+    copy = pickle.loads(pickle.dumps(result))
+    assert type(copy) is graphmatch.MatchResult
+    assert np.array_equal(copy.match, result.match) and np.array_equal(copy.confidence, result.confidence)
+    assert (copy.scale, copy.translation, copy.score) == (result.scale, result.translation, result.score)
+    assert [(w.code, w.text) for w in copy.warnings] == [(w.code, w.text) for w in result.warnings]
