@@ -13,6 +13,7 @@
 
 #include "argument_checks.h"
 #include "match_points_arguments.h"
+#include "match_report.h"
 #include "mex_api.h"
 #include "pipeline_options.h"
 #include "point_set_matching.h"
@@ -127,6 +128,36 @@ mxArray* column(const std::vector<double>& values) {
     return array;
 }
 
+// The report as a MATLAB struct: the fitted similarity, its residual, the
+// score, and the warnings as a 1 x k struct array of code and text.
+mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
+    const char* fields[] = {"score",    "scale",       "rotation", "translation", "mirrored",
+                            "residual", "pairsFitted", "warnings", "method",      "seed"};
+    mxArray* info = mexapi::createStructs(1, 10, fields);
+    const auto set = [&](const char* name, mxArray* value) { mexapi::setField(info, 0, name, value); };
+    set("score", mexapi::createScalar(report.score));
+    set("scale", mexapi::createScalar(report.scale));
+    set("rotation", mexapi::createScalar(report.rotation));
+    mxArray* translation = mexapi::createMatrix(1, 2);
+    mexapi::dataOf(translation)[0] = report.tx;
+    mexapi::dataOf(translation)[1] = report.ty;
+    set("translation", translation);
+    set("mirrored", mexapi::createLogical(report.mirrored));
+    set("residual", mexapi::createScalar(report.residual));
+    set("pairsFitted", mexapi::createScalar(report.pairsFitted));
+    const char* warningFields[] = {"code", "text"};
+    const auto count = static_cast<std::int32_t>(report.warnings.size());
+    mxArray* warnings = mexapi::createStructs(count, 2, warningFields);
+    for (std::size_t k = 0; k < report.warnings.size(); ++k) {
+        mexapi::setField(warnings, k, "code", mexapi::createText(report.warnings[k].code.c_str()));
+        mexapi::setField(warnings, k, "text", mexapi::createText(report.warnings[k].text.c_str()));
+    }
+    set("warnings", warnings);
+    set("method", mexapi::createText(request.method == matching::Method::RandomWalk ? "walk" : "power"));
+    set("seed", mexapi::createScalar(static_cast<double>(request.seed)));
+    return info;
+}
+
 // Everything the call does between the argument checks and the outputs; on
 // a refusal or a failure it fills `error` and returns false, with every C++
 // object it made already gone, so that the caller may raise.
@@ -139,6 +170,8 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Tex
         const matching::ProblemAffinities problem =
             matching::describeProblem(first, second, request.parameters, random);
         const matching::PointSetMatch found = matching::matchProblem(problem, request.method, request.parameters);
+        const matching::MatchReport report = matching::reportOn(first, second, problem, found, request.method,
+                                                                request.parameters, "'AllowMirror', true");
 
         const std::size_t n1 = found.matching.match.size();
         std::vector<double> match(n1), confidence(found.matching.confidence);
@@ -150,15 +183,7 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Tex
 
         plhs[0] = column(match);
         if (nlhs > 1) plhs[1] = column(confidence);
-        if (nlhs > 2) {
-            const char* fields[] = {"score", "mirrored", "method", "seed"};
-            mxArray* info = mexapi::createStructs(1, 4, fields);
-            plhs[2] = info;
-            mexapi::setField(info, 0, "score", mexapi::createScalar(found.score));
-            mexapi::setField(info, 0, "mirrored", mexapi::createLogical(found.mirrored));
-            mexapi::setField(info, 0, "method", mexapi::createText(request.method == matching::Method::RandomWalk ? "walk" : "power"));
-            mexapi::setField(info, 0, "seed", mexapi::createScalar(static_cast<double>(request.seed)));
-        }
+        if (nlhs > 2) plhs[2] = infoOf(report, request);
         return true;
     } catch (const Refused& refused) {
         error.set(refused.message);

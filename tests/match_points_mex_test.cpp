@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "embedded_host.h"
+#include "match_report.h"
 #include "mex_harness.h"
 #include "point_set_matching.h"
 #include "synthetic.h"
@@ -44,6 +45,7 @@ std::vector<ArrayPtr> arrays(Arrays... made) {
 struct Direct {
     std::vector<double> match, confidence;
     double score;
+    matching::MatchReport report;
 };
 
 // The pipeline as `graphmatch match --seed` runs it, with one-based matches.
@@ -52,7 +54,8 @@ Direct matchedDirectly(const matching::SyntheticProblem& p, matching::Method met
     std::mt19937_64 random(seed);
     const auto described = matching::describeProblem(p.first, p.second, parameters, random);
     const auto found = matching::matchProblem(described, method, parameters);
-    Direct direct{{}, found.matching.confidence, found.score};
+    Direct direct{{}, found.matching.confidence, found.score,
+                  matching::reportOn(p.first, p.second, described, found, method, parameters, "'AllowMirror', true")};
     for (const int partner : found.matching.match) direct.match.push_back(partner + 1.0);
     return direct;
 }
@@ -86,6 +89,29 @@ TEST_P(SameAsThePipeline, MatchConfidenceAndScoreToTheBit) {
     ASSERT_EQ(mxGetString(mxGetField(info, 0, "method"), method, sizeof method), 0);
     EXPECT_STREQ(method, c.expected == matching::Method::RandomWalk ? "walk" : "power");
     EXPECT_TRUE(mxIsLogical(mxGetField(info, 0, "mirrored")));
+    const matching::MatchReport& r = expected.report;
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "scale")), {r.scale}));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "rotation")), {r.rotation}));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "translation")), {r.tx, r.ty}));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "residual")), {r.residual}));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "pairsFitted")), {double(r.pairsFitted)}));
+    EXPECT_EQ(mxGetN(mxGetField(info, 0, "warnings")), r.warnings.size());
+}
+
+TEST(MatchPoints, AMirroredSetIsWarnedOfInInfo) {
+    auto p = problem(30, 0, 0.0, 21);
+    for (std::size_t k = 0; k < p.second.xy.size(); k += 2) p.second.xy[k] = -p.second.xy[k];
+    const auto inputs = arrays(matrixOf(p.first), matrixOf(p.second));
+    const embedded::CallResult result = callMex("match_points", 3, pointersOf(inputs));
+    ASSERT_FALSE(result.failed) << result.error;
+    const mxArray* warnings = mxGetField(result.outputs[2].get(), 0, "warnings");
+    ASSERT_TRUE(warnings && mxIsStruct(warnings));
+    ASSERT_GE(mxGetN(warnings), 1u);
+    char code[32], text[512];
+    ASSERT_EQ(mxGetString(mxGetField(warnings, 0, "code"), code, sizeof code), 0);
+    ASSERT_EQ(mxGetString(mxGetField(warnings, 0, "text"), text, sizeof text), 0);
+    EXPECT_STREQ(code, "mirrored");
+    EXPECT_NE(std::string(text).find("'AllowMirror', true"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

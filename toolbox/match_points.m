@@ -36,8 +36,23 @@ function varargout = match_points(varargin)
 %     CONFIDENCE  n1-by-1 double in [0, 1]: how clearly each match beats its
 %                 best alternative (0 for a point paired only to complete
 %                 the matching)
-%     INFO        struct: score (the matching's third-order score),
-%                 mirrored (P2 was matched as its mirror image), method, seed
+%     INFO        struct of what to act on:
+%                   score        the matching's third-order score
+%                   scale, rotation, translation
+%                                the similarity the matches imply:
+%                                P2(match(i), :) ~ scale * P1(i, :) * R' +
+%                                translation, R the rotation by rotation
+%                                radians (y negated first when mirrored)
+%                   mirrored     P2 was matched as its mirror image
+%                   residual     RMS distance of the fitted pairs, in P2's units
+%                   pairsFitted  how many pairs the trimmed fit kept
+%                   warnings     1-by-k struct array of code and text, when
+%                                the result should not be trusted: most
+%                                confidences low, a poor fit, the sets look
+%                                mirrored (try 'AllowMirror', true), repeated
+%                                or collinear points, too few points, far
+%                                outliers; empty otherwise
+%                   method, seed the settings used
 %
 %   Example:
 %     P1 = rand(20, 2);
