@@ -21,6 +21,7 @@
 #include "dravel_arguments.h"
 #include "match_report.h"
 #include "ostrane_arguments.h"
+#include "pipeline_options.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"
@@ -228,65 +229,41 @@ py::tuple ostrane(const py::args& given) {
     return py::make_tuple(out1, out2);
 }
 
-// The pipeline's settings by their Python names: a new setting is one row.
-struct PipelineOption {
-    const char* name;
-    std::variant<int matching::PipelineParameters::*, double matching::PipelineParameters::*,
-                 bool matching::PipelineParameters::*>
-        field;
-    double lowest, highest;
-};
-
-const PipelineOption kPipelineOptions[] = {
-    {"triangles_per_point", &matching::PipelineParameters::trianglesPerPoint, 0, 1000},
-    {"neighbours", &matching::PipelineParameters::neighbours, 0, 1000},
-    {"scale", &matching::PipelineParameters::affinityScale, 0, DBL_MAX},
-    {"power_start", &matching::PipelineParameters::powerStart, DBL_MIN, DBL_MAX},
-    {"allow_mirror", &matching::PipelineParameters::allowMirror, 0, 1},
-    {"refine", &matching::PipelineParameters::refine, 0, 1},
-    {"iterations", &matching::PipelineParameters::walkIterations, 1, 100000},
-    {"alpha", &matching::PipelineParameters::walkAlpha, 0, 1},
-    {"mode", &matching::PipelineParameters::powerMode, 0, 3},
-    {"weighted", &matching::PipelineParameters::powerWeighted, 0, 1},
-};
-
-std::string rangeText(const PipelineOption& option) {
-    auto number = [](double v) {
-        std::string text = std::to_string(v);
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') text.pop_back();
-        return text;
-    };
-    if (option.lowest == DBL_MIN && option.highest == DBL_MAX) return "a finite number above 0";
-    if (option.highest == DBL_MAX) return "a finite number at least " + number(option.lowest);
-    return "from " + number(option.lowest) + " to " + number(option.highest);
-}
-
-void setOption(matching::PipelineParameters& parameters, const PipelineOption& option, const py::handle& value) {
-    const std::string name = option.name;
+// A pipeline setting given as a keyword, checked by the pipeline's one table
+// of settings (matching/pipeline_options.h): a flag takes True or False, an
+// integer setting any integer (numpy's too, and a bool as Python counts it),
+// a number any real.
+void setOption(matching::PipelineParameters& parameters, const matching::PipelineOption& option,
+               const py::handle& value) {
+    const std::string name = option.python;
+    const py::module_ numpy = py::module_::import("numpy");
     double number = 0.0;
-    if (std::holds_alternative<bool matching::PipelineParameters::*>(option.field)) {
-        if (!PyBool_Check(value.ptr())) throw py::type_error(name + " should be True or False");
-        number = value.ptr() == Py_True ? 1.0 : 0.0;
-    } else if (std::holds_alternative<int matching::PipelineParameters::*>(option.field)) {
+    if (option.isFlag()) {
+        if (!PyBool_Check(value.ptr()) && !py::isinstance(value, numpy.attr("bool_")))
+            throw py::type_error(name + " should be True or False");
+        number = py::bool_(py::reinterpret_borrow<py::object>(value)) ? 1.0 : 0.0;
+    } else if (option.isInteger()) {
         if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
             throw py::type_error(name + " should be an integer");
         // Through a double, so that an integer of any size meets the range check.
-        number = py::float_(py::int_(py::reinterpret_borrow<py::object>(value))).cast<double>();
+        number = py::float_(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()))).cast<double>();
     } else {
-        if (!PyFloat_Check(value.ptr()) && !PyIndex_Check(value.ptr()) &&
-            !py::isinstance(value, py::module_::import("numpy").attr("floating")))
+        if (!PyFloat_Check(value.ptr()) && !PyIndex_Check(value.ptr()) && !py::isinstance(value, numpy.attr("floating")))
             throw py::type_error(name + " should be a number");
         number = py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
     }
-    if (!(number >= option.lowest && number <= option.highest))
-        throw py::value_error(name + " should be " + rangeText(option));
-    std::visit(
-        [&](auto field) {
-            using Value = std::remove_reference_t<decltype(parameters.*field)>;
-            parameters.*field = static_cast<Value>(number);
-        },
-        option.field);
+    if (!matching::setOption(parameters, option, number))
+        throw py::value_error(name + " should be " + matching::optionRange(option));
+}
+
+// A seed: an integer (numpy's too) from 0 to 2^64 - 1, refused in one line.
+std::uint64_t seedOf(const py::handle& value) {
+    if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error("seed should be an integer, not " + std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    const py::int_ seed = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (seed < py::int_(0) || seed > py::int_(std::numeric_limits<std::uint64_t>::max()))
+        throw py::value_error("seed should be from 0 to 18446744073709551615, not " + py::repr(seed).cast<std::string>());
+    return seed.cast<std::uint64_t>();
 }
 
 matching::PointSet pointSetOf(const Points& points) {
@@ -297,7 +274,8 @@ matching::PointSet pointSetOf(const Points& points) {
 }
 
 py::tuple matchPoints(const Points& points1, const Points& points2, const std::string& method,
-                      std::uint64_t seed, const py::dict& options) {
+                      const py::handle& seedValue, const py::dict& options) {
+    const std::uint64_t seed = seedOf(seedValue);
     matching::Method chosen;
     if (method == "walk") chosen = matching::Method::RandomWalk;
     else if (method == "power") chosen = matching::Method::PowerIteration;
@@ -306,9 +284,7 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     matching::PipelineParameters parameters;
     for (const auto& [key, value] : options) {
         const std::string name = py::str(key);
-        const PipelineOption* found = nullptr;
-        for (const PipelineOption& option : kPipelineOptions)
-            if (name == option.name) found = &option;
+        const matching::PipelineOption* found = matching::findPythonOption(name);
         if (!found) throw py::type_error("match_points() got an unexpected keyword argument '" + name + "'");
         setOption(parameters, *found, value);
     }
@@ -352,8 +328,9 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     return py::make_tuple(match, confidence, fields);
 }
 
-py::tuple syntheticProblem(int inliers, int outliers, double noise, std::uint64_t seed) {
+py::tuple syntheticProblem(int inliers, int outliers, double noise, const py::handle& seedValue) {
     if (inliers < 0 || outliers < 0) throw py::value_error("point counts must not be negative");
+    const std::uint64_t seed = seedOf(seedValue);
     matching::SyntheticProblem problem;
     {
         py::gil_scoped_release unlocked;
@@ -371,7 +348,7 @@ py::tuple syntheticProblem(int inliers, int outliers, double noise, std::uint64_
 
 py::list pipelineOptionNames() {
     py::list names;
-    for (const PipelineOption& option : kPipelineOptions) names.append(option.name);
+    for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k) names.append(matching::kPipelineOptions[k].python);
     return names;
 }
 

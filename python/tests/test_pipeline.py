@@ -96,6 +96,9 @@ REFUSED = [
     (dict(P2=np.zeros((200001, 2))), ValueError, "P2: at most 200000 points are supported in a set"),
     (dict(power_start=0.0), ValueError, "power_start should be a finite number above 0"),
     (dict(allow_mirror=1), TypeError, "allow_mirror should be True or False"),
+    (dict(seed=-1), ValueError, "seed should be from 0 to 18446744073709551615, not -1"),
+    (dict(seed=1.5), TypeError, "seed should be an integer, not float"),
+    (dict(seed=2**64), ValueError, "seed should be from 0 to 18446744073709551615, not 18446744073709551616"),
     (dict(P1=SQUARE.T), ValueError, "P1 should be an (n, 2) array of points, not of shape (2, 4)."),
     (dict(P2=SQUARE.astype(complex)), TypeError, "P2 should hold real numbers, not complex128."),
 ]
@@ -124,6 +127,14 @@ def test_refuses_the_sets_the_program_refuses(program, tmp_path, points):
     with pytest.raises(ValueError) as raised:
         graphmatch.match_points(np.array(points), SQUARE)
     assert str(raised.value).startswith("P1: ")
+
+
+def test_numpy_scalars_are_taken_as_their_values():
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=10, seed=np.int64(12))
+    plain = graphmatch.match_points(P1, P2, "walk", 3, neighbours=5, alpha=0.25, allow_mirror=True)
+    scalars = graphmatch.match_points(P1, P2, "walk", np.uint32(3), neighbours=np.int16(5),
+                                      alpha=np.float32(0.25), allow_mirror=np.bool_(True))
+    assert np.array_equal(plain.match, scalars.match) and np.array_equal(plain.confidence, scalars.confidence)
 
 
 def test_point_arrays_in_any_layout():
