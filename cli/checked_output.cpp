@@ -1,13 +1,17 @@
 #include "checked_output.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -20,11 +24,43 @@ bool isStandardStream(const std::string& path) { return path == "-"; }
 
 OutputTarget::OutputTarget(const std::string& path) : path_(path), stream_(&std::cout) {
     if (isStandardStream(path)) return;
+    // ".NAME.XXXXXX" beside the target, so that the rename stays on one file system.
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.parent_path();
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
     errno = 0;
-    auto file = std::make_unique<std::ofstream>(path);
-    if (!*file) throw OutputError(path + ": cannot write the file" + reason(errno));
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) throw OutputError(path + ": cannot write the file" + reason(errno));
+    temporary_ = name.data();
+    // The permissions a new file gets (or those of the file it replaces),
+    // not mkstemp's 0600.
+    struct stat existing {};
+    mode_t mode;
+    if (stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(descriptor, mode);
+    close(descriptor);
+    auto file = std::make_unique<std::ofstream>(temporary_, std::ios::binary | std::ios::trunc);
+    if (!*file) {
+        const int error = errno;
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+        throw OutputError(path + ": cannot write the file" + reason(error));
+    }
     file_ = std::move(file);
     stream_ = file_.get();
+}
+
+OutputTarget::~OutputTarget() {
+    file_.reset();
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
 }
 
 void OutputTarget::finish() {
@@ -36,6 +72,10 @@ void OutputTarget::finish() {
     errno = 0;
     file.close();
     if (!file) throw OutputError(path_ + ": writing the file failed" + reason(errno));
+    errno = 0;
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        throw OutputError(path_ + ": cannot put the written file in place" + reason(errno));
+    temporary_.clear();
 }
 
 void checkStandardOutput() {

@@ -1,4 +1,5 @@
-// Output that reports its failures: files opened and closed with the reason
+// Output that reports its failures: files written whole or not at all (a
+// temporary beside the target, renamed over it once complete) with the reason
 // of a failure, standard output checked after writing, and the progress line
 // on the terminal.
 #pragma once
@@ -19,17 +20,26 @@ public:
 // "-" names standard output.
 bool isStandardStream(const std::string& path);
 
-// A destination for one output: standard output for "-", else the file, whose
-// failure to open is an OutputError naming the file and the reason.
+// A destination for one output: standard output for "-", else the file. A
+// file is written to a temporary of a unique name in the same folder, which
+// finish() renames over the target; on any failure, or when the target is
+// dropped unfinished, the temporary is removed and a previous file of that
+// name stays as it was. Failures are OutputErrors naming the file and the
+// reason.
 class OutputTarget {
 public:
     explicit OutputTarget(const std::string& path);
+    ~OutputTarget();
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
     std::ostream& stream() { return *stream_; }
-    // Flushes (and closes a file); an OutputError if anything written was lost.
+    // Flushes (and closes and puts in place a file); an OutputError if
+    // anything written was lost.
     void finish();
 
 private:
     std::string path_;
+    std::string temporary_;  // "" once renamed or removed
     std::unique_ptr<std::ostream> file_;
     std::ostream* stream_;
 };

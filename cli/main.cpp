@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -50,7 +50,7 @@ struct Options {
     double minConfidence = 0.0;
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
     std::vector<double> scaleRange{0.5, 1.5};
-    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int jobs = cli::usableProcessors();
     std::string commandLine;
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
 };
@@ -67,7 +67,7 @@ void addPipelineOptions(CLI::App& app, Options& o) {
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
     app.add_option("--power-start", o.pipeline.powerStart,
                    "uniform start of the power iteration, added in every iteration")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(cli::finiteAbove(0.0))->capture_default_str();
     app.add_flag_callback("--no-refine", [&o] { o.pipeline.refine = false; },
                  "keep the matcher's matching, without the local search on the third-order score");
     app.add_flag("--allow-mirror", o.pipeline.allowMirror,
@@ -162,7 +162,14 @@ int runExperiment(const Options& o) {
                   << std::setw(10) << s.milliseconds[0].mean << std::setw(10) << s.milliseconds[1].mean << "\n";
         cli::checkStandardOutput();
     };
-    const std::vector<matching::SettingSummary> summaries = matching::runExperiment(plan, progress, row);
+    // Fewer workers than asked where the system gives no more threads: the
+    // table is the same, only slower.
+    const auto workers = [](int started, int asked) {
+        if (started < asked)
+            std::cerr << "graphmatch: warning: ran " << started << " of " << asked
+                      << " workers (no more threads could be started)\n";
+    };
+    const std::vector<matching::SettingSummary> summaries = matching::runExperiment(plan, progress, row, workers);
     progressLine.clear();
     if (!o.plotPath.empty()) {
         std::ostringstream caption;
@@ -316,7 +323,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, matching::kMaxPoints))->capture_default_str();
     experiment->add_option("--trials", o.trials, "trials per setting")->check(CLI::Range(1, 10000))
         ->capture_default_str();
-    experiment->add_option("--jobs", o.jobs, "trials run at the same time (default: the number of cores)")
+    experiment->add_option("--jobs", o.jobs, "trials run at the same time (default: the processors this process may use, " +
+                                                std::to_string(o.jobs) + ")")
         ->check(CLI::Range(1, 1024));
     experiment->add_option("--plot", o.plotPath, "draw accuracy against the swept quantity as an SVG picture");
     addPipelineOptions(*experiment, o);
@@ -351,7 +359,7 @@ int main(int argc, char** argv) {
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
     match->add_option("--min-confidence", o.minConfidence, "leave out matches of lower confidence (0 to 1)")
-        ->check(CLI::Range(0.0, 1.0))->capture_default_str();
+        ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
     match->add_option("--report", o.reportPath,
                       "write the report as JSON: fitted similarity, residual, score, warnings (-: standard output, "
                       "with -o FILE)");
@@ -370,7 +378,7 @@ int main(int argc, char** argv) {
                             "set 2 is set 1 under: similarity (rotation and scale), rotation, or none")
             ->check(CLI::IsMember({"similarity", "rotation", "none"}))->capture_default_str();
         command->add_option("--scale-range", o.scaleRange, "range of the random scale of a similarity")
-            ->delimiter(',')->expected(2)->check(CLI::PositiveNumber)->capture_default_str();
+            ->delimiter(',')->expected(2)->check(cli::finiteAbove(0.0))->capture_default_str();
     }
     o.commandLine = "graphmatch";
     for (int a = 1; a < argc; ++a) o.commandLine += std::string(" ") + argv[a];
@@ -399,6 +407,7 @@ int main(int argc, char** argv) {
         if (*experiment && !o.outliers.empty())
             cli::checkSecondSetSize(o.inliers, *std::max_element(o.outliers.begin(), o.outliers.end()));
         if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
+        if (*experiment || *example) cli::checkScaleRange(o.scaleRange);
         // The report shares standard output with nothing else.
         if (cli::isStandardStream(o.reportPath) &&
             (*example || o.outputPath.empty() || cli::isStandardStream(o.outputPath) ||
@@ -408,6 +417,11 @@ int main(int argc, char** argv) {
                                            : "--report -: only one output can go to standard output; give the "
                                              "matches a file with -o and the picture one too");
         if (*match) cli::checkStandardStreams(o.firstPath, o.secondPath, o.outputPath, o.svgPath);
+        // No output overwrites an input or another output.
+        if (*match)
+            cli::checkDistinctFiles({{"the first input", o.firstPath}, {"the second input", o.secondPath}},
+                                    {{"-o", o.outputPath}, {"--svg", o.svgPath}, {"--report", o.reportPath}});
+        if (*example) cli::checkDistinctFiles({}, {{"--svg", o.svgPath}, {"--report", o.reportPath}});
         if (*match && o.columns.size() == 2 && o.columns[0] == o.columns[1])
             throw cli::UsageError("--columns: x and y need two different columns, such as 2,3");
     } catch (const cli::UsageError& e) {
@@ -425,6 +439,9 @@ int main(int argc, char** argv) {
     } catch (const OutputError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kBadOutput;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "graphmatch: out of memory\n";
+        return kFailure;
     } catch (const std::exception& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kFailure;

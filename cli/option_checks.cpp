@@ -1,7 +1,16 @@
 #include "option_checks.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "checked_output.h"
 #include "point_set.h"
@@ -9,31 +18,107 @@
 
 namespace cli {
 
-CLI::Validator finiteInRange(double low, double high) {
-    std::ostringstream range;
-    if (std::isinf(high))
-        range << "a finite number >= " << low;
-    else
-        range << "a number from " << low << " to " << high;
-    const std::string description = range.str();
+namespace {
+
+// A number for a message: as written, without the digits of DBL_MAX.
+std::string plainNumber(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+CLI::Validator finiteWhere(const std::function<bool(double)>& allowed, const std::string& description) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             double value = 0.0;
-            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < low || value > high)
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || !allowed(value))
                 return "value " + text + " is not " + description;
             return "";
         },
         description);
 }
 
+}  // namespace
+
+CLI::Validator finiteInRange(double low, double high) {
+    if (std::isinf(high))
+        return finiteWhere([=](double v) { return v >= low; }, "a finite number at least " + plainNumber(low));
+    return finiteWhere([=](double v) { return v >= low && v <= high; },
+                       "a number from " + plainNumber(low) + " to " + plainNumber(high));
+}
+
+CLI::Validator finiteAbove(double low) {
+    return finiteWhere([=](double v) { return v > low; }, "a finite number greater than " + plainNumber(low));
+}
+
 CLI::Validator unsignedInteger() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::from_chars(text.data(), end, value).ec != std::errc())
                 return "value " + text + " is not a whole number from 0 to 18446744073709551615";
             return "";
         },
         "0 .. 2^64-1");
+}
+
+void checkScaleRange(const std::vector<double>& range) {
+    if (range.size() == 2 && range[0] > range[1])
+        throw UsageError("--scale-range " + plainNumber(range[0]) + "," + plainNumber(range[1]) +
+                         ": the smaller scale comes first (such as " + plainNumber(range[1]) + "," +
+                         plainNumber(range[0]) + ")");
+}
+
+namespace {
+
+// The processors that a cgroup's cpu.max ("QUOTA PERIOD", or "max PERIOD"
+// for none) allows, rounded up; 0 for no limit or an unreadable file.
+int quotaProcessors(const std::string& file) {
+    std::ifstream in(file);
+    std::string quota;
+    long long period = 0;
+    if (!(in >> quota >> period) || quota == "max" || period <= 0) return 0;
+    long long allowed = 0;
+    try {
+        allowed = std::stoll(quota);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (allowed <= 0) return 0;
+    return static_cast<int>(std::min<long long>((allowed + period - 1) / period, 1 << 20));
+}
+
+// The lowest quota of the process's cgroup v2 ("0::/path" in /proc/self/cgroup)
+// and of the groups above it; 0 when none sets one.
+int cgroupProcessors() {
+    std::ifstream in("/proc/self/cgroup");
+    std::string line, path;
+    while (std::getline(in, line))
+        if (line.rfind("0::", 0) == 0) path = line.substr(3);
+    if (path.empty() || path[0] != '/') return 0;
+    int lowest = 0;
+    for (;;) {
+        const int here = quotaProcessors("/sys/fs/cgroup" + (path == "/" ? std::string() : path) + "/cpu.max");
+        if (here > 0 && (lowest == 0 || here < lowest)) lowest = here;
+        if (path == "/") break;
+        const std::size_t slash = path.find_last_of('/');
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return lowest;
+}
+
+}  // namespace
+
+int usableProcessors() {
+    int count = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
+    if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+    if (const int quota = cgroupProcessors(); quota > 0) count = std::min(std::max(count, 1), quota);
+    return std::max(count, 1);
 }
 
 std::string unknownSubcommand(const CLI::App& app, int argc, char** argv) {
@@ -61,6 +146,42 @@ void checkStandardStreams(const std::string& first, const std::string& second, c
     const bool csvToStandardOutput = output.empty() || isStandardStream(output);
     if (isStandardStream(svg) && csvToStandardOutput)
         throw UsageError("--svg - writes the picture to standard output: give the matches a file with -o");
+}
+
+namespace {
+
+bool namesAFile(const NamedFile& f) { return !f.path.empty() && !isStandardStream(f.path); }
+
+// Whether two paths name one file: an existing file by its device and inode,
+// one still to be made by its folder's canonical path and its name.
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const bool aExists = fs::exists(a, error), bExists = fs::exists(b, error);
+    if (aExists != bExists) return false;
+    if (aExists) return fs::equivalent(a, b, error);
+    const auto whereMade = [](const fs::path& p) {
+        std::error_code ignored;
+        const fs::path absolute = fs::absolute(p, ignored);
+        return fs::weakly_canonical(absolute.parent_path(), ignored) / absolute.filename();
+    };
+    return whereMade(a) == whereMade(b);
+}
+
+}  // namespace
+
+void checkDistinctFiles(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        if (!namesAFile(outputs[o])) continue;
+        for (const NamedFile& input : inputs)
+            if (namesAFile(input) && sameFile(outputs[o].path, input.path))
+                throw UsageError(outputs[o].role + " " + outputs[o].path + " names " + input.role + " (" +
+                                 input.path + "), which it would overwrite; write it to another file");
+        for (std::size_t earlier = 0; earlier < o; ++earlier)
+            if (namesAFile(outputs[earlier]) && sameFile(outputs[o].path, outputs[earlier].path))
+                throw UsageError(outputs[earlier].role + " and " + outputs[o].role + " name the same file (" +
+                                 outputs[o].path + "); give each output a file of its own");
+    }
 }
 
 std::string counted(long long count, const std::string& singular, const std::string& plural) {

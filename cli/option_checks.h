@@ -18,11 +18,24 @@ public:
 };
 
 // A finite number in [low, high] (high may be infinite): rejects NaN and
-// infinities, and names the range in plain words.
+// infinities, and names the range in plain words ("a finite number at least
+// 0", "a number from 0 to 1").
 CLI::Validator finiteInRange(double low, double high);
 
-// A whole number 0 .. 2^64 - 1 written without a sign.
+// A finite number greater than `low` ("a finite number greater than 0").
+CLI::Validator finiteAbove(double low);
+
+// A whole number 0 .. 2^64 - 1 written without a sign; larger ones are
+// refused, not cut to 2^64 - 1.
 CLI::Validator unsignedInteger();
+
+// --scale-range LOW,HIGH: the smaller scale first.
+void checkScaleRange(const std::vector<double>& range);
+
+// The processors this process may run on: its CPU affinity mask, lowered to
+// the CPU quota (cpu.max) of its cgroup v2 and the groups above it; at least 1.
+// The default of --jobs.
+int usableProcessors();
 
 // The first word of a command line that names no subcommand (or "" when it
 // names one, or is an option such as --help).
@@ -34,6 +47,18 @@ void checkSecondSetSize(int inliers, int outliers);
 // `match`: at most one input from standard input and one output to it.
 void checkStandardStreams(const std::string& first, const std::string& second, const std::string& output,
                           const std::string& svg);
+
+// A file named on the command line: how the message names it ("-o", "the
+// first input") and its path ("" or "-": none, or a standard stream).
+struct NamedFile {
+    std::string role;
+    std::string path;
+};
+
+// Refuses an output that names one of the inputs or another output: the
+// same device and inode for files that exist, the same canonical folder and
+// name for outputs still to be made.
+void checkDistinctFiles(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
 // "1 trial", "2 trials".
 std::string counted(long long count, const std::string& singular, const std::string& plural);

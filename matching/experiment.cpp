@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "point_set_matching.h"
@@ -54,7 +55,43 @@ MeanWithError summarise(const std::vector<TrialResult>& trials, double (*value)(
     return s;
 }
 
+// Stops the workers (no further task is taken) and joins them, however the
+// caller leaves: a std::thread destroyed while joinable ends the process.
+class WorkerJoiner {
+public:
+    WorkerJoiner(std::vector<std::thread>& workers, std::atomic<std::size_t>& next, std::size_t total)
+        : workers_(workers), next_(next), total_(total) {}
+    ~WorkerJoiner() {
+        next_ = total_;
+        for (std::thread& w : workers_)
+            if (w.joinable()) w.join();
+    }
+    WorkerJoiner(const WorkerJoiner&) = delete;
+    WorkerJoiner& operator=(const WorkerJoiner&) = delete;
+
+private:
+    std::vector<std::thread>& workers_;
+    std::atomic<std::size_t>& next_;
+    std::size_t total_;
+};
+
 }  // namespace
+
+std::vector<std::thread> startThreads(int count, const std::function<void()>& work, const ThreadStarter& start,
+                                      std::string* reason) {
+    if (reason) reason->clear();
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int k = 0; k < count; ++k) {
+        try {
+            threads.push_back(start ? start(work) : std::thread(work));
+        } catch (const std::exception& e) {  // std::system_error, or std::bad_alloc on the way
+            if (reason) *reason = e.what();
+            break;  // the next one would fail alike
+        }
+    }
+    return threads;
+}
 
 std::mt19937_64 trialStream(std::uint64_t seed, std::size_t setting, int trial) {
     std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
@@ -64,7 +101,8 @@ std::mt19937_64 trialStream(std::uint64_t seed, std::size_t setting, int trial) 
 
 std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
                                           const std::function<void(std::size_t, std::size_t)>& progress,
-                                          const std::function<void(const SettingSummary&)>& settingDone) {
+                                          const std::function<void(const SettingSummary&)>& settingDone,
+                                          const std::function<void(int, int)>& workersStarted) {
     struct Setting {
         double noise;
         int outliers;
@@ -102,9 +140,15 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
             changed.notify_one();
         }
     };
-    const int jobs = std::max(1, std::min<int>(plan.jobs, static_cast<int>(total)));
+    const int jobs = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(std::max(plan.jobs, 1), total)));
+    std::string reason;
     std::vector<std::thread> workers;
-    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+    WorkerJoiner joiner(workers, next, total);
+    workers = startThreads(jobs, work, plan.startThread, &reason);
+    if (workers.empty())
+        throw std::runtime_error("no worker thread could be started (" + (reason.empty() ? "unknown reason" : reason) +
+                                 ")");
+    if (workersStarted) workersStarted(static_cast<int>(workers.size()), jobs);
 
     std::vector<SettingSummary> summaries;
     {

@@ -1,13 +1,19 @@
 // The graphmatch program run as a script runs it: its output and exit codes.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,9 +91,9 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         std::string arguments, message;
     } cases[] = {
         {"bogus", "unknown command 'bogus'"},
-        {"example --scale -1", "--scale: value -1 is not a finite number >= 0"},
-        {"example --noise nan", "--noise: value nan is not a finite number >= 0"},
-        {"experiment --noise 0,inf", "--noise: value inf is not a finite number >= 0"},
+        {"example --scale -1", "--scale: value -1 is not a finite number at least 0"},
+        {"example --noise nan", "--noise: value nan is not a finite number at least 0"},
+        {"experiment --noise 0,inf", "--noise: value inf is not a finite number at least 0"},
         {"example --alpha nan", "--alpha: value nan is not a number from 0 to 1"},
         {"example --seed -1", "--seed: value -1 is not a whole number"},
         {"example --inliers 200 --outliers 199801", "a second point set of 200001 points; at most 200000"},
@@ -106,6 +112,39 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
     }
     EXPECT_NE(run("experiment --inliers 5 --trials 1 --noise 0 --outliers 0").output.find("1 trial per setting"),
               std::string::npos);
+}
+
+// Values that would be cut, compared as NaN or read back to front are refused
+// with exit 2 and the range in plain words (no digits of DBL_MAX).
+TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
+    const std::string matchAB = "match " + temporaryFile("a.csv", kSquare) + " " + temporaryFile("b.csv", kMovedSquare);
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {"example --seed 99999999999999999999999",
+         "--seed: value 99999999999999999999999 is not a whole number from 0 to 18446744073709551615"},
+        {"experiment --seed 18446744073709551616", "is not a whole number from 0 to 18446744073709551615"},
+        {matchAB + " --min-confidence nan", "--min-confidence: value nan is not a number from 0 to 1"},
+        {matchAB + " --min-confidence -0.5", "--min-confidence: value -0.5 is not a number from 0 to 1"},
+        {"example --power-start nan", "--power-start: value nan is not a finite number greater than 0"},
+        {"example --power-start -1", "--power-start: value -1 is not a finite number greater than 0"},
+        {"example --scale-range nan,1", "--scale-range: value nan is not a finite number greater than 0"},
+        {"experiment --scale-range 0,1", "--scale-range: value 0 is not a finite number greater than 0"},
+        {"experiment --scale-range 2,1", "--scale-range 2,1: the smaller scale comes first (such as 1,2)"},
+        {"example --scale-range 1.5,0.25", "--scale-range 1.5,0.25: the smaller scale comes first"},
+        {"example --scale inf", "--scale: value inf is not a finite number at least 0"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+        EXPECT_EQ(r.output.find("17976931348623157"), std::string::npos) << r.output;
+        EXPECT_LT(r.output.size(), 200u) << c.arguments << "\n" << r.output;
+    }
+    // The largest seed is still a seed, and the scale range may be one scale.
+    const ProgramRun largest = run("example --inliers 5 --seed 18446744073709551615 --scale-range 1,1");
+    EXPECT_EQ(largest.status, 0) << largest.output;
+    EXPECT_NE(largest.output.find("seed 18446744073709551615"), std::string::npos) << largest.output;
 }
 
 // Each noise level is printed with the digits it needs, so that a row names
@@ -366,6 +405,187 @@ TEST_F(GraphmatchProgram, ExampleAndSmallExperimentReportBothMethods) {
     EXPECT_NE(table.output.find("  0.000        0     100.0 ± 0.0     100.0 ± 0.0"), std::string::npos) << table.output;
     std::ifstream picture(plot);
     EXPECT_TRUE(picture.good()) << "no plot written";
+}
+
+// ---- Limits of the system: threads, address space, file size ----
+
+// The program run in a forked child under one resource limit (`resource`
+// set to `bytes`), with SIGXFSZ ignored so that a write past RLIMIT_FSIZE
+// fails instead of killing it; standard output and error together.
+ProgramRun runLimited(const std::vector<std::string>& arguments, int resource, rlim_t bytes) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {-1, "pipe failed"};
+    std::vector<std::string> words{GRAPHMATCH_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        signal(SIGXFSZ, SIG_IGN);
+        // Thread stacks take the stack limit's size: fixed, for the same
+        // count of threads in any shell.
+        const rlimit stack{8u << 20, 8u << 20};
+        setrlimit(RLIMIT_STACK, &stack);
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(resource, &limit) != 0) _exit(120);
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    close(pipeEnds[1]);
+    ProgramRun result{-1, ""};
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, got);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// The table's rows without their last two columns, the times.
+std::vector<std::string> rowsWithoutTimes(const std::string& output) {
+    std::vector<std::string> rows;
+    std::istringstream lines(output);
+    bool inTable = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("walk acc %") != std::string::npos) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.empty() || line.rfind("graphmatch:", 0) == 0) continue;
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) words.push_back(w);
+        if (words.size() < 2) continue;
+        words.resize(words.size() - 2);
+        std::string row;
+        for (const std::string& w : words) row += w + " ";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// With address space for only a few thread stacks, experiment runs on the
+// workers it can start and prints the table of a run with all of them, or
+// exits with 1 and says why; it never aborts.
+TEST_F(GraphmatchProgram, ExperimentRunsOnTheThreadsItCanStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const std::vector<std::string> arguments{"experiment", "--inliers", "5",  "--trials", "3",
+                                             "--noise",    "0,0.01",    "--outliers", "0,1", "--jobs", "15"};
+    std::string command = "";
+    for (const std::string& a : arguments) command += a + " ";
+    const ProgramRun unlimited = run(command);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.output;
+    const std::vector<std::string> expected = rowsWithoutTimes(unlimited.output);
+    ASSERT_EQ(expected.size(), 4u) << unlimited.output;
+    int degraded = 0;
+    for (const rlim_t megabytes : {16, 24, 40, 64, 128}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const ProgramRun r = runLimited(arguments, RLIMIT_AS, megabytes << 20);
+        if (r.status == 127 && r.output.find("error while loading shared libraries") != std::string::npos)
+            continue;  // too little even to load the program
+        if (r.status == 1) {
+            EXPECT_TRUE(r.output.find("graphmatch: no worker thread could be started (") != std::string::npos ||
+                        r.output.find("graphmatch: out of memory") != std::string::npos)
+                << r.output;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(rowsWithoutTimes(r.output), expected) << r.output;
+        const std::size_t warning = r.output.find("graphmatch: warning: ran ");
+        if (warning != std::string::npos) {
+            ++degraded;
+            EXPECT_NE(r.output.find(" of 12 workers (no more threads could be started)\n", warning), std::string::npos)
+                << r.output;
+        }
+    }
+    EXPECT_GE(degraded, 1) << "no limit left the program with fewer workers than asked";
+}
+
+// ---- Output files: written whole or not at all, never over an input ----
+
+// The names in a test's folder, sorted.
+std::vector<std::string> folderContents(const std::string& anyFileInIt) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(anyFileInIt).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An output that names an input or another output is refused before any
+// work, however the path is spelt; the files stay as they were.
+TEST_F(GraphmatchProgram, OutputsThatNameAnInputOrEachOtherAreRefused) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string out = temporaryPath("out.csv"), link = temporaryPath("link.csv");
+    std::filesystem::create_symlink(b, link);
+    const std::string aRespelt = std::filesystem::path(a).parent_path().string() + "/./a.csv";
+    const std::string matchAB = "match " + a + " " + b;
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {matchAB + " -o " + a, "-o " + a + " names the first input"},
+        {matchAB + " -o " + aRespelt, "names the first input"},
+        {matchAB + " --svg " + link, "--svg " + link + " names the second input"},
+        {matchAB + " -o " + out + " --report " + b, "--report " + b + " names the second input"},
+        {matchAB + " -o " + out + " --svg " + out, "-o and --svg name the same file"},
+        {matchAB + " -o " + out + " --report " + aRespelt.substr(0, aRespelt.size() - 5) + "out.csv",
+         "-o and --report name the same file"},
+        {"example --inliers 5 --svg " + out + " --report " + out, "--svg and --report name the same file"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+        EXPECT_EQ(readFile(a), kSquare);
+        EXPECT_EQ(readFile(b), kMovedSquare);
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.arguments;
+    }
+    EXPECT_EQ(folderContents(a), (std::vector<std::string>{"a.csv", "b.csv", "link.csv"}));
+    // Standard output is no file: "-" twice is the standard-stream rule's business.
+    EXPECT_EQ(run(matchAB + " -o - --report " + out).status, 0);
+}
+
+// A write that fails (a file-size limit below the output's size) exits
+// with 4 and leaves the previous file and no temporary behind; a write that
+// succeeds replaces the file, again without a temporary.
+TEST_F(GraphmatchProgram, FailedWritesLeaveThePreviousFile) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string previous = "the previous contents\n";
+    for (const std::string option : {"-o", "--svg", "--report"}) {
+        SCOPED_TRACE(option);
+        const std::string target = temporaryFile("target", previous);
+        const std::vector<std::string> arguments{"match", a, b, option, target};
+        const ProgramRun failed = runLimited(arguments, RLIMIT_FSIZE, 24);
+        EXPECT_EQ(failed.status, 4) << failed.output;
+        EXPECT_NE(failed.output.find("graphmatch: " + target + ": writing the file failed: File too large"),
+                  std::string::npos) << failed.output;
+        EXPECT_EQ(readFile(target), previous);
+        EXPECT_EQ(folderContents(a), (std::vector<std::string>{"a.csv", "b.csv", "target"}));
+
+        const ProgramRun written = runLimited(arguments, RLIMIT_FSIZE, 1 << 20);
+        EXPECT_EQ(written.status, 0) << written.output;
+        EXPECT_NE(readFile(target), previous);
+        EXPECT_NE(readFile(target).find(option == "-o" ? "point1,point2" : option == "--svg" ? "<svg" : "\"scale\""),
+                  std::string::npos);
+        EXPECT_EQ(folderContents(a), (std::vector<std::string>{"a.csv", "b.csv", "target"}));
+        std::filesystem::remove(target);
+    }
+    // A new file gets the usual permissions, not those of a private temporary.
+    const std::string fresh = temporaryPath("fresh.csv");
+    const mode_t mask = umask(022);
+    ASSERT_EQ(run("match " + a + " " + b + " -o " + fresh).status, 0);
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
 // ---- The report: warnings on standard error and --report as JSON ----
