@@ -139,8 +139,17 @@ private:
 // caller's array differs); with `count`, only its first values in that order.
 Doubles doublesOf(const Argument& argument, py::ssize_t count = -1) {
     py::object source = argument.array;
-    if (count >= 0)
-        source = argument.array.attr("ravel")("F")[py::slice(py::none(), py::int_(count), py::none())];
+    if (count >= 0) {
+        // Only the leading columns that hold those values are converted: the
+        // first `count` in column-major order of a rows x cols array.
+        const py::array& array = argument.array;
+        if (array.ndim() == 2 && array.shape(0) > 0) {
+            const py::ssize_t columns = (count + array.shape(0) - 1) / array.shape(0);
+            source = array[py::make_tuple(py::slice(py::none(), py::none(), py::none()),
+                                          py::slice(py::none(), py::int_(columns), py::none()))];
+        }
+        source = py::array(source).attr("ravel")("F")[py::slice(py::none(), py::int_(count), py::none())];
+    }
     const Doubles converted = Doubles::ensure(source);
     if (!converted) throw py::error_already_set();
     return converted;

@@ -108,6 +108,20 @@ def test_tolbin_reads_only_what_it_needs():
     assert bits(base) == bits(wider)
 
 
+@pytest.mark.parametrize("shape", [(10**7,), (10**7, 1), (1000, 10**4)])
+def test_tolbin_converts_only_the_values_it_reads(shape):
+    # Three terms read three values: a float32 array of 10^7 is not made
+    # double as a whole (numpy's allocations are traced).
+    import tracemalloc
+    values = np.ones(shape, np.float32)
+    tracemalloc.start()
+    score = graphmatch.tolbin([[0, 1, 2], [1, 2, 3], [0, 0, 0]], values, np.arange(1.0, 5.0))
+    peak = tracemalloc.get_traced_memory()[1]
+    tracemalloc.stop()
+    assert score == 31.0
+    assert peak < 10**6, f"{peak} bytes converted"
+
+
 ACCEPTED = [
     # Forms of the same dravel call that must give the same bits.
     ("C-ordered X", dict(X=lambda a: np.ascontiguousarray(a))),
