@@ -1,16 +1,6 @@
 #include "argument_checks.h"
 
-#include <cstring>
-
 namespace {
-
-// A message's text, held in the frame that raises it: every host copies the
-// text inside mexErrMsgTxt, so nothing has to outlive the raise and no state
-// is shared between calls or threads.
-struct Text {
-    static constexpr std::size_t kCapacity = 512;  // every message is a short line
-    char chars[kCapacity];
-};
 
 arguments::Shape shapeOf(const mxArray* array) {
     arguments::Shape shape;
@@ -39,19 +29,14 @@ private:
 // Everything the rules allocate is gone when this returns, before any raise:
 // the host may leave the call by a long jump, which runs no destructor.
 bool failureText(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
-                 const mxArray* prhs[], bool indicesReadByCore, Text& text) {
+                 const mxArray* prhs[], bool indicesReadByCore, ErrorText& text) {
     arguments::Shape shapes[kMaxDescribedInputs];
     const std::int32_t described = nrhs < signature.inputs ? nrhs : signature.inputs;
     for (std::int32_t k = 0; k < described && k < kMaxDescribedInputs; ++k) shapes[k] = shapeOf(prhs[k]);
     const HostIndices indices(prhs, indicesReadByCore);
     const auto failure = arguments::firstFailure(signature, nrhs, nlhs, shapes, indices);
     if (!failure) return false;
-    const std::string& message = failure->message;
-    const std::size_t length =
-        message.size() < Text::kCapacity - 1 ? message.size() : Text::kCapacity - 2;
-    std::memcpy(text.chars, message.data(), length);
-    text.chars[length] = '\n';
-    text.chars[length + 1] = '\0';
+    text.set(failure->message);
     return true;
 }
 
@@ -59,6 +44,6 @@ bool failureText(const arguments::Signature& signature, std::int32_t nlhs, std::
 
 void checkCall(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
                const mxArray* prhs[], bool indicesReadByCore) {
-    Text text;
+    ErrorText text;
     if (failureText(signature, nlhs, nrhs, prhs, indicesReadByCore, text)) mexapi::raiseError(text.chars);
 }

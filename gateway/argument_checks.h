@@ -3,10 +3,31 @@
 // MATLAB error with the rule's one-line message and does not return.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "argument_rules.h"
 #include "mex_api.h"
+
+// A message's text as the host is handed it (one line, ending in a line
+// break), held in the frame that raises it: every host copies the text inside
+// mexErrMsgTxt, so nothing has to outlive the raise, and a std::string that
+// built it can be gone before a host that leaves by a long jump runs no
+// destructor.
+struct ErrorText {
+    static constexpr std::size_t kCapacity = 512;  // every message is a short line
+    char chars[kCapacity];
+
+    // Copies `message` and its line break; a longer one is cut, never overrun.
+    void set(const std::string& message) {
+        const std::size_t length = message.size() < kCapacity - 1 ? message.size() : kCapacity - 2;
+        std::memcpy(chars, message.data(), length);
+        chars[length] = '\n';
+        chars[length + 1] = '\0';
+    }
+};
 
 // The most inputs a signature may describe.
 constexpr std::int32_t kMaxDescribedInputs = 16;

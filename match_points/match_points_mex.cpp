@@ -20,19 +20,6 @@
 
 namespace {
 
-// The error text of a failed call, held in the frame that raises it.
-struct Text {
-    static constexpr std::size_t kCapacity = 512;
-    char chars[kCapacity];
-
-    void set(const std::string& message) {
-        const std::size_t length = message.size() < kCapacity - 1 ? message.size() : kCapacity - 2;
-        std::memcpy(chars, message.data(), length);
-        chars[length] = '\n';
-        chars[length + 1] = '\0';
-    }
-};
-
 // A refusal of the caller's arguments, with its message.
 struct Refused {
     std::string message;
@@ -161,7 +148,7 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
 // Everything the call does between the argument checks and the outputs; on
 // a refusal or a failure it fills `error` and returns false, with every C++
 // object it made already gone, so that the caller may raise.
-bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Text& error) {
+bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ErrorText& error) {
     try {
         const Request request = readRequest(nrhs, prhs);
         const matching::PointSet first = pointsOf(prhs[0], "P1"), second = pointsOf(prhs[1], "P2");
@@ -199,7 +186,7 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Tex
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkCall(match_points_arguments::kSignature, nlhs, nrhs, prhs);
-    Text error;
+    ErrorText error;
     if (nlhs > 3) {
         error.set("at most 3 output arguments.");
         mexapi::raiseError(error.chars);
