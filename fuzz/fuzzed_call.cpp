@@ -1,5 +1,7 @@
 #include "fuzzed_call.h"
 
+#include "large_shapes.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,18 +12,11 @@ namespace {
 
 constexpr int kSmallBound = 12;
 constexpr double kFuzzedIterationLimit = 100.0;
-
-// Reads the fuzzer's bytes in order; past the end every byte is 0.
-class ByteReader {
-public:
-    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t next() { return position_ < size_ ? data_[position_++] : 0; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
-};
+// In the large-shape mode one iteration passes over up to millions of
+// elements: a few keep the call within tens of milliseconds.
+constexpr double kLargeIterationLimit = 3.0;
+// Bits 1 to 3 of the flags byte, all set: the large-shape mode.
+constexpr std::uint8_t kLargeShapeFlags = 0x0E;
 
 int countFrom(std::uint8_t code, int documented) {
     return code < 200 ? documented : (code - 200) % (documented + 3);
@@ -148,8 +143,13 @@ DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, st
     DecodedCall call;
     const int nrhs = countFrom(bytes.next(), documentedInputs(function));
     call.nlhs = countFrom(bytes.next(), documentedOutputs(function));
-    call.mode = bytes.next() & 1 ? embedded::RaiseMode::LongJump : embedded::RaiseMode::Throw;
-    for (int k = 0; k < nrhs; ++k) call.inputs.push_back(decodeInput(bytes));
+    const std::uint8_t flags = bytes.next();
+    call.mode = flags & 1 ? embedded::RaiseMode::LongJump : embedded::RaiseMode::Throw;
+    const bool large = (flags & kLargeShapeFlags) == kLargeShapeFlags;
+    if (large)
+        decodeLargeInputs(function, nrhs, bytes, call);
+    else
+        for (int k = 0; k < nrhs; ++k) call.inputs.push_back(decodeInput(bytes));
     // dravel's run time grows with its iteration limit: on a problem that
     // neither settles nor repeats exactly, every iteration asked for runs (for
     // Inf, 2^31 - 1 of them, hours). Above kFuzzedIterationLimit the limit is
@@ -158,8 +158,8 @@ DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, st
     if (function == "dravel" && call.inputs.size() > 7) {
         const mxArray* limit = call.inputs[7].get();
         if (mxIsDouble(limit) && !mxIsSparse(limit) && mxGetM(limit) == 1 && mxGetN(limit) == 1 &&
-            mxGetPr(limit)[0] > kFuzzedIterationLimit)
-            mxGetPr(limit)[0] = kFuzzedIterationLimit;
+            mxGetPr(limit)[0] > (large ? kLargeIterationLimit : kFuzzedIterationLimit))
+            mxGetPr(limit)[0] = large ? kLargeIterationLimit : kFuzzedIterationLimit;
     }
     return call;
 }

@@ -36,7 +36,7 @@ TEST_P(SeedCorpus, EveryCallEndsAsTheFuzzTargetRequires) {
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 5u);
-    std::size_t accepted = 0;
+    std::size_t accepted = 0, large = 0, largeAccepted = 0;
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -44,11 +44,19 @@ TEST_P(SeedCorpus, EveryCallEndsAsTheFuzzTargetRequires) {
         EXPECT_EQ(fuzzing::judgeCall(function, module, call), "") << file.filename();
         std::vector<const mxArray*> inputs;
         for (const auto& input : call.inputs) inputs.push_back(input.get());
-        accepted += module.call(call.nlhs, inputs).failed ? 0 : 1;
+        const bool ok = !module.call(call.nlhs, inputs).failed;
+        accepted += ok ? 1 : 0;
+        // The third byte's bits 1 to 3, all set, select the large-shape mode.
+        if (bytes.size() > 2 && (bytes[2] & 0x0E) == 0x0E) {
+            ++large;
+            largeAccepted += ok ? 1 : 0;
+        }
     }
-    // The seeds reach the core as well as the checks.
+    // The seeds reach the core as well as the checks, in both modes.
     EXPECT_GE(accepted, 2u);
     EXPECT_LT(accepted, files.size());
+    EXPECT_GE(largeAccepted, 1u);
+    EXPECT_LT(largeAccepted, large);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, SeedCorpus, ::testing::ValuesIn(manifestFunctions()),

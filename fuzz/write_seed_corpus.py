@@ -93,6 +93,157 @@ def matcher_seeds(controls):
     }
 
 
+# The large-shape mode (flags bits 1 to 3 all set): sizes as an anchor and an offset,
+# values as a fill pattern read after every size (fuzzed_call.h).
+ANCHORS = [0, 1024, 1290, 4096, 32768, 46341, 65536, 200000, 10**6, 2**31 - 1, 2**32, 2**40]
+FILLS = {"repeat": 0, "count": 1, "scatter": 2, "sparse": 3}
+
+
+def large_size(size):
+    for code, anchor in enumerate(ANCHORS):
+        if -128 <= size - anchor <= 127:
+            return [code, (size - anchor) & 0xFF]
+    raise ValueError(size)
+
+
+def limit(offset):
+    """The index code of limit + offset, limit being the count the
+    function's indices must stay below."""
+    assert -64 <= offset < 64
+    return ("limit", offset)
+
+
+def index_code(value):
+    if isinstance(value, tuple):
+        return 128 + value[1]
+    return value if 0 <= value < 64 else int_code(value)
+
+
+def large(kind, rows, cols, fill=None, pattern=(0,), last=None, stored=True):
+    """One input of a large-shape call: its size bytes and the bytes its
+    values read (none for an input kept without storage, stored=False)."""
+    shape = [KINDS[kind]] + large_size(rows) + large_size(cols)
+    if not stored or kind not in ("double", "complex", "int32", "complex int32", "char"):
+        return shape, []
+    if kind == "char":
+        return shape, [WORDS.index(pattern[0])] if rows == 1 else []
+    code = double_code if kind in ("double", "complex") else index_code
+    last = pattern[-1] if last is None else last
+    head = FILLS[fill or "repeat"] | (len(pattern) - 1) << 2
+    return shape, [head] + [code(v) for v in pattern] + [code(last)]
+
+
+def large_scalar(value):
+    return large("double", 1, 1, pattern=(value,))
+
+
+def large_call(*inputs, nrhs=None, nlhs=None, long_jump=False):
+    header = [0 if nrhs is None else 200 + nrhs, 0 if nlhs is None else 200 + nlhs, 0x0E | (1 if long_jump else 0)]
+    return bytes(header + [b for shape, _ in inputs for b in shape] + [b for _, values in inputs for b in values])
+
+
+def large_matcher_seeds(assignment, lists, controls, rows3):
+    """Calls of dravel or sunmere at large sizes around the given valid one,
+    whose third-order list has rows3 rows."""
+    empty = [large("int32", 0, 1), large("double", 0, 1), large("int32", 0, 2), large("double", 0, 1)]
+    base = [assignment, *lists, *controls]
+    replaced = lambda k, piece: [*base[:k], piece, *base[k + 1:]]
+    return {
+        "large-valid": large_call(*base),
+        "large-index-at-limit-last": large_call(*replaced(5, large("int32", rows3, 3, "scatter", (0, 7), limit(0)))),
+        "large-values-one-row-short": large_call(*replaced(6, large("double", rows3 - 1, 1, "count", (0.5,)))),
+        "large-assignment-over-limit": large_call(large("double", 46341, 46341, stored=False), *lists, *controls),
+        "large-assignment-2-31": large_call(large("double", 32768, 65536, stored=False), *empty,
+                                            *lists[4:], *controls),
+        "large-sparse-assignment": large_call(large("sparse", 46341, 46341), *lists, *controls),
+        "large-empty-wide-assignment-long-jump": large_call(large("double", 0, 2**32, stored=False), *empty,
+                                                            *lists[4:], *controls, long_jump=True),
+    }
+
+
+def large_seeds():
+    dravel_lists = [large("int32", 0, 1), large("double", 0, 1), large("int32", 0, 2), large("double", 0, 1),
+                    large("int32", 65536, 3, "scatter", (0, 9, 3), limit(-1)),
+                    large("double", 65536, 1, "scatter", (0.5, 0.25))]
+    dravel = large_matcher_seeds(large("double", 4, 1024, "scatter", (0.25, 1.0)), dravel_lists,
+                                 [large_scalar(100.0), large_scalar(0.5)], 65536)
+    # A million first-order entries, checked and not used.
+    dravel["large-million-first-order"] = large_call(
+        large("double", 4, 1024, "scatter", (0.25,)), large("int32", 10**6, 1, "count", (0,), limit(-1)),
+        large("double", 10**6, 1, "sparse", (1.0,)), large("int32", 0, 2), large("double", 0, 1),
+        large("int32", 16, 3, "count", (0, 1, 2)), large("double", 16, 1, pattern=(1.0,)),
+        large_scalar(100.0), large_scalar(0.2))
+    # 46340^2 is under 2^31: cut to X's budget, 16384 x 1.
+    dravel["large-tall-assignment"] = large_call(
+        large("double", 46340, 46340, "scatter", (0.0625,)), *dravel_lists[:4],
+        large("int32", 8, 3, "scatter", (0, limit(-1))), large("double", 8, 1, pattern=(1.0,)),
+        large_scalar(2.0), large_scalar(0.5))
+    sunmere_lists = [large("int32", 1024, 1, "count", (0,)), large("double", 1024, 1, "scatter", (0.5,)),
+                     large("int32", 1024, 2, "scatter", (0, 5), limit(-64)),
+                     large("double", 1024, 1, "sparse", (2.0,)),
+                     large("int32", 1024, 3, "scatter", (0, 9, 3), limit(-1)),
+                     large("double", 1024, 1, "scatter", (0.5, 0.25))]
+    sunmere = large_matcher_seeds(large("double", 1, 1024, "scatter", (0.25, 1.0)), sunmere_lists,
+                                  [large_scalar(0.0), large_scalar(1.0), large_scalar(2.0)], 1024)
+    for mode in (0.0, 1.0):
+        sunmere["large-column-assignment-mode-%g" % mode] = large_call(
+            large("double", 4096, 1, "scatter", (0.0,)), *sunmere_lists[:4],
+            large("int32", 1024, 3, "scatter", (0,), limit(-1)), large("double", 1024, 1, pattern=(1.0,)),
+            large_scalar(0.0), large_scalar(0.0), large_scalar(mode))
+    million = [large("int32", 10**6, 3, "scatter", (0, 17), limit(-1)), large("double", 10**6, 1, "scatter", (0.5,))]
+    triples = large("int32", 65536, 3, "scatter", (0, 17), limit(-1))
+    values = large("double", 65536, 1, "scatter", (0.5,))
+    x = large("double", 1024, 64, "scatter", (0.0,))
+    tolbin = {
+        "large-million-triples": large_call(*million, x),
+        "large-index-at-limit-last": large_call(large("int32", 65536, 3, "scatter", (0, 17), limit(0)), values, x),
+        "large-values-one-short": large_call(million[0], large("double", 10**6 - 1, 1, pattern=(1.0,)), x),
+        "large-wide-index-list": large_call(large("int32", 1024, 1024, "count", (0,), 63), values, x),
+        # No rows: nothing else is read, whatever its size.
+        "large-empty-list-assignment-near-limit": large_call(
+            large("int32", 0, 3), large("double", 46340, 46340, stored=False),
+            large("double", 46340, 46340, stored=False)),
+        "large-empty-list-assignment-over-limit": large_call(
+            large("int32", 0, 3), large("double", 1, 1, pattern=(1.0,)), large("double", 46341, 46341, stored=False)),
+        "large-assignment-2-31": large_call(large("int32", 1, 3, pattern=(0,)), large("double", 1, 1, pattern=(1.0,)),
+                                            large("double", 32768, 65536, stored=False)),
+        "large-ignored-fourth-long-jump": large_call(triples, values, x, large("double", 46340, 46340, stored=False),
+                                                     nrhs=4, long_jump=True),
+    }
+    p1 = large("double", 2, 4096, "scatter", (0.0, 3.0))
+    p2 = large("double", 2, 40, "scatter", (1.0, 0.0))
+    triangles = large("int32", 3, 65536, "scatter", (0, 1, 2), limit(-1))
+    fourth = large("double", 0, 0)
+    ostrane = {
+        "large-triangles": large_call(p1, p2, triangles, fourth),
+        "large-million-triangles": large_call(p1, p2, large("int32", 3, 10**6, "count", (0, 1, 2), limit(-1)),
+                                              fourth),
+        # Lowered to 48 points: 1290 would ask for 51 GB of descriptors.
+        "large-second-set-at-limit": large_call(p1, large("double", 2, 1290, "scatter", (0.0,)), triangles, fourth),
+        "large-second-set-past-limit": large_call(p1, large("double", 2, 1291, "scatter", (0.0,)), triangles, fourth),
+        "large-triangle-at-limit-last": large_call(p1, p2, large("int32", 3, 65536, "scatter", (0, 1, 2), limit(0)),
+                                                   fourth),
+        "large-first-set-over-limit": large_call(large("double", 2, 2**31 - 1, stored=False), p2,
+                                                 large("int32", 3, 0), fourth),
+        "large-ignored-fourth-long-jump": large_call(p1, p2, triangles, large("double", 46340, 46340, stored=False),
+                                                     long_jump=True),
+    }
+    # Both lowered to 600 points.
+    s1 = large("double", 1000, 2, "scatter", (0.0, 4.0))
+    s2 = large("double", 1000, 2, "scatter", (1.0, 2.0))
+    match_points = {
+        "large-sets": large_call(s1, s2, nlhs=3),
+        "large-sets-power": large_call(s1, s2, large("char", 1, 6, pattern=("Method",)),
+                                       large("char", 1, 5, pattern=("power",)), nrhs=4, nlhs=2),
+        "large-set-past-limit": large_call(large("double", 200001, 2, "scatter", (0.0,)), s2),
+        "large-set-rows-past-32-bits": large_call(s1, large("double", 2**31, 2, stored=False)),
+        "large-option-value-long-jump": large_call(s1, s2, large("char", 1, 10, pattern=("Iterations",)),
+                                                   large("double", 10**6, 1, pattern=(5.0,)), nrhs=4, long_jump=True),
+    }
+    return {"dravel": dravel, "sunmere": sunmere, "tolbin": tolbin, "ostrane": ostrane,
+            "match_points": match_points}
+
+
 def seeds():
     dravel = matcher_seeds([scalar(14.0), scalar(0.5)])
     dravel["nan-limit"] = call(X3, *LISTS, IDX3, VAL3, scalar(math.nan), scalar(0.2))
@@ -151,8 +302,11 @@ def seeds():
         "complex-points": call(array("complex", 3, 2, [0.0, 1.0, 0.0, 0.0, 0.0, 1.0]), q2),
         "four-outputs": call(q1, q2, nlhs=4),
     }
-    return {"dravel": dravel, "sunmere": sunmere, "tolbin": tolbin, "ostrane": ostrane,
-            "match_points": match_points}
+    small = {"dravel": dravel, "sunmere": sunmere, "tolbin": tolbin, "ostrane": ostrane,
+             "match_points": match_points}
+    for function, named in large_seeds().items():
+        small[function].update(named)
+    return small
 
 
 def main():
