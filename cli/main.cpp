@@ -2,7 +2,8 @@
 // problems or on the user's own CSV files.
 //
 // Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,
-// 4 output that cannot be written, 1 anything else.
+// 4 output that cannot be written, 5 out of memory, 130 interrupted (SIGINT),
+// 1 anything else.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,18 +20,21 @@
 
 #include "checked_output.h"
 #include "experiment.h"
+#include "interrupt_signal.h"
 #include "option_checks.h"
 #include "dense_matching.h"
 #include "synthetic.h"
 #include "match_report.h"
 #include "matching_svg.h"
 #include "point_files.h"
+#include "out_of_memory.h"
 #include "point_set_matching.h"
 #include "sweep_plot.h"
 
 namespace {
 
-enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kBadInput = 3, kBadOutput = 4 };
+enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kBadInput = 3, kBadOutput = 4, kOutOfMemory = 5,
+                kInterrupted = 130 };
 
 using cli::OutputError;
 
@@ -50,6 +54,7 @@ struct Options {
     double minConfidence = 0.0;
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
     std::vector<double> scaleRange{0.5, 1.5};
+    double warpSize = matching::SyntheticParameters{}.warpSize;  // `--transform warp`
     int jobs = cli::usableProcessors();
     std::string commandLine;
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
@@ -65,11 +70,19 @@ void addPipelineOptions(CLI::App& app, Options& o) {
     app.add_option("--scale", o.pipeline.affinityScale,
                    "affinity exp(-d^2/scale); 0: the mean d^2 of all kept descriptors")
         ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
+    app.add_option("--all-triples-max-points", o.pipeline.allTriplesMaxPoints,
+                   "the largest set 2 whose every triangle is described; a larger one's are sampled")
+        ->check(CLI::Range(0, matching::kAllTriplesMaxPoints))->capture_default_str();
+    app.add_option("--sampled-descriptors", o.pipeline.sampledDescriptors,
+                   "budget of set-2 descriptors when its triangles are sampled (memory: about 16 bytes each)")
+        ->check(cli::finiteInRange(1e3, 1e9))->capture_default_str();
     app.add_option("--power-start", o.pipeline.powerStart,
                    "uniform start of the power iteration, added in every iteration")
         ->check(cli::finiteAbove(0.0))->capture_default_str();
     app.add_flag_callback("--no-refine", [&o] { o.pipeline.refine = false; },
                  "keep the matcher's matching, without the local search on the third-order score");
+    app.add_flag_callback("--no-polish", [&o] { o.pipeline.polish = false; },
+                 "keep the search's matching, without the reassignment under the similarity it implies");
     app.add_flag("--allow-mirror", o.pipeline.allowMirror,
                  "also match set 2 mirrored and keep the orientation that scores higher");
     app.add_option("--iterations", o.pipeline.walkIterations, "iteration limit of the random walk")
@@ -99,8 +112,11 @@ matching::SyntheticParameters syntheticParameters(const Options& o, int outliers
     p.outliersInBoth = o.outliersIn == "both";
     p.gaussianPoints = o.points == "gaussian";
     p.rotate = o.transform != "none";
-    p.scaleMin = o.transform == "similarity" ? o.scaleRange[0] : 1.0;
-    p.scaleMax = o.transform == "similarity" ? o.scaleRange[1] : 1.0;
+    const bool similarity = o.transform == "similarity" || o.transform == "warp";
+    p.scaleMin = similarity ? o.scaleRange[0] : 1.0;
+    p.scaleMax = similarity ? o.scaleRange[1] : 1.0;
+    p.warp = o.transform == "warp";
+    p.warpSize = o.warpSize;
     return p;
 }
 
@@ -137,15 +153,19 @@ int runExperiment(const Options& o) {
 
     std::cout << "Synthetic experiment: " << o.inliers << " inliers, " << o.points << " points, outliers in "
               << (o.outliersIn == "both" ? "both sets" : "set 2 only") << ", transformation " << o.transform;
-    if (o.transform == "similarity") std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
+    if (o.transform == "similarity" || o.transform == "warp")
+        std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
+    if (o.transform == "warp") std::cout << " and a warp of size " << o.warpSize;
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
               << "accuracy = share of inliers matched to their true partner, "
               << (o.trials > 1 ? "mean ± standard error" : "of the one trial (no spread to show)")
-              << "; score = tolbin "
+              << "; ceiling = accuracy of the optimal assignment under the true transformation (the best a "
+                 "method can do on average); score = tolbin "
                  "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
-              << std::setw(17) << "power acc %" << std::setw(11) << "walk score" << std::setw(12) << "power score"
+              << std::setw(17) << "power acc %" << std::setw(17) << "ceiling %" << std::setw(11) << "walk score"
+              << std::setw(12) << "power score"
               << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
     cli::checkStandardOutput();  // before the first row's work
     const auto progress = [&](std::size_t done, std::size_t total) {
@@ -156,7 +176,8 @@ int runExperiment(const Options& o) {
         progressLine.clear();
         std::cout << std::fixed << std::setw(7) << noiseText(s.noise) << std::setw(9) << s.outliers
                   << std::setw(17) << withError(s.accuracy[0], 100.0, 1, o.trials > 1) << std::setw(17)
-                  << withError(s.accuracy[1], 100.0, 1, o.trials > 1) << std::setprecision(2) << std::setw(11)
+                  << withError(s.accuracy[1], 100.0, 1, o.trials > 1) << std::setw(17)
+                  << withError(s.ceiling, 100.0, 1, o.trials > 1) << std::setprecision(2) << std::setw(11)
                   << s.score[0].mean
                   << std::setw(12) << s.score[1].mean << std::setw(11) << s.trueScore.mean << std::setprecision(1)
                   << std::setw(10) << s.milliseconds[0].mean << std::setw(10) << s.milliseconds[1].mean << "\n";
@@ -171,6 +192,7 @@ int runExperiment(const Options& o) {
     };
     const std::vector<matching::SettingSummary> summaries = matching::runExperiment(plan, progress, row, workers);
     progressLine.clear();
+    cli::stopIfInterrupted();
     if (!o.plotPath.empty()) {
         std::ostringstream caption;
         caption << o.inliers << " inliers, " << o.points << ", outliers in "
@@ -198,6 +220,7 @@ void writeReport(const Options& o, const matching::MatchReport& report, int n1, 
     json["rotation"] = report.rotation;
     json["translation"] = {report.tx, report.ty};
     json["mirrored"] = report.mirrored;
+    json["polished"] = report.polished;
     json["residual"] = report.residual;
     json["pairs_fitted"] = report.pairsFitted;
     json["score"] = report.score;
@@ -279,6 +302,7 @@ int runMatch(const Options& o) {
     matching::Matching found = result.matching;
     for (std::size_t i = 0; i < found.match.size(); ++i)  // weak matches left out
         if (found.match[i] >= 0 && found.confidence[i] < o.minConfidence) found.match[i] = -1;
+    cli::stopIfInterrupted();
 
     {
         cli::OutputTarget out(o.outputPath.empty() ? "-" : o.outputPath);
@@ -311,7 +335,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("graphmatch ") + GRAPHMATCH_VERSION);
     app.footer("Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,\n"
-               "4 output that cannot be written, 1 other failures.");
+               "4 output that cannot be written, 5 out of memory, 1 other failures.");
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
@@ -375,8 +399,13 @@ int main(int argc, char** argv) {
         command->add_option("--points", o.points, "point distribution: uniform (unit square) or gaussian (N(0,1))")
             ->check(CLI::IsMember({"uniform", "gaussian"}))->capture_default_str();
         command->add_option("--transform", o.transform,
-                            "set 2 is set 1 under: similarity (rotation and scale), rotation, or none")
-            ->check(CLI::IsMember({"similarity", "rotation", "none"}))->capture_default_str();
+                            "set 2 is set 1 under: similarity (rotation and scale), warp (a similarity and a "
+                            "smooth non-rigid deformation), rotation, or none")
+            ->check(CLI::IsMember({"similarity", "warp", "rotation", "none"}))->capture_default_str();
+        command->add_option("--warp-size", o.warpSize,
+                            "--transform warp: how far the deformation moves its control points (the corners and "
+                            "centre of set 2's box), as a share of the box's larger side")
+            ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
         command->add_option("--scale-range", o.scaleRange, "range of the random scale of a similarity")
             ->delimiter(',')->expected(2)->check(cli::finiteAbove(0.0))->capture_default_str();
     }
@@ -429,19 +458,29 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
+    cli::catchInterrupts();
+    o.pipeline.interrupt = cli::interruptHook();
     try {
         if (*experiment) return runExperiment(o);
         if (*example) return runExample(o);
         return runMatch(o);
+    } catch (const graphmatch::Interrupted&) {
+        // Every output still unfinished has removed its temporary on the way.
+        std::cout.flush();
+        std::cerr << "graphmatch: interrupted\n";
+        return kInterrupted;
     } catch (const matching::InputError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kBadInput;
     } catch (const OutputError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kBadOutput;
+    } catch (const matching::OutOfMemory& e) {
+        std::cerr << "graphmatch: " << e.what() << "\n";
+        return kOutOfMemory;
     } catch (const std::bad_alloc&) {
         std::cerr << "graphmatch: out of memory\n";
-        return kFailure;
+        return kOutOfMemory;
     } catch (const std::exception& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kFailure;

@@ -12,9 +12,10 @@ endif()
 
 execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p CXXFLAGS
                 OUTPUT_VARIABLE OCTAVE_CXXFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
-# The manifest's flags last, over mkoctfile's own -O2.
+# The manifest's flags last, over mkoctfile's own -O2; Ctrl-C ends a long
+# call (gateway/host_interrupt.h).
 list(JOIN GRAPHMATCH_COMPILE_FLAGS " " compile_flags)
-set(OCTAVE_MEX_CXXFLAGS "${OCTAVE_CXXFLAGS} -std=c++17 -Wall -Wextra ${compile_flags}")
+set(OCTAVE_MEX_CXXFLAGS "${OCTAVE_CXXFLAGS} -std=c++17 -Wall -Wextra -DGRAPHMATCH_OCTAVE_INTERRUPT ${compile_flags}")
 
 set(octave_mex_outputs)
 set(include_flags ${GRAPHMATCH_MEX_INCLUDE_DIRS})

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "argument_checks.h"
+#include "host_interrupt.h"
 #include "match_points_arguments.h"
 #include "match_report.h"
 #include "mex_api.h"
 #include "pipeline_options.h"
+#include "out_of_memory.h"
 #include "point_set_matching.h"
 
 namespace {
@@ -119,8 +121,9 @@ mxArray* column(const std::vector<double>& values) {
 // score, and the warnings as a 1 x k struct array of code and text.
 mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     const char* fields[] = {"score",    "scale",       "rotation", "translation", "mirrored",
-                            "residual", "pairsFitted", "warnings", "method",      "seed"};
-    mxArray* info = mexapi::createStructs(1, 10, fields);
+                            "residual", "pairsFitted", "warnings", "method",      "seed",
+                            "polished"};
+    mxArray* info = mexapi::createStructs(1, 11, fields);
     const auto set = [&](const char* name, mxArray* value) { mexapi::setField(info, 0, name, value); };
     set("score", mexapi::createScalar(report.score));
     set("scale", mexapi::createScalar(report.scale));
@@ -130,6 +133,7 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     mexapi::dataOf(translation)[1] = report.ty;
     set("translation", translation);
     set("mirrored", mexapi::createLogical(report.mirrored));
+    set("polished", mexapi::createLogical(report.polished));
     set("residual", mexapi::createScalar(report.residual));
     set("pairsFitted", mexapi::createScalar(report.pairsFitted));
     const char* warningFields[] = {"code", "text"};
@@ -147,10 +151,13 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
 
 // Everything the call does between the argument checks and the outputs; on
 // a refusal or a failure it fills `error` and returns false, with every C++
-// object it made already gone, so that the caller may raise.
-bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ErrorText& error) {
+// object it made already gone, so that the caller may raise; on an interrupt
+// it sets `interrupted` and leaves `error` empty.
+bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ErrorText& error,
+                 const graphmatch::InterruptHook& interrupt, bool& interrupted) {
     try {
-        const Request request = readRequest(nrhs, prhs);
+        Request request = readRequest(nrhs, prhs);
+        request.parameters.interrupt = interrupt;
         const matching::PointSet first = pointsOf(prhs[0], "P1"), second = pointsOf(prhs[1], "P2");
 
         std::mt19937_64 random(request.seed);  // the same stream as `graphmatch match --seed`
@@ -172,8 +179,12 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
         if (nlhs > 1) plhs[1] = column(confidence);
         if (nlhs > 2) plhs[2] = infoOf(report, request);
         return true;
+    } catch (const graphmatch::Interrupted&) {
+        interrupted = true;
     } catch (const Refused& refused) {
         error.set(refused.message);
+    } catch (const matching::OutOfMemory& failed) {
+        error.set(failed.message(matching::FrontEnd::Matlab) + ".");
     } catch (const std::bad_alloc&) {
         error.set("out of memory: the point sets are too large for this machine's memory.");
     } catch (const std::exception& failure) {
@@ -191,5 +202,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         error.set("at most 3 output arguments.");
         mexapi::raiseError(error.chars);
     }
-    if (!matchPoints(nlhs, plhs, nrhs, prhs, error)) mexapi::raiseError(error.chars);
+    mexapi::HostInterrupt interrupt;
+    bool interrupted = false;
+    if (!matchPoints(nlhs, plhs, nrhs, prhs, error, interrupt.hook(), interrupted)) {
+        if (interrupted) mexapi::raiseInterrupted();
+        mexapi::raiseError(error.chars);
+    }
 }

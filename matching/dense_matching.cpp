@@ -54,7 +54,8 @@ Matching matchAffinities(Method method, const Affinities& affinities, int n1, in
     if (method == Method::RandomWalk) {
         const std::vector<double> X(K, 1.0 / static_cast<double>(K));
         randomWalkMatch(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, affinities.indices.data(),
-                        affinities.values.data(), affinities.count(), p.walkIterations, p.walkAlpha, result.data());
+                        affinities.values.data(), affinities.count(), p.walkIterations, p.walkAlpha, result.data(),
+                        p.interrupt);
     } else {
         // sunmere normalises runs of N consecutive candidates (blocks) and
         // every N-th candidate (stripes). Candidate i + a * n1 is passed as
@@ -70,7 +71,7 @@ Matching matchAffinities(Method method, const Affinities& affinities, int n1, in
         double score = 0.0;
         runPowerIteration(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, indices.data(),
                           affinities.values.data(), affinities.count(), p.powerWeighted, p.powerMode, byRow.data(),
-                          &score);
+                          &score, p.interrupt);
         for (int i = 0; i < n1; ++i)
             for (int a = 0; a < n2; ++a)
                 result[i + static_cast<std::size_t>(a) * n1] = byRow[static_cast<std::size_t>(i) * n2 + a];

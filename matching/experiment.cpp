@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ceiling.h"
 #include "point_set_matching.h"
 
 namespace matching {
@@ -19,6 +20,7 @@ struct TrialResult {
     double accuracy[2] = {0, 0};
     double score[2] = {0, 0};
     double trueScore = 0;
+    double ceiling = 0;
     double milliseconds[2] = {0, 0};
 };
 
@@ -31,6 +33,7 @@ TrialResult runTrial(const ExperimentPlan& plan, double noise, int outliers, std
     const SyntheticProblem problem = makeSyntheticProblem(parameters, random);
     const ProblemAffinities affinities = describeProblem(problem.first, problem.second, plan.pipeline, random);
     TrialResult r;
+    r.ceiling = accuracyCeiling(problem, parameters);
     for (int m = 0; m < 2; ++m) {
         const PointSetMatch found = matchProblem(affinities, kMethods[m], plan.pipeline);
         r.accuracy[m] = accuracy(found.matching.match, problem.truth, problem.inliers);
@@ -128,6 +131,7 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
             const std::size_t s = task / trials;
             const int t = static_cast<int>(task % trials);
             try {
+                graphmatch::InterruptPoll(plan.pipeline.interrupt).check();  // between trials too
                 results[task] = runTrial(plan, settings[s].noise, settings[s].outliers, trialStream(plan.seed, s, t));
             } catch (...) {
                 std::lock_guard<std::mutex> guard(lock);
@@ -169,6 +173,7 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
                 summary.score[0] = summarise(of, [](const TrialResult& r) { return r.score[0]; });
                 summary.score[1] = summarise(of, [](const TrialResult& r) { return r.score[1]; });
                 summary.trueScore = summarise(of, [](const TrialResult& r) { return r.trueScore; });
+                summary.ceiling = summarise(of, [](const TrialResult& r) { return r.ceiling; });
                 summary.milliseconds[0] = summarise(of, [](const TrialResult& r) { return r.milliseconds[0]; });
                 summary.milliseconds[1] = summarise(of, [](const TrialResult& r) { return r.milliseconds[1]; });
                 summaries.push_back(summary);

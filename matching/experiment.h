@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,6 +51,10 @@ struct SettingSummary {
     MeanWithError accuracy[2];  // random walk, power iteration
     MeanWithError score[2];     // tolbin score of the found matching
     MeanWithError trueScore;    // tolbin score of the true matching
+    // The accuracy of the optimal assignment under the true transformation
+    // (accuracyCeiling), on the same problems: what no method can beat on
+    // average. NaN where not computed.
+    MeanWithError ceiling{std::numeric_limits<double>::quiet_NaN(), 0.0};
     MeanWithError milliseconds[2];
 };
 

@@ -172,6 +172,7 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     const std::vector<std::int32_t> one = centralPoints(first, s1), two = centralPoints(second, s2);
     PipelineParameters small = parameters;
     small.allowMirror = false;
+    small.polish = false;  // the seed's pairs and confidences are the search's; the whole matching is polished
     // The seed's points are few and its triangles large against the noise:
     // fewer neighbours and a shorter search than a small problem of its own
     // size gets find its pairs in a fraction of the time.
@@ -458,18 +459,23 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     std::vector<double> values;
     if (method == Method::RandomWalk) {
         values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, nullptr,
-                                  kMaxBalancingPasses, true);
+                                  kMaxBalancingPasses, true, p.interrupt);
     } else {
         double score = 0.0;
-        values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score);
+        values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score,
+                                      p.interrupt);
     }
     std::vector<double> gain(values.size());
     for (std::size_t c = 0; c < values.size(); ++c) gain[c] = std::isfinite(values[c]) ? std::fabs(values[c]) : 0.0;
     out.match = sparseMaximumGainAssignment(cs, gain);
     out.score = sparseMatchingScore(cs, out.affinities, out.match);
     out.confidence = sparseMatchConfidence(cs, gain, out.match);
+    // The refinement's steps are polled between one another.
+    const graphmatch::InterruptPoll poll(p.interrupt);
     if (p.refine) {
+        poll.check();
         std::vector<int> best = refineSparseMatching(cs, out.affinities, out.match);
+        poll.check();
         double bestScore = sparseMatchingScore(cs, out.affinities, best);
         std::vector<int> alternative = refineSparseMatching(cs, out.affinities, basis);
         const double alternativeScore = sparseMatchingScore(cs, out.affinities, alternative);
@@ -481,7 +487,9 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
         // assignment on each pair's support in the current matching changes
         // whole chains of them. Repeated while the score rises.
         for (int pass = 0; pass < kSupportAssignments; ++pass) {
+            poll.check();
             std::vector<double> support = sparseMatchingSupport(cs, out.affinities, best);
+            poll.check();
             for (double& v : support) v = std::max(v, 0.0);
             std::vector<int> next =
                 refineSparseMatching(cs, out.affinities, sparseMaximumGainAssignment(cs, support));

@@ -9,6 +9,7 @@
 
 #include "normalisation.h"
 #include "point_index.h"
+#include "polish.h"
 
 namespace matching {
 namespace {
@@ -47,20 +48,6 @@ Described describe(const PointSet& points, const char* name) {
     return d;
 }
 
-// The median distance from a point to its nearest other point.
-double medianSpacing(const PointSet& set) {
-    const std::vector<std::int32_t> nearest = nearestNeighbours(set, 1);
-    std::vector<double> spacing;
-    for (int p = 0; p < set.size(); ++p)
-        if (nearest[p] >= 0)
-            spacing.push_back(std::hypot(set.xy[2 * p] - set.xy[2 * nearest[p]],
-                                         set.xy[2 * p + 1] - set.xy[2 * nearest[p] + 1]));
-    if (spacing.empty()) return 0.0;
-    const auto middle = spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2);
-    std::nth_element(spacing.begin(), middle, spacing.end());
-    return *middle;
-}
-
 // The similarity fit of a matching, in normalised coordinates, and how many
 // of its pairs it explains. Pairs with a far point are left out.
 struct Fit {
@@ -73,12 +60,8 @@ struct Fit {
     int lowConfidence = 0;  // pairs of confidence below kLowConfidence
 };
 
-// The fit starts from the two of the most confident pairs whose similarity
-// takes most pairs close to their partner, and is the trimmed fit over
-// those. A least-squares start over all pairs follows any wrong pair far
-// from the others (its leverage), and the trimming does not recover from it.
-constexpr std::size_t kSeedPairs = 16;
-
+// The fit is polish.h's robustSimilarity, with half a spacing as the radius
+// of a close pair.
 Fit fitMatching(const PointSet& one, const PointSet& two, const std::vector<char>& far1,
                 const std::vector<char>& far2, const Matching& m, double spacing) {
     Fit fit;
@@ -94,34 +77,7 @@ Fit fitMatching(const PointSet& one, const PointSet& two, const std::vector<char
     if (pairs.empty()) return fit;
 
     const double closeSquared = 0.25 * spacing * spacing;
-    std::vector<std::size_t> seeds(pairs.size());
-    for (std::size_t k = 0; k < seeds.size(); ++k) seeds[k] = k;
-    std::stable_sort(seeds.begin(), seeds.end(),
-                     [&](std::size_t p, std::size_t q) { return confidence[p] > confidence[q]; });
-    seeds.resize(std::min(seeds.size(), kSeedPairs));
-    Similarity start = fitSimilarity(one, two, pairs);
-    int mostClose = -1;
-    double leastError = HUGE_VAL;
-    for (std::size_t u = 0; u < seeds.size(); ++u)
-        for (std::size_t v = u + 1; v < seeds.size(); ++v) {
-            const Similarity t = fitSimilarity(one, two, {pairs[seeds[u]], pairs[seeds[v]]});
-            int close = 0;
-            double error = 0.0;  // errors capped at the radius, to break ties
-            for (const auto& [i, a] : pairs) {
-                const double e = squaredResidual(t, one, i, two, a);
-                close += e <= closeSquared;
-                error += std::min(e, closeSquared);
-            }
-            if (close > mostClose || (close == mostClose && error < leastError)) {
-                mostClose = close;
-                leastError = error;
-                start = t;
-            }
-        }
-    Pairs inliers;
-    for (const auto& [i, a] : pairs)
-        if (squaredResidual(start, one, i, two, a) <= closeSquared) inliers.emplace_back(i, a);
-    fit.t = fitSimilarityTrimmed(one, two, inliers.size() >= 2 ? inliers : pairs);
+    fit.t = robustSimilarity(one, two, pairs, confidence, 0.5 * spacing);
 
     std::vector<double> errors;
     for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(fit.t, one, i, two, a));
@@ -291,6 +247,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     MatchReport report;
     report.score = found.score;
     report.mirrored = found.mirrored;
+    report.polished = found.polished;
     const Described one = describe(first, "set 1"), two = describe(second, "set 2");
     const double spacing = medianSpacing(two.normalised);
 

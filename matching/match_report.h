@@ -28,6 +28,7 @@ struct MatchReport {
     // mirrored) + (tx, ty).
     double scale = 1, rotation = 0, tx = 0, ty = 0;  // rotation in radians, in (-pi, pi]
     bool mirrored = false;
+    bool polished = false;   // the geometric polish replaced the search's matching (PointSetMatch::polished)
     double residual = 0;     // RMS distance of the pairs the trimmed fit keeps, in set-2 units
     int pairsFitted = 0;     // pairs the trimmed fit kept
     double score = 0;        // the matching's third-order score (PointSetMatch::score)

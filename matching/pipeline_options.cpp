@@ -13,10 +13,14 @@ const PipelineOption kPipelineOptions[] = {
     {"power_start", "PowerStart", &PipelineParameters::powerStart, DBL_MIN, DBL_MAX},
     {"allow_mirror", "AllowMirror", &PipelineParameters::allowMirror, 0, 1},
     {"refine", "Refine", &PipelineParameters::refine, 0, 1},
+    {"polish", "Polish", &PipelineParameters::polish, 0, 1},
     {"iterations", "Iterations", &PipelineParameters::walkIterations, 1, 100000},
     {"alpha", "Alpha", &PipelineParameters::walkAlpha, 0, 1},
     {"mode", "Mode", &PipelineParameters::powerMode, 0, 3},
     {"weighted", "Weighted", &PipelineParameters::powerWeighted, 0, 1},
+    {"all_triples_max_points", "AllTriplesMaxPoints", &PipelineParameters::allTriplesMaxPoints, 0,
+     kAllTriplesMaxPoints},
+    {"sampled_descriptors", "SampledDescriptors", &PipelineParameters::sampledDescriptors, 1e3, 1e9},
 };
 
 const std::size_t kPipelineOptionCount = std::size(kPipelineOptions);

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iomanip>
 #include <limits>
-#include <sstream>
+#include <utility>
 
 namespace matching {
 namespace {
@@ -179,14 +179,14 @@ public:
     }
 
     // `text` is the line without blanks at its ends, neither empty nor a comment.
-    void add(const std::string& line, const std::string& text, int number, PointSet& points) {
-        double x = 0.0, y = 0.0;
+    // True with the line's x and y, false for the header.
+    bool add(const std::string& line, const std::string& text, int number, double& x, double& y) {
         if (!detected_) {
             if (!sawContent_ && isHeader(line, text)) {
                 sawContent_ = true;
                 header_ = line;
                 headerNumber_ = number;
-                return;
+                return false;
             }
             sawContent_ = true;
             setSeparator(line, text, number);
@@ -196,8 +196,7 @@ public:
             fail(number, "expected each quoted field to end with a quote", text);
         if (fields_.size() != width_) fail(number, expectedColumns(), text);
         if (!readChosen(x, y)) fail(number, notANumber(), text);
-        points.xy.push_back(x);
-        points.xy.push_back(y);
+        return true;
     }
 
 private:
@@ -317,21 +316,62 @@ private:
     std::vector<std::string> fields_;
 };
 
-}  // namespace
+// The parsed coordinates in blocks of a fixed size, so that a growing file
+// is never copied into a larger array; put together once at the end, each
+// block freed as soon as it is copied.
+class Coordinates {
+public:
+    void add(double x, double y) {
+        if (blocks_.empty() || blocks_.back().size() == kBlock) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlock);
+        }
+        blocks_.back().push_back(x);
+        blocks_.back().push_back(y);
+    }
+    PointSet take() {
+        PointSet points;
+        std::size_t total = 0;
+        for (const auto& block : blocks_) total += block.size();
+        points.xy.reserve(total);
+        for (auto& block : blocks_) {
+            points.xy.insert(points.xy.end(), block.begin(), block.end());
+            std::vector<double>().swap(block);
+        }
+        blocks_.clear();
+        return points;
+    }
 
-PointSet readPoints(std::istream& in, const std::string& name, const PointFileOptions& options) {
+private:
+    static constexpr std::size_t kBlock = 1 << 16;  // doubles: 512 KB, an even number
+    std::vector<std::vector<double>> blocks_;
+};
+
+// Every line of a file, from `next(line)` (false at the end), as readPoints
+// reads them.
+template <class NextLine>
+PointSet readLines(NextLine next, const std::string& name, const PointFileOptions& options) {
     PointReader reader(name, options);
-    PointSet points;
+    Coordinates coordinates;
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (next(line)) {
         ++number;
         // A UTF-8 byte-order mark, as some spreadsheets write, starts the file.
         if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         const std::string text = trimmed(line);
         if (text.empty() || text[0] == '#') continue;
-        reader.add(line, text, number, points);
+        double x = 0.0, y = 0.0;
+        if (reader.add(line, text, number, x, y)) coordinates.add(x, y);
     }
+    return coordinates.take();
+}
+
+}  // namespace
+
+PointSet readPoints(std::istream& in, const std::string& name, const PointFileOptions& options) {
+    PointSet points = readLines([&in](std::string& line) { return static_cast<bool>(std::getline(in, line)); },
+                                name, options);
     if (in.bad()) throw InputError(name + ": read error");
     return points;
 }
@@ -345,15 +385,46 @@ PointSet readPointsFile(const std::string& path, const PointFileOptions& options
         file = std::fopen(path.c_str(), "rb");
         if (!file) throw InputError(path + ": cannot open the file" + reason(errno));
     }
-    std::string contents;
+    // Read a line at a time: the file is never held whole, only its points.
+    // A read error ends the lines; it is reported after them, as the reason.
+    int error = 0;
     char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, got);
-    const int error = std::ferror(file) ? errno : 0;
-    if (!standardInput) std::fclose(file);
-    if (error != 0) throw InputError(name + ": cannot read the file" + reason(error));
-    std::istringstream in(contents);
-    return readPoints(in, name, options);
+    std::size_t start = 0, end = 0;  // unread bytes of the buffer
+    bool atEnd = false;
+    const auto next = [&](std::string& line) {
+        line.clear();
+        while (true) {
+            if (start == end) {
+                if (atEnd) return !line.empty();
+                end = std::fread(buffer, 1, sizeof buffer, file);
+                start = 0;
+                if (end < sizeof buffer) {
+                    atEnd = true;
+                    if (std::ferror(file)) error = errno != 0 ? errno : EIO;
+                }
+                if (error != 0) return false;
+                continue;
+            }
+            const char* const from = buffer + start;
+            const void* const newline = std::memchr(from, '\n', end - start);
+            const std::size_t taken = newline ? static_cast<const char*>(newline) - from : end - start;
+            line.append(from, taken);
+            start += taken;
+            if (newline) {
+                ++start;
+                return true;
+            }
+        }
+    };
+    try {
+        PointSet points = readLines(next, name, options);
+        if (!standardInput) std::fclose(std::exchange(file, nullptr));
+        if (error != 0) throw InputError(name + ": cannot read the file" + reason(error));
+        return points;
+    } catch (...) {
+        if (!standardInput && file) std::fclose(file);
+        throw;
+    }
 }
 
 void writeMatches(std::ostream& out, const Matching& matching) {

@@ -7,7 +7,9 @@
 
 #include "assignment.h"
 #include "normalisation.h"
+#include "out_of_memory.h"
 #include "point_index.h"
+#include "polish.h"
 #include "refinement.h"
 #include "sparse_refinement.h"
 
@@ -55,12 +57,22 @@ std::vector<int> toPipelineOrder(const ProblemAffinities& problem, const std::ve
     return out;
 }
 
+// The score of a matching in the pipeline's order on the affinities that
+// `found` was scored on.
+double scoreInOrder(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& inOrder) {
+    if (found.sparse) return sparseMatchingScore(found.sparse->candidates, found.sparse->affinities, inOrder);
+    return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
+}
+
 Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Method method, const PipelineParameters& p,
                     double& score) {
     Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
     if (!p.refine) return found;
+    const graphmatch::InterruptPoll poll(p.interrupt);  // between the refinement's steps
+    poll.check();
     std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);
+    poll.check();
     double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
     if (p.seedsPerTriangle > 0) {
         std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
@@ -123,15 +135,18 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
     problem.settings = chooseSettings(problem.n1, problem.n2, p);
     const Settings& s = problem.settings;
     const std::vector<std::int32_t> triangles = firstSetTriangles(one, s, random);
-    for (int o = 0; o < problem.orientations; ++o) {
-        if (o == 1) mirror(two);
-        if (s.sampled) {
-            const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random);
-            problem.orientation[o] = buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
-        } else {
-            problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale);
+    const MemoryStage stage = s.sampled ? MemoryStage::SampledTriangles : MemoryStage::SecondSetTriangles;
+    duringStage(stage, problem.n1, problem.n2, p, [&] {
+        for (int o = 0; o < problem.orientations; ++o) {
+            if (o == 1) mirror(two);
+            if (s.sampled) {
+                const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random);
+                problem.orientation[o] = buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
+            } else {
+                problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale);
+            }
         }
-    }
+    });
     problem.seconds = secondsSince(start);
     return problem;
 }
@@ -143,14 +158,17 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
         PointSetMatch found;
         if (problem.large) {
             std::mt19937_64 random(problem.stream);
-            auto sparse = std::make_shared<SparseMatching>(
-                matchLargeSets(problem.first, problem.second[o], method, p, random));
+            auto sparse = std::make_shared<SparseMatching>(duringStage(
+                MemoryStage::LargeSets, problem.n1, problem.n2, p,
+                [&] { return matchLargeSets(problem.first, problem.second[o], method, p, random); }));
             found.matching.match = sparse->match;
             found.matching.confidence = sparse->confidence;
             found.score = sparse->score;
             found.sparse = std::move(sparse);
         } else {
-            found.matching = matchSmall(problem, problem.orientation[o], method, p, found.score);
+            found.matching = duringStage(MemoryStage::Matcher, problem.n1, problem.n2, p, [&] {
+                return matchSmall(problem, problem.orientation[o], method, p, found.score);
+            });
             found.affinities = &problem.orientation[o];
             if (problem.settings.sampled) {
                 // A few points in a large set: noise hides their triangles
@@ -174,17 +192,31 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     }
     // Every point of the smaller set gets a partner; those the matcher left
     // out at confidence 0, placed in the orientation that won.
-    completeMatching(problem.first, problem.second[best.mirrored ? 1 : 0], best.matching.match,
-                     best.matching.confidence);
+    const PointSet& second = problem.second[best.mirrored ? 1 : 0];
+    completeMatching(problem.first, second, best.matching.match, best.matching.confidence);
+    // The polish runs on the orientation the scores chose, and only replaces
+    // its matching where the fit explains the matches.
+    if (p.polish) {
+        PolishedMatching polished =
+            polishMatching(problem.first, second, best.matching.match, best.matching.confidence);
+        const double polishedScore = scoreInOrder(problem, best, polished.match);
+        // Against the search's whole score, also where the polish leaves
+        // points out: a warp shows as far pairs too, and only the score
+        // lost tells it from outliers of set 1.
+        if (polishExplains(polished, polishedScore, best.score)) {
+            best.matching.match = std::move(polished.match);
+            best.matching.confidence = std::move(polished.confidence);
+            best.score = polishedScore;
+            best.polished = true;
+        }
+    }
     toCallersOrder(problem, best.matching);
     best.matching.seconds = problem.seconds + secondsSince(start);
     return best;
 }
 
 double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match) {
-    const std::vector<int> inOrder = toPipelineOrder(problem, match);
-    if (found.sparse) return sparseMatchingScore(found.sparse->candidates, found.sparse->affinities, inOrder);
-    return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
+    return scoreInOrder(problem, found, toPipelineOrder(problem, match));
 }
 
 void completeMatching(const PointSet& first, const PointSet& second, std::vector<int>& match,

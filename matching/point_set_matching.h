@@ -6,7 +6,10 @@
 //   cores, as the MEX functions run them) and the discrete matching.
 // - Larger ones: a seed matched as a small problem, grown outward, and the
 //   matcher over the few candidates per point that the growth proposes.
-// Either way the matching pairs min(n1, n2) points.
+// Either way the matching pairs min(n1, n2) points, and then the geometric
+// polish (polish.h, parameters.polish) may reassign them under the
+// similarity they imply, leaving out set-1 points that have no partner near
+// their image where the data show outliers in set 1.
 #pragma once
 
 #include <memory>
@@ -55,6 +58,7 @@ struct PointSetMatch {
     Matching matching;              // in the caller's order: match[i] for the caller's set-1 point i
     double score = 0.0;             // tolbin score of the matching on the affinities it came from
     bool mirrored = false;          // set 2 was matched as its mirror image
+    bool polished = false;          // the geometric polish (polish.h) replaced the search's matching
     // What the score was taken on, so that other matchings can be scored the same way.
     const Affinities* affinities = nullptr;     // small path
     std::shared_ptr<const SparseMatching> sparse;  // large path

@@ -1,6 +1,8 @@
 // The pipeline's settings, and its choice of matcher.
 #pragma once
 
+#include "interrupt.h"
+
 namespace matching {
 
 // The largest set 2 whose every triangle buildAffinities describes: about
@@ -33,11 +35,20 @@ struct PipelineParameters {
     bool refine = true;
     int seedsPerTriangle = 30;
     double growthWork = 2.6e8;
+    // After the search, the geometric polish (polish.h): the matching
+    // reassigned under the similarity it implies, kept where that explains
+    // the matches.
+    bool polish = true;
     // Above this size of set 2 its triangles are sampled, in a budget of
     // this many descriptors (with their lists and search tree, about 30
     // bytes each).
     int allTriplesMaxPoints = kAllTriplesMaxPoints;
     double sampledDescriptors = 25e6;
+    // Polled by the matchers, the refinement and the growth while they run
+    // (every few milliseconds of work, from whichever thread runs them); when
+    // it asks to stop, the pipeline throws graphmatch::Interrupted. Never
+    // changes a result.
+    graphmatch::InterruptHook interrupt;
 };
 
 enum class Method { RandomWalk, PowerIteration };

@@ -172,7 +172,8 @@ void inflateRows(const CandidateSet& s, const double* W, double* Z, double facto
 
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
                                      double alpha, double balanceTolerance, SparseWalkCounts* counts,
-                                     long long maxPasses, bool inflateByRow) {
+                                     long long maxPasses, bool inflateByRow,
+                                     const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "sparseRandomWalk");
     if (counts) *counts = SparseWalkCounts{};
     const std::size_t size = candidates.count();
@@ -214,8 +215,10 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
     double change = 1.0 + kInnerTolerance;
     std::int32_t t = 0;
     long long passes = 0;
+    graphmatch::InterruptPoll poll(interrupt);
     while (change > kOuterTolerance) {
         ++t;
+        poll.check();  // an iteration (a walk and its balancing) between polls
         std::fill(W.begin(), W.end(), 0.0);
         for (const WalkEntry& e : entries) {
             W[e.a] += x[e.b] * x[e.c] * e.w;
@@ -255,7 +258,8 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
 }
 
 std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const Affinities& affinities, double start,
-                                         int weighted, int mode, double* score) {
+                                         int weighted, int mode, double* score,
+                                         const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "sparsePowerIteration");
     const std::size_t L = candidates.count();
     if (L == 0) {
@@ -279,7 +283,9 @@ std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const A
     std::vector<double> norms(2 * static_cast<std::size_t>(candidates.n2));
     const bool weigh = weighted == 1;
     double last = 0.0;
+    graphmatch::InterruptPoll poll(interrupt);
     for (int t = 0; t < kPowerIterations; ++t) {
+        poll.check();  // an iteration between polls
         if (t == kPowerIterations - 1) {
             // The score of the iterate entering the last round.
             double s = 0.0;

@@ -4,6 +4,8 @@
 // pair a candidate they give the dense cores' results bit for bit.
 #pragma once
 
+#include "interrupt.h"
+
 #include <vector>
 
 #include "candidates.h"
@@ -32,7 +34,8 @@ struct SparseWalkCounts {
 // to place, and one global maximum would leave most rows' jump values flat.
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
                                      double alpha, double balanceTolerance, SparseWalkCounts* counts = nullptr,
-                                     long long maxPasses = 0, bool inflateByRow = false);
+                                     long long maxPasses = 0, bool inflateByRow = false,
+                                     const graphmatch::InterruptHook& interrupt = {});
 
 // sunmere's 100 iterations from `start` on every candidate. weighted == 1
 // weights the contributions by the iterate. Mode 2 (kBlockStripeSweeps):
@@ -45,6 +48,7 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
 // score of the last iteration. Throws std::invalid_argument for an entry
 // that names no candidate.
 std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const Affinities& affinities, double start,
-                                         int weighted, int mode, double* score);
+                                         int weighted, int mode, double* score,
+                                         const graphmatch::InterruptHook& interrupt = {});
 
 }  // namespace matching

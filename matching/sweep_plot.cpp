@@ -1,6 +1,7 @@
 #include "sweep_plot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "svg_text.h"
@@ -136,6 +137,31 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
             writeMarker(out, m, lx + 15, ly, colour, "legend-marker");
             out << "<text x=\"" << lx + 36 << "\" y=\"" << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
         }
+    // The ceiling of each group: a dotted grey line (a short dash for one
+    // setting), where the summaries carry one.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::vector<const SettingSummary*> curve;
+        for (const SettingSummary& s : summaries)
+            if (groupOf(s) == groups[g] && std::isfinite(s.ceiling.mean)) curve.push_back(&s);
+        if (curve.empty()) continue;
+        std::sort(curve.begin(), curve.end(),
+                  [&](const SettingSummary* a, const SettingSummary* b) { return xOf(*a) < xOf(*b); });
+        std::string path;
+        for (const SettingSummary* s : curve) {
+            const double x = px(xOf(*s)), y = py(clamp(s->ceiling.mean));
+            path += curve.size() > 1 ? (path.empty() ? "M" : " L") + number(x) + " " + number(y)
+                                     : "M" + number(x - 8) + " " + number(y) + " L" + number(x + 8) + " " + number(y);
+        }
+        out << "<path class=\"ceiling\" d=\"" << path
+            << "\" fill=\"none\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
+        std::string label = "ceiling";
+        if (groups.size() > 1)
+            label += byOutliers ? ", noise " + number(groups[g]) : ", " + number(groups[g]) + " outliers";
+        const double ly = top + 12 + 24 * static_cast<double>(legend++), lx = left + plotW + 14;
+        out << "<line x1=\"" << lx << "\" y1=\"" << ly << "\" x2=\"" << lx + 30 << "\" y2=\"" << ly
+            << "\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n<text x=\"" << lx + 36
+            << "\" y=\"" << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
+    }
     const std::string note = anyBar ? "error bars: ±1 standard error" : "error bars: none (no spread)";
     out << "<text x=\"" << left + plotW + 14 << "\" y=\"" << top + 12 + 24 * static_cast<double>(legend) + 6
         << "\" font-size=\"12\" fill=\"#555\">" << note << "</text>\n";

@@ -17,7 +17,8 @@ namespace matching {
 // markers hollow squares, and each curve is set a few pixels apart from the
 // others, so that curves that coincide stay visible. Elements carry the
 // classes "curve", "marker" and "error-bar" (a bar only where the standard
-// error is above zero).
+// error is above zero). Where the summaries carry an accuracy ceiling, each
+// curve's group also has a dotted grey line of class "ceiling".
 void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summaries, const std::string& caption);
 
 }  // namespace matching

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <stdexcept>
 
@@ -10,7 +11,119 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The spline's kernel r^2 log r, from the squared distance: r^2 log(r^2) / 2.
+double kernel(double squared) { return squared > 0.0 ? 0.5 * squared * std::log(squared) : 0.0; }
+
+// Solves a x = b in place for an n x n row-major a and `columns` right-hand
+// sides (b: n x columns, row-major), by elimination with partial pivoting.
+// False when a pivot is negligible against the matrix's largest entry.
+bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int columns) {
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    const auto at = [&](int r, int c) -> double& { return a[static_cast<std::size_t>(r) * n + c]; };
+    const auto rhs = [&](int r, int c) -> double& { return b[static_cast<std::size_t>(r) * columns + c]; };
+    for (int k = 0; k < n; ++k) {
+        int pivot = k;
+        for (int r = k + 1; r < n; ++r)
+            if (std::fabs(at(r, k)) > std::fabs(at(pivot, k))) pivot = r;
+        if (!(std::fabs(at(pivot, k)) > 1e-12 * largest)) return false;
+        if (pivot != k) {
+            for (int c = 0; c < n; ++c) std::swap(at(k, c), at(pivot, c));
+            for (int c = 0; c < columns; ++c) std::swap(rhs(k, c), rhs(pivot, c));
+        }
+        for (int r = k + 1; r < n; ++r) {
+            const double factor = at(r, k) / at(k, k);
+            if (factor == 0.0) continue;
+            for (int c = k; c < n; ++c) at(r, c) -= factor * at(k, c);
+            for (int c = 0; c < columns; ++c) rhs(r, c) -= factor * rhs(k, c);
+        }
+    }
+    for (int k = n - 1; k >= 0; --k)
+        for (int c = 0; c < columns; ++c) {
+            double v = rhs(k, c);
+            for (int j = k + 1; j < n; ++j) v -= at(k, j) * rhs(j, c);
+            rhs(k, c) = v / at(k, k);
+        }
+    return true;
+}
+
 }  // namespace
+
+void ThinPlateWarp::apply(double x, double y, double& outX, double& outY) const {
+    double dx = affine[0] + affine[1] * x + affine[2] * y;
+    double dy = affine[3] + affine[4] * x + affine[5] * y;
+    for (std::size_t k = 0; 2 * k < control.size(); ++k) {
+        const double ex = x - control[2 * k], ey = y - control[2 * k + 1];
+        const double u = kernel(ex * ex + ey * ey);
+        dx += weights[2 * k] * u;
+        dy += weights[2 * k + 1] * u;
+    }
+    outX = x + dx;
+    outY = y + dy;
+}
+
+// The spline's linear system [U P; P^T 0] [w; a] = [shifts; 0], with
+// U_jk = U(|c_j - c_k|) and P's rows (1, x_k, y_k): the weights interpolate
+// the shifts and carry no affine part of their own.
+ThinPlateWarp fitThinPlateWarp(const std::vector<double>& control, const std::vector<double>& shifts) {
+    const int k = static_cast<int>(control.size() / 2);
+    if (control.size() % 2 != 0 || shifts.size() != control.size())
+        throw std::invalid_argument("fitThinPlateWarp: control points and shifts must be 2 x k arrays of one size");
+    if (k < 3) throw std::invalid_argument("fitThinPlateWarp: at least three control points are needed");
+    const int n = k + 3;
+    std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0), b(static_cast<std::size_t>(n) * 2, 0.0);
+    const auto at = [&](int r, int c) -> double& { return a[static_cast<std::size_t>(r) * n + c]; };
+    for (int r = 0; r < k; ++r) {
+        for (int c = 0; c < k; ++c) {
+            const double ex = control[2 * r] - control[2 * c], ey = control[2 * r + 1] - control[2 * c + 1];
+            at(r, c) = kernel(ex * ex + ey * ey);
+        }
+        const double p[3] = {1.0, control[2 * r], control[2 * r + 1]};
+        for (int j = 0; j < 3; ++j) at(r, k + j) = at(k + j, r) = p[j];
+        b[2 * r] = shifts[2 * r];
+        b[2 * r + 1] = shifts[2 * r + 1];
+    }
+    if (!solveInPlace(a, b, n, 2))
+        throw std::invalid_argument("fitThinPlateWarp: the control points lie on a line");
+    ThinPlateWarp warp;
+    warp.control = control;
+    warp.weights.assign(b.begin(), b.begin() + 2 * static_cast<std::ptrdiff_t>(k));
+    for (int j = 0; j < 3; ++j) {
+        warp.affine[j] = b[2 * (k + j)];
+        warp.affine[3 + j] = b[2 * (k + j) + 1];
+    }
+    return warp;
+}
+
+ThinPlateWarp randomWarp(const PointSet& points, double size, std::mt19937_64& random) {
+    if (points.size() == 0) return {};
+    double lo[2] = {points.xy[0], points.xy[1]}, hi[2] = {lo[0], lo[1]};
+    for (int p = 0; p < points.size(); ++p)
+        for (int d = 0; d < 2; ++d) {
+            lo[d] = std::min(lo[d], points.xy[2 * p + d]);
+            hi[d] = std::max(hi[d], points.xy[2 * p + d]);
+        }
+    if (!(hi[0] > lo[0] && hi[1] > lo[1])) return {};  // points on a line: no spline through the box
+    const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    // Control points spread over the whole box, so that no two close ones
+    // pull apart (which would fold the set): the corners and the centre.
+    const std::vector<double> control{lo[0], lo[1], hi[0], lo[1], lo[0], hi[1], hi[0], hi[1],
+                                      0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1])};
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> shifts(control.size());
+    for (std::size_t k = 0; 2 * k < control.size(); ++k) {
+        const double angle = 2.0 * kPi * unit(random);
+        shifts[2 * k] = size * extent * std::cos(angle);
+        shifts[2 * k + 1] = size * extent * std::sin(angle);
+    }
+    return fitThinPlateWarp(control, shifts);
+}
+
+void TrueTransformation::apply(double x, double y, double& outX, double& outY) const {
+    outX = scale * (cosine * x - sine * y);
+    outY = scale * (sine * x + cosine * y);
+    if (!warp.control.empty()) warp.apply(outX, outY, outX, outY);
+}
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
@@ -26,18 +139,45 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
     for (double& coordinate : problem.first.xy) coordinate = draw();
 
     const double angle = p.rotate ? 2.0 * kPi * unit(random) : 0.0;
-    const double scale = p.scaleMin + (p.scaleMax - p.scaleMin) * unit(random);
-    const double c = std::cos(angle), s = std::sin(angle);
-    std::vector<double> moved(2 * static_cast<std::size_t>(n2));
-    for (int i = 0; i < p.inliers; ++i) {
-        const double x = problem.first.xy[2 * i], y = problem.first.xy[2 * i + 1];
-        moved[2 * i] = scale * (c * x - s * y) + p.noise * gaussian(random);
-        moved[2 * i + 1] = scale * (s * x + c * y) + p.noise * gaussian(random);
+    TrueTransformation& t = problem.transformation;
+    t.scale = p.scaleMin + (p.scaleMax - p.scaleMin) * unit(random);
+    t.cosine = std::cos(angle);
+    t.sine = std::sin(angle);
+    // The similarity's images and the noise first, in the stream's order;
+    // the warp, drawn from the points' box, moves the images before the noise.
+    PointSet images;
+    images.xy.resize(2 * static_cast<std::size_t>(n2));
+    std::vector<double> noise(2 * static_cast<std::size_t>(p.inliers));
+    for (int i = 0; i < n2; ++i) {
+        double x, y;
+        if (i < p.inliers) {
+            x = problem.first.xy[2 * i];
+            y = problem.first.xy[2 * i + 1];
+            noise[2 * i] = p.noise * gaussian(random);
+            noise[2 * i + 1] = p.noise * gaussian(random);
+        } else {  // outliers of set 2, spread over the same area
+            x = draw();
+            y = draw();
+        }
+        images.xy[2 * i] = x;
+        images.xy[2 * i + 1] = y;
     }
-    for (int i = p.inliers; i < n2; ++i) {  // outliers of set 2, spread over the same area
-        const double x = draw(), y = draw();
-        moved[2 * i] = scale * (c * x - s * y);
-        moved[2 * i + 1] = scale * (s * x + c * y);
+    std::vector<double> moved(2 * static_cast<std::size_t>(n2));  // the similarity alone, then with the warp
+    for (int i = 0; i < n2; ++i) t.apply(images.xy[2 * i], images.xy[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
+    if (p.warp) {
+        // Seeded from the stream's next values without taking them.
+        std::mt19937_64 peek = random;
+        std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), 0x77617270u};
+        std::mt19937_64 warpRandom(seeds);
+        PointSet similar;
+        similar.xy = moved;
+        t.warp = randomWarp(similar, p.warpSize, warpRandom);
+        for (int i = 0; i < n2; ++i)
+            t.apply(images.xy[2 * i], images.xy[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
+    }
+    for (int i = 0; i < p.inliers; ++i) {
+        moved[2 * i] = moved[2 * i] + noise[2 * i];
+        moved[2 * i + 1] = moved[2 * i + 1] + noise[2 * i + 1];
     }
 
     std::vector<int> order(n2);  // set-2 position of each unshuffled point

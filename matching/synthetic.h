@@ -16,16 +16,53 @@ struct SyntheticParameters {
     bool gaussianPoints = false;  // points N(0, 1) in each coordinate instead of uniform in the unit square
     bool rotate = true;           // a random rotation of set 2
     double scaleMin = 0.5, scaleMax = 1.5;  // the range of its random uniform scale
+    // A smooth non-rigid deformation of set 2 after the similarity (see
+    // randomWarp): its control points move by warpSize times the extent of
+    // set 2. Its random draws come from a stream of their own, so that a warp
+    // of size 0 leaves every point and every later draw as without it.
+    bool warp = false;
+    double warpSize = 0.15;
+};
+
+// A thin-plate spline displacement field: (x, y) moves by
+// affine + sum_k weight_k U(|(x, y) - control_k|), U(r) = r^2 log r, which
+// interpolates the given shifts at the control points and bends least in
+// between. Without control points it moves nothing.
+struct ThinPlateWarp {
+    std::vector<double> control;   // 2 x k, point k at (control[2k], control[2k + 1])
+    std::vector<double> weights;   // 2 x k, the x and y weights of point k
+    double affine[6] = {0, 0, 0, 0, 0, 0};  // dx = a0 + a1 x + a2 y, dy = a3 + a4 x + a5 y
+    void apply(double x, double y, double& outX, double& outY) const;
+};
+
+// The spline through the control points (2 x k) moving each by its shift
+// (2 x k). Throws std::invalid_argument for fewer than three control points or
+// ones on a line (no unique spline).
+ThinPlateWarp fitThinPlateWarp(const std::vector<double>& control, const std::vector<double>& shifts);
+
+// The spline through the corners and the centre of the bounding box of
+// `points`, each moved by size * extent (the box's larger side) in a
+// uniformly random direction. Nothing moves for points on a line.
+ThinPlateWarp randomWarp(const PointSet& points, double size, std::mt19937_64& random);
+
+// Set 2's noise-free image of a set-1 point: rotation and scale, then the
+// warp. makeSyntheticProblem computes set 2 with this, so it maps set 1's
+// inliers onto set 2's noise-free points bit for bit.
+struct TrueTransformation {
+    double scale = 1.0, cosine = 1.0, sine = 0.0;
+    ThinPlateWarp warp;
+    void apply(double x, double y, double& outX, double& outY) const;
 };
 
 // Set 1: inliers then its outliers. Set 2: set 1's inliers under the random
-// similarity plus noise, and its own outliers drawn from the same
-// distribution and moved by the same similarity, all shuffled. truth[i] is
+// similarity (and warp) plus noise, and its own outliers drawn from the same
+// distribution and moved by the same transformation, all shuffled. truth[i] is
 // the set-2 index of set-1 point i (-1 for outliers).
 struct SyntheticProblem {
     PointSet first, second;
     std::vector<int> truth;
     int inliers = 0;
+    TrueTransformation transformation;  // set 2's inliers are its images of set 1's plus noise
 };
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std::mt19937_64& random);

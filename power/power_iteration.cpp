@@ -171,40 +171,55 @@ void normalise(const double* y, double* x, std::size_t M, std::size_t N, std::in
     normalisePortable(y, x, M, N, mode, norms);
 }
 
+// The end of the stretch of entries from e0 between two polls.
+inline std::size_t stretchEnd(std::size_t e0, std::size_t n) {
+    return n - e0 < kInterruptPollWork ? n : e0 + kInterruptPollWork;
+}
+
 // y = X plus the terms of every entry at the iterate x, in list order: order
 // 1, then 2, then 3, and within an entry the sides p, q, r. Every term reads
-// x as it entered this round; only y changes here.
+// x as it entered this round; only y changes here. Each list goes in
+// stretches between polls.
 template <bool weigh>
 void accumulate(double* xy, const double* X, const double* x, double* y, std::size_t L,
                 const std::int32_t* idx1, const double* val1, std::size_t n1,
                 const std::int32_t* idx2, const double* val2, std::size_t n2,
-                const std::int32_t* idx3, const double* val3, std::size_t n3) {
+                const std::int32_t* idx3, const double* val3, std::size_t n3, InterruptPoll& poll) {
     for (std::size_t k = 0; k < L; ++k) {
         xy[2 * k] = x[k];
         xy[2 * k + 1] = X[k];
     }
-    for (std::size_t e = 0; e < n1; ++e) {
-        const std::size_t p = static_cast<std::size_t>(idx1[e]);
-        const double w = weigh ? xy[2 * p] : 1.0;
-        xy[2 * p + 1] = w * val1[e] + xy[2 * p + 1];
+    for (std::size_t e0 = 0; e0 < n1; e0 += kInterruptPollWork) {
+        for (std::size_t e = e0, end = stretchEnd(e0, n1); e < end; ++e) {
+            const std::size_t p = static_cast<std::size_t>(idx1[e]);
+            const double w = weigh ? xy[2 * p] : 1.0;
+            xy[2 * p + 1] = w * val1[e] + xy[2 * p + 1];
+        }
+        poll.add(stretchEnd(e0, n1) - e0);
     }
-    for (std::size_t e = 0; e < n2; ++e) {
-        const std::size_t p = static_cast<std::size_t>(idx2[e]), q = static_cast<std::size_t>(idx2[e + n2]);
-        const double v = val2[e];
-        const double xp = xy[2 * p], xq = xy[2 * q];
-        const double w = weigh ? xq * xp : 1.0;
-        xy[2 * p + 1] = xq * v * w + xy[2 * p + 1];
-        xy[2 * q + 1] = xp * v * w + xy[2 * q + 1];
+    for (std::size_t e0 = 0; e0 < n2; e0 += kInterruptPollWork) {
+        for (std::size_t e = e0, end = stretchEnd(e0, n2); e < end; ++e) {
+            const std::size_t p = static_cast<std::size_t>(idx2[e]), q = static_cast<std::size_t>(idx2[e + n2]);
+            const double v = val2[e];
+            const double xp = xy[2 * p], xq = xy[2 * q];
+            const double w = weigh ? xq * xp : 1.0;
+            xy[2 * p + 1] = xq * v * w + xy[2 * p + 1];
+            xy[2 * q + 1] = xp * v * w + xy[2 * q + 1];
+        }
+        poll.add(stretchEnd(e0, n2) - e0);
     }
-    for (std::size_t e = 0; e < n3; ++e) {
-        const std::size_t p = static_cast<std::size_t>(idx3[e]), q = static_cast<std::size_t>(idx3[e + n3]),
-                          r = static_cast<std::size_t>(idx3[e + 2 * n3]);
-        const double v = val3[e];
-        const double xp = xy[2 * p], xq = xy[2 * q], xr = xy[2 * r];
-        const double w = weigh ? xq * xp * xr : 1.0;
-        xy[2 * p + 1] = xq * xr * v * w + xy[2 * p + 1];
-        xy[2 * q + 1] = xp * xr * v * w + xy[2 * q + 1];
-        xy[2 * r + 1] = xq * xp * v * w + xy[2 * r + 1];
+    for (std::size_t e0 = 0; e0 < n3; e0 += kInterruptPollWork) {
+        for (std::size_t e = e0, end = stretchEnd(e0, n3); e < end; ++e) {
+            const std::size_t p = static_cast<std::size_t>(idx3[e]), q = static_cast<std::size_t>(idx3[e + n3]),
+                              r = static_cast<std::size_t>(idx3[e + 2 * n3]);
+            const double v = val3[e];
+            const double xp = xy[2 * p], xq = xy[2 * q], xr = xy[2 * r];
+            const double w = weigh ? xq * xp * xr : 1.0;
+            xy[2 * p + 1] = xq * xr * v * w + xy[2 * p + 1];
+            xy[2 * q + 1] = xp * xr * v * w + xy[2 * q + 1];
+            xy[2 * r + 1] = xq * xp * v * w + xy[2 * r + 1];
+        }
+        poll.add(stretchEnd(e0, n3) - e0);
     }
     for (std::size_t k = 0; k < L; ++k) y[k] = xy[2 * k + 1];
 }
@@ -237,16 +252,18 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        const std::int32_t* idx1, const double* val1, std::int32_t count1,
                        const std::int32_t* idx2, const double* val2, std::int32_t count2,
                        const std::int32_t* idx3, const double* val3, std::int32_t count3,
-                       std::int32_t weighted, std::int32_t mode, double* Xout, double* score) {
+                       std::int32_t weighted, std::int32_t mode, double* Xout, double* score,
+                       const InterruptHook& interrupt) {
     runPowerIterationOnPath(X, M, N, idx1, val1, count1, idx2, val2, count2, idx3, val3, count3, weighted, mode,
-                            Xout, score, cpuRunsAvx2Kernels());
+                            Xout, score, cpuRunsAvx2Kernels(), interrupt);
 }
 
 void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
                              const std::int32_t* idx1, const double* val1, std::int32_t count1,
                              const std::int32_t* idx2, const double* val2, std::int32_t count2,
                              const std::int32_t* idx3, const double* val3, std::int32_t count3,
-                             std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2) {
+                             std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2,
+                             const InterruptHook& interrupt) {
     const std::size_t rows = M > 0 ? static_cast<std::size_t>(M) : 0;
     const std::size_t cols = N > 0 ? static_cast<std::size_t>(N) : 0;
     const std::size_t L = rows * cols;
@@ -273,13 +290,21 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
     double* x = Xout;
     for (std::size_t k = 0; k < L; ++k) x[k] = X[k];
 
+    // The passes over the iterate in a round besides the entries: copies in
+    // and out of xy, and the normalisation's walks (eleven for mode 2).
+    const std::size_t passes = 3 + (mode == kBlockStripeSweeps ? 11 : 2);
+    InterruptPoll poll(interrupt);
     for (int t = 0; t < kIterations; ++t) {
-        if (t == kIterations - 1) *score = scoreOf(x, idx1, n1, idx2, n2, idx3, n3);
+        if (t == kIterations - 1) {
+            *score = scoreOf(x, idx1, n1, idx2, n2, idx3, n3);
+            poll.add(n1 + n2 + n3);
+        }
         if (weigh)
-            accumulate<true>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3);
+            accumulate<true>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3, poll);
         else
-            accumulate<false>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3);
+            accumulate<false>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3, poll);
         normalise(y, x, rows, cols, mode, norms, avx2);
+        poll.add(passes * L);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "interrupt.h"
+
 namespace graphmatch {
 
 // Normalisation modes; any value other than these two selects one block pass.
@@ -14,11 +16,15 @@ constexpr std::int32_t kBlockStripeSweeps = 2;
 // X (M x N, column-major) is read only; Xout receives the final iterate and
 // *score the score of the 100th round, taken from the iterate that entered
 // it. weighted == 1 weights the contributions by the iterate. Every candidate
-// index must lie in 0 .. M*N-1, and M*N must fit an int32.
+// index must lie in 0 .. M*N-1, and M*N must fit an int32. `interrupt` is
+// polled every kInterruptPollWork units of work (list entries, elements of
+// the iterate); when it asks to stop, the call throws Interrupted with Xout
+// partly written and *score unspecified.
 void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        const std::int32_t* idx1, const double* val1, std::int32_t count1,
                        const std::int32_t* idx2, const double* val2, std::int32_t count2,
                        const std::int32_t* idx3, const double* val3, std::int32_t count3,
-                       std::int32_t weighted, std::int32_t mode, double* Xout, double* score);
+                       std::int32_t weighted, std::int32_t mode, double* Xout, double* score,
+                       const InterruptHook& interrupt = InterruptHook{});
 
 }  // namespace graphmatch

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "interrupt.h"
+
 namespace graphmatch {
 
 // True when this CPU can run the AVX2 path (cpuRunsAvx2Kernels of
@@ -14,6 +16,7 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
                              const std::int32_t* idx1, const double* val1, std::int32_t count1,
                              const std::int32_t* idx2, const double* val2, std::int32_t count2,
                              const std::int32_t* idx3, const double* val3, std::int32_t count3,
-                             std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2);
+                             std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2,
+                             const InterruptHook& interrupt = InterruptHook{});
 
 }  // namespace graphmatch

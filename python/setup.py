@@ -41,7 +41,7 @@ PIPELINE_SOURCES = sorted(
     for name in os.listdir(os.path.join(ROOT, "matching"))
     if name.endswith(".cpp")
 )
-INCLUDE_DIRS = ["gateway", "cpu", "walk", "power", "score", "triangles", "matching"]
+INCLUDE_DIRS = ["gateway", "cpu", "interrupt", "walk", "power", "score", "triangles", "matching"]
 
 ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
 

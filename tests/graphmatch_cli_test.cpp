@@ -133,6 +133,8 @@ TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
         {"experiment --scale-range 2,1", "--scale-range 2,1: the smaller scale comes first (such as 1,2)"},
         {"example --scale-range 1.5,0.25", "--scale-range 1.5,0.25: the smaller scale comes first"},
         {"example --scale inf", "--scale: value inf is not a finite number at least 0"},
+        {"experiment --transform warp --warp-size 2", "--warp-size: value 2 is not a number from 0 to 1"},
+        {"example --warp-size nan", "--warp-size: value nan is not a number from 0 to 1"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = run(c.arguments);
@@ -165,7 +167,7 @@ TEST_F(GraphmatchProgram, OneTrialPrintsAccuraciesWithoutSpread) {
     const std::size_t row = one.output.find("\n  0.000        0 ");
     ASSERT_NE(row, std::string::npos) << one.output;
     const std::string line = one.output.substr(row + 1, one.output.find('\n', row + 1) - row - 1);
-    EXPECT_EQ(line.rfind("  0.000        0            100.0            100.0 ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("  0.000        0            100.0            100.0            100.0 ", 0), 0u) << line;
     EXPECT_EQ(one.output.find("±"), std::string::npos) << one.output;
     EXPECT_NE(one.output.find("accuracy = share of inliers matched to their true partner, of the one trial (no "
                               "spread to show);"),
@@ -173,7 +175,8 @@ TEST_F(GraphmatchProgram, OneTrialPrintsAccuraciesWithoutSpread) {
 
     const ProgramRun two = run(command + "2");
     ASSERT_EQ(two.status, 0) << two.output;
-    EXPECT_NE(two.output.find("\n  0.000        0     100.0 ± 0.0     100.0 ± 0.0 "), std::string::npos) << two.output;
+    EXPECT_NE(two.output.find("\n  0.000        0     100.0 ± 0.0     100.0 ± 0.0     100.0 ± 0.0 "), std::string::npos)
+        << two.output;
     EXPECT_NE(two.output.find("true partner, mean ± standard error;"), std::string::npos) << two.output;
 }
 
@@ -230,11 +233,15 @@ TEST_F(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
 
     // Only matches of at least the given confidence are written.
     const ProgramRun all = run("match " + a + " " + b + " --min-confidence 0");
-    const ProgramRun none = run("match " + a + " " + b + " --min-confidence 1");
+    // The search's confidences lie below 1; after the polish, exact
+    // coordinates leave no doubt about any match.
+    const ProgramRun none = run("match " + a + " " + b + " --min-confidence 1 --no-polish");
+    const ProgramRun certain = run("match " + a + " " + b + " --min-confidence 1");
     ASSERT_EQ(all.status, 0) << all.output;
     ASSERT_EQ(none.status, 0) << none.output;
     EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 6) << all.output;
     EXPECT_LT(std::count(none.output.begin(), none.output.end(), '\n'), 6) << none.output;
+    EXPECT_EQ(certain.output, all.output);
     EXPECT_EQ(run("match " + a + " " + b + " --min-confidence 1.5").status, 2);
 }
 
@@ -470,6 +477,24 @@ std::vector<std::string> rowsWithoutTimes(const std::string& output) {
     return rows;
 }
 
+// A warp of size 0 is the plain similarity to the bit: the same problems and
+// the same sampled triangles, so the same table. A warp that bends lowers the
+// ceiling where the noise alone leaves it high.
+TEST_F(GraphmatchProgram, WarpOfSizeZeroGivesTheSimilarityTable) {
+    const std::string command = "experiment --inliers 8 --noise 0,0.05 --outliers 0,3 --trials 3 --jobs 2 "
+                                "--points gaussian --transform ";
+    const ProgramRun plain = run(command + "similarity");
+    const ProgramRun flat = run(command + "warp --warp-size 0");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    ASSERT_EQ(flat.status, 0) << flat.output;
+    EXPECT_NE(flat.output.find("transformation warp (scale 0.5 to 1.5) and a warp of size 0,"), std::string::npos)
+        << flat.output;
+    const std::vector<std::string> rows = rowsWithoutTimes(plain.output);
+    EXPECT_EQ(rows.size(), 4u) << plain.output;
+    EXPECT_EQ(rowsWithoutTimes(flat.output), rows);
+    EXPECT_NE(rowsWithoutTimes(run(command + "warp --warp-size 0.2").output), rows);
+}
+
 // With address space for only a few thread stacks, experiment runs on the
 // workers it can start and prints the table of a run with all of them, or
 // exits with 1 and says why; it never aborts.
@@ -492,9 +517,12 @@ TEST_F(GraphmatchProgram, ExperimentRunsOnTheThreadsItCanStart) {
         if (r.status == 127 && r.output.find("error while loading shared libraries") != std::string::npos)
             continue;  // too little even to load the program
         if (r.status == 1) {
-            EXPECT_TRUE(r.output.find("graphmatch: no worker thread could be started (") != std::string::npos ||
-                        r.output.find("graphmatch: out of memory") != std::string::npos)
+            EXPECT_NE(r.output.find("graphmatch: no worker thread could be started ("), std::string::npos)
                 << r.output;
+            continue;
+        }
+        if (r.status == 5) {
+            EXPECT_NE(r.output.find("graphmatch: out of memory"), std::string::npos) << r.output;
             continue;
         }
         ASSERT_EQ(r.status, 0) << r.output;
@@ -507,6 +535,41 @@ TEST_F(GraphmatchProgram, ExperimentRunsOnTheThreadsItCanStart) {
         }
     }
     EXPECT_GE(degraded, 1) << "no limit left the program with fewer workers than asked";
+}
+
+// Under an address-space limit below what the problem needs, match exits
+// with 5 and names the stage, about how much it needed and the way out;
+// the way out it names then runs within the same limit.
+TEST_F(GraphmatchProgram, OutOfMemoryNamesTheStageAndTheWayOut) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> coordinate(0.0, 100.0);
+    const auto points = [&](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += std::to_string(coordinate(random)) + "," + std::to_string(coordinate(random)) + "\n";
+        return text;
+    };
+    const std::string first = temporaryFile("first.csv", points(10));
+    const std::string second = temporaryFile("second.csv", points(250));
+    const rlim_t limit = 150u << 20;  // every triangle of 250 points needs about 210 MB
+    const ProgramRun failed = runLimited({"match", first, second, "-o", temporaryPath("out.csv")}, RLIMIT_AS, limit);
+    ASSERT_EQ(failed.status, 5) << failed.output;
+    const std::string text = "graphmatch: out of memory describing set 2's triangles (about ";
+    ASSERT_EQ(failed.output.rfind(text, 0), 0u) << failed.output;
+    const double megabytes = std::stod(failed.output.substr(text.size()));
+    EXPECT_NE(failed.output.find(" MB): give a smaller set 2, or sample its triangles: --all-triples-max-points 0 "
+                                 "--sampled-descriptors "),
+              std::string::npos) << failed.output;
+    EXPECT_GE(megabytes, 150);
+    EXPECT_LE(megabytes, 500);
+    const std::size_t at = failed.output.find("--all-triples-max-points");
+    std::istringstream wayOut(failed.output.substr(at));
+    std::vector<std::string> arguments{"match", first, second, "-o", temporaryPath("out.csv")};
+    for (std::string word; wayOut >> word;) arguments.push_back(word);
+    const ProgramRun sampled = runLimited(arguments, RLIMIT_AS, limit);
+    EXPECT_EQ(sampled.status, 0) << sampled.output;
 }
 
 // ---- Output files: written whole or not at all, never over an input ----
@@ -644,7 +707,7 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     const nlohmann::ordered_json json = nlohmann::ordered_json::parse(readFile(path));
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"scale", "rotation", "translation", "mirrored", "residual",
+    EXPECT_EQ(keys, (std::vector<std::string>{"scale", "rotation", "translation", "mirrored", "polished", "residual",
                                               "pairs_fitted", "score", "true_score", "warnings", "n1", "n2",
                                               "method", "seed"}));
     // kMovedSquare is kSquare rotated by 90 degrees, doubled and shifted by (2, 1).
@@ -653,6 +716,7 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     EXPECT_NEAR(json["translation"][0].get<double>(), 2.0, 1e-12);
     EXPECT_NEAR(json["translation"][1].get<double>(), 1.0, 1e-12);
     EXPECT_EQ(json["mirrored"], false);
+    EXPECT_EQ(json["polished"], true);
     EXPECT_LT(json["residual"].get<double>(), 1e-12);
     EXPECT_EQ(json["pairs_fitted"], 5);
     EXPECT_GT(json["score"].get<double>(), 0.0);

@@ -89,6 +89,8 @@ TEST_P(SameAsThePipeline, MatchConfidenceAndScoreToTheBit) {
     ASSERT_EQ(mxGetString(mxGetField(info, 0, "method"), method, sizeof method), 0);
     EXPECT_STREQ(method, c.expected == matching::Method::RandomWalk ? "walk" : "power");
     EXPECT_TRUE(mxIsLogical(mxGetField(info, 0, "mirrored")));
+    ASSERT_TRUE(mxIsLogical(mxGetField(info, 0, "polished")));
+    EXPECT_EQ(*mxGetLogicals(mxGetField(info, 0, "polished")), expected.report.polished);
     const matching::MatchReport& r = expected.report;
     EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "scale")), {r.scale}));
     EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "rotation")), {r.rotation}));

@@ -69,11 +69,15 @@ TEST(Refinement, NeverLowersTheScoreOfTheMatchersResult) {
     for (int trial = 0; trial < 4; ++trial) {
         const SyntheticProblem problem = makeSyntheticProblem(sp, random);
         const ProblemAffinities a = describeProblem(problem.first, problem.second, {}, random);
-        PipelineParameters plain;
+        // The geometric polish after the search may trade score for fit;
+        // here the search is judged on its own.
+        PipelineParameters refined;
+        refined.polish = false;
+        PipelineParameters plain = refined;
         plain.refine = false;
         for (Method method : {Method::RandomWalk, Method::PowerIteration}) {
             const PointSetMatch without = matchProblem(a, method, plain);
-            const PointSetMatch with = matchProblem(a, method, {});
+            const PointSetMatch with = matchProblem(a, method, refined);
             EXPECT_GE(with.score, without.score) << methodName(method) << ", trial " << trial;
             EXPECT_EQ(with.score, matchingScore(a.orientation[0], with.matching.match, a.n1, a.n2));
             const std::vector<int> again = refineMatching(a.orientation[0], a.n1, a.n2, with.matching.match);

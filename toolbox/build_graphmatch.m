@@ -40,8 +40,9 @@ end
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if in_octave
     old_flags = getenv('CXXFLAGS');
-    % The manifest's flags last, over mkoctfile's own -O2.
-    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 ' settings.flags]);
+    % The manifest's flags last, over mkoctfile's own -O2; Ctrl-C ends a
+    % long call in Octave (MATLAB has no such facility for MEX files).
+    setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -DGRAPHMATCH_OCTAVE_INTERRUPT ' settings.flags]);
     restore = onCleanup(@() setenv('CXXFLAGS', old_flags));
     host_flags = {};
 else

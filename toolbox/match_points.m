@@ -17,6 +17,8 @@ function varargout = match_points(varargin)
 %     'MinConfidence'     matches of lower confidence are left out (0)
 %     'AllowMirror'       also try P2 mirrored, keep the better score (false)
 %     'Refine'            the search on the score after the matcher (true)
+%     'Polish'            the matching reassigned under the similarity it
+%                         implies, where that explains the matches (true)
 %     'Neighbours'        nearest descriptors per triangle, 0..1000 (0: chosen)
 %     'TrianglesPerPoint' random triangles per point, 0..1000 (0: chosen)
 %     'Scale'             affinity exp(-d^2/Scale), 0 or more (0: the mean d^2)
@@ -25,6 +27,9 @@ function varargout = match_points(varargin)
 %     'Mode'              SUNMERE normalisation, 0..3 (2)
 %     'Weighted'          SUNMERE weighting, 0 or 1 (1)
 %     'PowerStart'        SUNMERE start value, above 0 (0.1)
+%     'AllTriplesMaxPoints' above this size of P2 its triangles are sampled,
+%                       0..250 (250)
+%     'SampledDescriptors' budget of sampled triangles, about 16 bytes each (25e6)
 %
 %   Inputs:
 %     P1, P2      n1-by-2 and n2-by-2 real double, one point per row,
@@ -44,6 +49,7 @@ function varargout = match_points(varargin)
 %                                translation, R the rotation by rotation
 %                                radians (y negated first when mirrored)
 %                   mirrored     P2 was matched as its mirror image
+%                   polished     the polish replaced the search's matching
 %                   residual     RMS distance of the fitted pairs, in P2's units
 %                   pairsFitted  how many pairs the trimmed fit kept
 %                   warnings     1-by-k struct array of code and text, when

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "interrupt.h"
+
 namespace graphmatch {
 
 enum class VectorPath {
@@ -20,9 +22,10 @@ bool cpuHasAvx2();
 
 // Row-then-column balancing of Z (M x N, column-major), repeated until a pass
 // changes Z by no more than `tolerance` (a NaN change also ends it). spare and
-// rowSums are working arrays of M*N and 2*M doubles.
+// rowSums are working arrays of M*N and 2*M doubles. Each pass adds M*N
+// units of work to `poll`, when given, which may throw Interrupted.
 void balanceRowsThenColumns(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N,
-                            double tolerance, VectorPath path);
+                            double tolerance, VectorPath path, InterruptPoll* poll = nullptr);
 
 // Whether sum over k of (after[k] - before[k])^2, summed in index order from
 // 0, exceeds `tolerance` (0 or a positive normal double); `fastSum` is the

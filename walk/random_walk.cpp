@@ -111,7 +111,7 @@ GM_ALWAYS_INLINE void balancingPass(const double* before, double* after, const d
 // the other, so the values that the change compares with are at hand without
 // a copy; the buffers then swap roles.
 GM_ALWAYS_INLINE void balanceWith(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N,
-                                  double tolerance) {
+                                  double tolerance, InterruptPoll* poll) {
     double* current = Z;
     double* next = spare;
     double* sums = rowSums;
@@ -126,12 +126,14 @@ GM_ALWAYS_INLINE void balanceWith(double* Z, double* spare, double* rowSums, std
         again = changeExceeds(sumOfLanes(lanes), next, current, M * N, tolerance);
         std::swap(current, next);
         std::swap(sums, nextSums);
+        if (poll) poll->add(M * N);
     }
     if (current != Z) std::copy(current, current + M * N, Z);
 }
 
-void balancePortable(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N, double tolerance) {
-    balanceWith(Z, spare, rowSums, M, N, tolerance);
+void balancePortable(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N, double tolerance,
+                     InterruptPoll* poll) {
+    balanceWith(Z, spare, rowSums, M, N, tolerance, poll);
 }
 
 #if GRAPHMATCH_AVX2_KERNELS
@@ -139,20 +141,25 @@ void balancePortable(double* Z, double* spare, double* rowSums, std::size_t M, s
 // operation is the same IEEE operation on the same operands, so the bits are
 // those of the portable path.
 __attribute__((target("avx2"))) void balanceAvx2(double* Z, double* spare, double* rowSums, std::size_t M,
-                                                 std::size_t N, double tolerance) {
-    balanceWith(Z, spare, rowSums, M, N, tolerance);
+                                                 std::size_t N, double tolerance, InterruptPoll* poll) {
+    balanceWith(Z, spare, rowSums, M, N, tolerance, poll);
 }
 #endif
 
 // W = the walk from x: each entry passes weight to each of its candidates in
-// proportion to the product of the other two, scaled by its affinity.
-void walkStep(const Triples& t, const double* w, const double* x, double* W, std::size_t K) {
+// proportion to the product of the other two, scaled by its affinity. The
+// entries go in list order, in stretches between polls.
+void walkStep(const Triples& t, const double* w, const double* x, double* W, std::size_t K, InterruptPoll& poll) {
     for (std::size_t k = 0; k < K; ++k) W[k] = 0.0;
-    for (std::size_t e = 0; e < t.count; ++e) {
-        const std::int32_t a = t.a[e], b = t.b[e], c = t.c[e];
-        W[a] += x[b] * x[c] * w[e];
-        W[b] += x[a] * x[c] * w[e];
-        W[c] += x[a] * x[b] * w[e];
+    for (std::size_t e0 = 0; e0 < t.count; e0 += kInterruptPollWork) {
+        const std::size_t end = t.count - e0 < kInterruptPollWork ? t.count : e0 + kInterruptPollWork;
+        for (std::size_t e = e0; e < end; ++e) {
+            const std::int32_t a = t.a[e], b = t.b[e], c = t.c[e];
+            W[a] += x[b] * x[c] * w[e];
+            W[b] += x[a] * x[c] * w[e];
+            W[c] += x[a] * x[b] * w[e];
+        }
+        poll.add(end - e0);
     }
 }
 
@@ -182,16 +189,16 @@ bool changeExceeds(double fastSum, const double* after, const double* before, st
 }
 
 void balanceRowsThenColumns(double* Z, double* spare, double* rowSums, std::size_t M, std::size_t N,
-                            double tolerance, VectorPath path) {
+                            double tolerance, VectorPath path, InterruptPoll* poll) {
 #if GRAPHMATCH_AVX2_KERNELS
     if (path == VectorPath::Avx2 || (path == VectorPath::Best && cpuRunsAvx2Kernels())) {
-        balanceAvx2(Z, spare, rowSums, M, N, tolerance);
+        balanceAvx2(Z, spare, rowSums, M, N, tolerance, poll);
         return;
     }
 #else
     (void)path;
 #endif
-    balancePortable(Z, spare, rowSums, M, N, tolerance);
+    balancePortable(Z, spare, rowSums, M, N, tolerance, poll);
 }
 
 void normalizeSum(double* values, std::int32_t count) {
@@ -218,7 +225,7 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
                      std::int32_t /*count1*/, const std::int32_t* /*indices2*/,
                      const double* /*values2*/, std::int32_t /*count2*/,
                      const std::int32_t* indices3, const double* values3, std::int32_t count3,
-                     std::int32_t maxIter, double alpha, double* out) {
+                     std::int32_t maxIter, double alpha, double* out, const InterruptHook& interrupt) {
     if (M <= 0 || N <= 0) return;  // no candidates: nothing to compute
     const auto K = static_cast<std::int32_t>(static_cast<std::int64_t>(M) * N);
     const auto rows = static_cast<std::size_t>(M);
@@ -236,12 +243,15 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
     std::vector<double> rowSums(2 * rows);
     std::vector<double> w(count);
 
+    InterruptPoll poll(interrupt);
+
     // Candidate degrees, and the affinities divided by the largest of them.
     for (std::size_t e = 0; e < count; ++e) {
         W[triples.a[e]] += values3[e];
         W[triples.b[e]] += values3[e];
         W[triples.c[e]] += values3[e];
     }
+    poll.add(count);
     const double maxDegree = maxValue(W.data(), K);
     for (std::size_t e = 0; e < count; ++e) w[e] = values3[e] / maxDegree;
 
@@ -266,14 +276,16 @@ void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
     std::int32_t t = 0;
     while (change > kOuterTolerance) {
         ++t;
-        walkStep(triples, w.data(), x.data(), W.data(), size);
+        walkStep(triples, w.data(), x.data(), W.data(), size, poll);
         normalizeSum(W.data(), K);
         inflateExp(W.data(), Z.data(), K, kInflationFactor);
-        balanceRowsThenColumns(Z.data(), P.data(), rowSums.data(), rows, cols, kInnerTolerance, VectorPath::Best);
+        balanceRowsThenColumns(Z.data(), P.data(), rowSums.data(), rows, cols, kInnerTolerance, VectorPath::Best,
+                               &poll);
         normalizeSum(Z.data(), K);
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
         normalizeSum(out, K);
         change = sumOfSquaredDifferences(out, x.data(), size);
+        poll.add(8 * size);  // the passes over the iterate since the walk
         if (t >= limit) break;
         if (!cycleFound && change > kOuterTolerance) {
             if (std::memcmp(out, saved.data(), size * sizeof(double)) == 0) {

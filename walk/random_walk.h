@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interrupt.h"
+
 namespace graphmatch {
 
 // The balancing and the outer iteration stop once a change is at or below
@@ -34,10 +36,14 @@ void inflateExp(const double* src, double* dst, std::int32_t count, double facto
 // entry) receives the last iterate and stays zero when maxIter <= 0. The
 // first- and second-order lists are accepted and not read. Every index of the
 // third-order list must lie in 0 .. M*N-1, and M*N must fit an int32.
+// `interrupt` is polled every kInterruptPollWork units of work (entries of the
+// list walked, elements of the iterate touched); when it asks to stop, the
+// call throws Interrupted with out partly written.
 void randomWalkMatch(const double* X, std::int32_t M, std::int32_t N,
                      const std::int32_t* indices1, const double* values1, std::int32_t count1,
                      const std::int32_t* indices2, const double* values2, std::int32_t count2,
                      const std::int32_t* indices3, const double* values3, std::int32_t count3,
-                     std::int32_t maxIter, double alpha, double* out);
+                     std::int32_t maxIter, double alpha, double* out,
+                     const InterruptHook& interrupt = InterruptHook{});
 
 }  // namespace graphmatch

@@ -4,7 +4,9 @@
 Every combination of noise, outlier count and trial is matched with each
 method; the results table is written as CSV. By default the problems run on a
 local cluster of worker processes; give --scheduler to use a running cluster
-(each worker needs graphmatch installed), or --serial to run without Dask.
+(each worker needs graphmatch installed, which is checked first), or --serial
+to run without Dask. A worker that dies costs only time: its tasks are rerun
+elsewhere, and the table is the same.
 
     python3 sweep_on_dask.py --noise 0,0.01,0.02 --outliers 0,5 --trials 20 -o sweep.csv
     python3 sweep_on_dask.py --scheduler tcp://10.0.0.5:8786 --trials 500 -o sweep.csv
@@ -53,8 +55,13 @@ def main(argv=None):
     parser.add_argument("--workers", type=int, default=usable_cores(),
                         help="worker processes of the local cluster "
                              "(default: the cores this process may use, %(default)s)")
+    parser.add_argument("--retries", type=int, default=2,
+                        help="times a task that raised is run again (default 2); tasks of a worker that "
+                             "died are rerun regardless")
     parser.add_argument("--serial", action="store_true", help="run in this process, without Dask")
     args = parser.parse_args(argv)
+    if args.retries < 0:
+        parser.error("--retries should be 0 or more")
 
     problems = sweep.parameter_grid(args.noise, args.outliers, args.trials, args.inliers, args.methods,
                                     args.seed)
@@ -66,13 +73,17 @@ def main(argv=None):
     else:
         from distributed import Client, LocalCluster
 
-        if args.scheduler:
-            with Client(args.scheduler) as client:
-                rows = sweep.run_dask(problems, client, progress)
-        else:
-            with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                              dashboard_address=None) as cluster, Client(cluster) as client:
-                rows = sweep.run_dask(problems, client, progress)
+        try:
+            if args.scheduler:
+                with Client(args.scheduler) as client:
+                    rows = sweep.run_dask(problems, client, progress, retries=args.retries)
+            else:
+                with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, Client(cluster) as client:
+                    rows = sweep.run_dask(problems, client, progress, retries=args.retries)
+        except sweep.WorkerSetupError as error:
+            # The message says what to install; a traceback would bury it.
+            parser.exit(1, f"{parser.prog}: {error}\n")
 
     if args.output == "-":
         sweep.write_csv(rows, sys.stdout)

@@ -213,7 +213,9 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         ``iterations=100`` (1..100000), ``alpha=0.5`` (0..1), ``mode=2``
         (0..3), ``weighted=1`` (0 or 1), ``power_start=0.1`` (above 0),
         ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
-        (False: the matcher's matching, without the search on the score).
+        (False: the matcher's matching, without the search on the score),
+        ``polish=True`` (False: the search's matching, without the
+        reassignment under the similarity it implies).
 
     Returns
     -------
@@ -304,6 +306,8 @@ class MatchResult(tuple):
     - ``residual``: the RMS distance of the pairs the fit kept, in set 2's
       units, and ``pairs_fitted``, their number;
     - ``score``: the matching's third-order score;
+    - ``polished``: whether the geometric polish (the matching reassigned
+      under the similarity it implies) replaced the search's matching;
     - ``warnings``: a list of ``MatchWarning`` (empty when nothing is amiss).
 
     Example
@@ -319,11 +323,11 @@ class MatchResult(tuple):
     """
 
     def __new__(cls, match, confidence, scale=1.0, rotation=0.0, translation=(0.0, 0.0), mirrored=False,
-                residual=0.0, pairs_fitted=0, score=0.0, warnings=()):
+                residual=0.0, pairs_fitted=0, score=0.0, warnings=(), polished=False):
         result = super().__new__(cls, (match, confidence))
         result.scale, result.rotation, result.translation = scale, rotation, tuple(translation)
         result.mirrored, result.residual, result.pairs_fitted = mirrored, residual, pairs_fitted
-        result.score, result.warnings = score, list(warnings)
+        result.score, result.warnings, result.polished = score, list(warnings), polished
         return result
 
     @property

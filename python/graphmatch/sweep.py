@@ -4,7 +4,8 @@ cluster, with exactly the same results either way.
 Each problem is a plain dict (noise, outliers, inliers, trial, seed, method
 and the pipeline's options), and ``solve`` is a pure function of it: the seed
 fixes the problem and the sampled triangles, so a problem gives the same bits
-on any worker. Dask is needed only by ``run_dask``, and imported there.
+on any worker, and Dask may rerun it anywhere after a fault. Dask is needed
+only by ``run_dask`` and ``check_workers`` (which take a client).
 
 Example
 -------
@@ -20,10 +21,10 @@ import time
 
 import numpy as np
 
-from . import match_points, synthetic_problem
+from . import _core, match_points, synthetic_problem
 
 #: The columns of a result row, in the order ``write_csv`` writes them.
-COLUMNS = ("noise", "outliers", "inliers", "trial", "seed", "method", "accuracy", "correct", "seconds")
+COLUMNS = ("noise", "outliers", "inliers", "trial", "seed", "method", "accuracy", "correct", "seconds", "ceiling")
 
 
 def parameter_grid(noises=(0.0, 0.01, 0.02), outliers=(0, 5), trials=10, inliers=20,
@@ -57,7 +58,10 @@ def parameter_grid(noises=(0.0, 0.01, 0.02), outliers=(0, 5), trials=10, inliers
 def solve(problem):
     """Makes and matches one problem; returns its row of results: the share
     of inliers matched to their true partner (``accuracy``), their number
-    (``correct``) and the time of the matching (``seconds``).
+    (``correct``), the time of the matching (``seconds``) and the accuracy
+    of the optimal assignment under the true transformation (``ceiling``,
+    the best a method can do on average: noise makes a wrong partner the
+    likelier one for some points).
 
     >>> row = solve(parameter_grid(noises=[0.01], outliers=[3], trials=1, inliers=15)[0])
     >>> sorted(row) == sorted(COLUMNS), row["method"], 0 <= row["correct"] <= 15
@@ -71,7 +75,9 @@ def solve(problem):
     inliers = problem["inliers"]
     correct = int(np.count_nonzero(match[:inliers] == truth[:inliers]))
     row = {key: problem[key] for key in COLUMNS[:6]}
-    row.update(accuracy=correct / inliers if inliers else 1.0, correct=correct, seconds=seconds)
+    row.update(accuracy=correct / inliers if inliers else 1.0, correct=correct, seconds=seconds,
+               ceiling=_core.synthetic_ceiling(problem["inliers"], problem["outliers"], problem["noise"],
+                                               problem["seed"]))
     return row
 
 
@@ -91,10 +97,70 @@ def run_serial(problems, on_result=None):
     return rows
 
 
-def run_dask(problems, client, on_result=None):
+class WorkerSetupError(RuntimeError):
+    """Raised by ``run_dask`` and ``check_workers`` when the Dask workers
+    cannot run the sweep's tasks: graphmatch cannot be imported there, or it
+    is another version than this process's."""
+
+
+#: What a worker without graphmatch needs, in the words of the error message.
+INSTALL_HINT = ("install it on every worker, in the Python that runs the worker "
+                "(pip install --no-build-isolation ./python from the toolbox's source), and restart them")
+
+
+def check_workers(client):
+    """Imports graphmatch on every worker of a ``distributed.Client``; returns
+    ``{worker address: graphmatch version}``. Raises ``WorkerSetupError``
+    naming the workers that cannot import it, or that have another version
+    than this process (whose results could differ).
+    """
+    from . import __version__
+
+    # A function local to this one is pickled by value, so that a worker can
+    # run it without graphmatch; the import error is returned rather than
+    # raised, which would log a traceback on every worker.
+    def graphmatch_version():
+        try:
+            import graphmatch
+        except Exception as error:  # ImportError, or a failing extension module
+            return None, f"{type(error).__name__}: {error}"
+        return graphmatch.__version__, ""
+
+    answers = client.run(graphmatch_version)
+    failed = {address: why for address, (_, why) in answers.items() if why}
+    if failed:
+        reasons = sorted(set(failed.values()))
+        raise WorkerSetupError(f"the Dask workers {', '.join(sorted(failed))} cannot import graphmatch "
+                               f"({'; '.join(reasons)}): {INSTALL_HINT}")
+    versions = {address: version for address, (version, _) in answers.items()}
+    others = sorted(address for address, version in versions.items() if version != __version__)
+    if others:
+        found = ", ".join(f"{address} has {versions[address]}" for address in others)
+        raise WorkerSetupError(f"the Dask workers need graphmatch {__version__}, as here ({found}): "
+                               f"{INSTALL_HINT}")
+    return versions
+
+
+def _is_graphmatch_import_error(error):
+    name = getattr(error, "name", None) or ""
+    return isinstance(error, ImportError) and (name == "graphmatch" or name.startswith("graphmatch.")
+                                               or "'graphmatch" in str(error))
+
+
+def run_dask(problems, client, on_result=None, retries=2):
     """Solves the problems as tasks of a ``distributed.Client``; the rows come
     back in the order of ``problems``. ``on_result(done, total)`` is called as
-    each task finishes. Every worker needs graphmatch installed.
+    each task finishes.
+
+    The workers are checked first (``check_workers``): a worker that cannot
+    import graphmatch fails the sweep with one ``WorkerSetupError``, as does a
+    task that meets such a worker later. A task is a pure function of its
+    problem, so running it again anywhere gives the same row: a task that
+    raises is run again up to ``retries`` times, and the scheduler reruns by
+    itself the tasks, running or finished, whose worker died (up to
+    ``distributed.scheduler.allowed-failures`` deaths per task, then
+    ``distributed.KilledWorker``). A sweep whose worker is killed thus gives
+    the serial table.
 
     >>> from distributed import Client
     >>> problems = parameter_grid(noises=[0.0], outliers=[0, 2], trials=1, inliers=8)
@@ -105,11 +171,20 @@ def run_dask(problems, client, on_result=None):
     """
     from distributed import as_completed
 
-    futures = client.map(solve, problems, pure=False)
-    for done, _ in enumerate(as_completed(futures), start=1):
-        if on_result:
-            on_result(done, len(futures))
-    return client.gather(futures)
+    check_workers(client)
+    futures = client.map(solve, problems, pure=False, retries=retries)
+    try:
+        for done, _ in enumerate(as_completed(futures), start=1):
+            if on_result:
+                on_result(done, len(futures))
+        return client.gather(futures)
+    except ImportError as error:
+        if not _is_graphmatch_import_error(error):
+            raise
+        raise WorkerSetupError(f"a Dask worker cannot import graphmatch ({type(error).__name__}: {error}): "
+                               f"{INSTALL_HINT}") from None
+    finally:
+        client.cancel(futures)
 
 
 def write_csv(rows, file):
@@ -118,9 +193,9 @@ def write_csv(rows, file):
 
     >>> import sys
     >>> write_csv([{"noise": 0.0, "outliers": 0, "inliers": 8, "trial": 0, "seed": 1, "method": "walk",
-    ...             "accuracy": 1.0, "correct": 8, "seconds": 0.5}], sys.stdout)
-    noise,outliers,inliers,trial,seed,method,accuracy,correct,seconds
-    0.0,0,8,0,1,walk,1.0,8,0.5
+    ...             "accuracy": 1.0, "correct": 8, "seconds": 0.5, "ceiling": 1.0}], sys.stdout)
+    noise,outliers,inliers,trial,seed,method,accuracy,correct,seconds,ceiling
+    0.0,0,8,0,1,walk,1.0,8,0.5,1.0
     """
     writer = csv.DictWriter(file, fieldnames=COLUMNS, lineterminator="\n")
     writer.writeheader()

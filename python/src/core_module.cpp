@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "argument_rules.h"
+#include "ceiling.h"
 #include "dravel_arguments.h"
 #include "match_report.h"
 #include "ostrane_arguments.h"
 #include "pipeline_options.h"
+#include "out_of_memory.h"
 #include "point_set_matching.h"
+#include "python_signals.h"
 #include "power_iteration.h"
 #include "random_walk.h"
 #include "sunmere_arguments.h"
@@ -178,10 +181,14 @@ Doubles dravel(const py::args& given) {
     const double *x = X.data(), *v3 = values3.data();
     const std::int32_t* i3 = a.pinned(5);
     double* o = out.mutable_data();
-    {
+    PythonSignals signals;
+    try {
         py::gil_scoped_release unlocked;
         // The first- and second-order lists have no effect and are not passed.
-        randomWalkMatch(x, M, N, nullptr, nullptr, 0, nullptr, nullptr, 0, i3, v3, count3, maxIter, alpha, o);
+        randomWalkMatch(x, M, N, nullptr, nullptr, 0, nullptr, nullptr, 0, i3, v3, count3, maxIter, alpha, o,
+                        signals.hook());
+    } catch (const graphmatch::Interrupted&) {
+        signals.raise();
     }
     return out;
 }
@@ -200,9 +207,13 @@ py::tuple sunmere(const py::args& given) {
     const std::int32_t *i1 = a.pinned(1), *i2 = a.pinned(3), *i3 = a.pinned(5);
     const double *v1 = values1.data(), *v2 = values2.data(), *v3 = values3.data();
     double* o = out.mutable_data();
-    {
+    PythonSignals signals;
+    try {
         py::gil_scoped_release unlocked;
-        runPowerIteration(x, M, N, i1, v1, count1, i2, v2, count2, i3, v3, count3, weighted, mode, o, &score);
+        runPowerIteration(x, M, N, i1, v1, count1, i2, v2, count2, i3, v3, count3, weighted, mode, o, &score,
+                          signals.hook());
+    } catch (const graphmatch::Interrupted&) {
+        signals.raise();
     }
     return py::make_tuple(out, score);
 }
@@ -307,7 +318,9 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
 
     matching::Matching found;
     matching::MatchReport report;
-    {
+    PythonSignals signals;
+    parameters.interrupt = signals.hook();
+    try {
         py::gil_scoped_release unlocked;
         // The same stream of triangles as `graphmatch match --seed`.
         std::mt19937_64 random(seed);
@@ -315,6 +328,12 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
         const matching::PointSetMatch result = matching::matchProblem(affinities, chosen, parameters);
         report = matching::reportOn(first, second, affinities, result, chosen, parameters, "allow_mirror=True");
         found = result.matching;
+    } catch (const graphmatch::Interrupted&) {
+        signals.raise();
+    } catch (const matching::OutOfMemory& failed) {
+        // The stage and the way out, with the options by their keywords.
+        PyErr_SetString(PyExc_MemoryError, failed.message(matching::FrontEnd::Python).c_str());
+        throw py::error_already_set();
     }
     py::array_t<py::ssize_t> match(n1);
     py::array_t<double> confidence(n1);
@@ -330,6 +349,7 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     fields["rotation"] = report.rotation;
     fields["translation"] = py::make_tuple(report.tx, report.ty);
     fields["mirrored"] = report.mirrored;
+    fields["polished"] = report.polished;
     fields["residual"] = report.residual;
     fields["pairs_fitted"] = report.pairsFitted;
     fields["score"] = report.score;
@@ -355,6 +375,17 @@ py::tuple syntheticProblem(int inliers, int outliers, double noise, const py::ha
     return py::make_tuple(first, second, truth);
 }
 
+// The accuracy ceiling (matching/ceiling.h) of synthetic_problem's problem
+// for the same arguments.
+double syntheticCeiling(int inliers, int outliers, double noise, const py::handle& seedValue) {
+    if (inliers < 0 || outliers < 0) throw py::value_error("point counts must not be negative");
+    const std::uint64_t seed = seedOf(seedValue);
+    py::gil_scoped_release unlocked;
+    std::mt19937_64 random(seed);
+    const matching::SyntheticParameters parameters{inliers, outliers, noise};
+    return matching::accuracyCeiling(matching::makeSyntheticProblem(parameters, random), parameters);
+}
+
 py::list pipelineOptionNames() {
     py::list names;
     for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k) names.append(matching::kPipelineOptions[k].python);
@@ -374,6 +405,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("match_points", &matchPoints, py::arg("P1"), py::arg("P2"), py::arg("method"), py::arg("seed"),
           py::arg("options"));
     m.def("synthetic_problem", &syntheticProblem, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
+          py::arg("seed"));
+    m.def("synthetic_ceiling", &syntheticCeiling, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
           py::arg("seed"));
     m.def("pipeline_option_names", &pipelineOptionNames);
     m.attr("ostrane_max_points") = kMaxDescribedPoints;

@@ -55,7 +55,8 @@ def test_finds_the_true_matching_without_noise():
 def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
     explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, iterations=100, alpha=0.5, mode=2,
-                    weighted=True, power_start=0.1, allow_mirror=False, refine=True)
+                    weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
+                    all_triples_max_points=250, sampled_descriptors=25e6)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)
         b = graphmatch.match_points(P1, P2, method, 4, **explicit)
@@ -66,8 +67,9 @@ def test_defaults_are_the_programs():
 def test_every_setting_takes_effect():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.03, seed=6)
     # The matchers' settings are seen without the search on the score, which
-    # can reach the same matching from different starts.
-    plain = dict(refine=False)
+    # can reach the same matching from different starts, and without the
+    # polish, whose confidences come from distances alone.
+    plain = dict(refine=False, polish=False)
     changed = {"triangles_per_point": 5, "neighbours": 3, "scale": 0.01, "iterations": 2, "alpha": 0.9}
     base = graphmatch.match_points(P1, P2, "walk", 1, **plain)[1]
     for name, value in changed.items():
@@ -206,8 +208,8 @@ def test_report_is_the_programs(program, tmp_path):
             result = graphmatch.match_points(first, second, **options)
         assert (result.scale, result.rotation) == (report["scale"], report["rotation"])
         assert list(result.translation) == report["translation"]
-        assert (result.mirrored, result.residual, result.pairs_fitted, result.score) == (
-            report["mirrored"], report["residual"], report["pairs_fitted"], report["score"])
+        assert (result.mirrored, result.polished, result.residual, result.pairs_fitted, result.score) == (
+            report["mirrored"], report["polished"], report["residual"], report["pairs_fitted"], report["score"])
         assert [(w.code, w.text.replace("allow_mirror=True", "--allow-mirror")) for w in result.warnings] == [
             (w["code"], w["text"]) for w in report["warnings"]]
         assert (report["n1"], report["n2"]) == (len(first), len(second))

@@ -1,0 +1,348 @@
+// The accuracy ceiling (the optimal assignment under the true
+// transformation) and the synthetic warp it maps through.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assignment.h"
+#include "ceiling.h"
+#include "experiment.h"
+#include "point_index.h"
+#include "sweep_plot.h"
+#include "synthetic.h"
+
+using namespace matching;
+
+namespace {
+
+double mappedSquaredDistance(const SyntheticProblem& p, int i, int j) {
+    double x, y;
+    p.transformation.apply(p.first.xy[2 * i], p.first.xy[2 * i + 1], x, y);
+    const double dx = x - p.second.xy[2 * j], dy = y - p.second.xy[2 * j + 1];
+    return dx * dx + dy * dy;
+}
+
+// The cost ceilingAssignment minimises: squared distances of the pairs, the
+// unmatched bound of every set-1 point left out.
+double cost(const SyntheticProblem& p, const SyntheticParameters& sp, const std::vector<int>& match) {
+    double total = 0.0;
+    for (int i = 0; i < p.first.size(); ++i)
+        total += match[i] >= 0 ? mappedSquaredDistance(p, i, match[i]) : unmatchedSquaredDistance(p, sp, i);
+    return total;
+}
+
+// Every assignment of set-1 points to distinct set-2 points (a point may stay
+// unmatched where its bound is finite), the cheapest kept.
+std::vector<int> bruteForce(const SyntheticProblem& p, const SyntheticParameters& sp) {
+    const int n1 = p.first.size(), n2 = p.second.size();
+    std::vector<int> match(n1, -1), best;
+    std::vector<bool> used(n2, false);
+    double bestCost = std::numeric_limits<double>::infinity();
+    std::function<void(int, double)> place = [&](int i, double sofar) {
+        if (sofar >= bestCost) return;
+        if (i == n1) {
+            bestCost = sofar;
+            best = match;
+            return;
+        }
+        for (int j = 0; j < n2; ++j) {
+            if (used[j]) continue;
+            used[j] = true;
+            match[i] = j;
+            place(i + 1, sofar + mappedSquaredDistance(p, i, j));
+            used[j] = false;
+        }
+        match[i] = -1;
+        const double alone = unmatchedSquaredDistance(p, sp, i);
+        if (std::isfinite(alone)) place(i + 1, sofar + alone);
+    };
+    place(0, 0.0);
+    return best;
+}
+
+struct BruteCase {
+    const char* name;
+    int inliers, outliers;
+    bool both, gaussian, warp;
+    double noise;
+};
+
+void PrintTo(const BruteCase& c, std::ostream* os) { *os << c.name; }
+
+class CeilingAgainstEnumeration : public ::testing::TestWithParam<BruteCase> {};
+
+// Noise large enough that the optimal assignment often differs from the
+// truth: the ceiling must be that of the cheapest assignment, not the truth's.
+TEST_P(CeilingAgainstEnumeration, FindsTheCheapestAssignment) {
+    const BruteCase& c = GetParam();
+    SyntheticParameters sp;
+    sp.inliers = c.inliers;
+    sp.outliers = c.outliers;
+    sp.outliersInBoth = c.both;
+    sp.gaussianPoints = c.gaussian;
+    sp.warp = c.warp;
+    sp.noise = c.noise;
+    int belowOne = 0, someUnmatched = 0;
+    for (std::uint64_t seed = 1; seed <= 25; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937_64 random(seed);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        const std::vector<int> found = ceilingAssignment(p, sp);
+        const std::vector<int> best = bruteForce(p, sp);
+        ASSERT_EQ(found.size(), best.size());
+        EXPECT_NEAR(cost(p, sp, found), cost(p, sp, best), 1e-12 * std::max(1.0, cost(p, sp, best)));
+        EXPECT_EQ(accuracyCeiling(p, sp), accuracy(best, p.truth, p.inliers));
+        belowOne += accuracyCeiling(p, sp) < 1.0;
+        someUnmatched += std::count(found.begin(), found.end(), -1) > 0;
+    }
+    EXPECT_GT(belowOne, 0) << "no problem where noise misleads the optimal assignment";
+    if (c.both && c.outliers > 0) {
+        EXPECT_GT(someUnmatched, 0) << "no problem leaves a point unmatched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CeilingAgainstEnumeration,
+    ::testing::Values(BruteCase{"set2_outliers_gaussian", 5, 2, false, true, false, 0.3},
+                      BruteCase{"set2_outliers_uniform_warp", 5, 2, false, false, true, 0.08},
+                      BruteCase{"both_sets_gaussian", 4, 2, true, true, false, 0.3},
+                      BruteCase{"both_sets_uniform_warp", 4, 2, true, false, true, 0.1},
+                      BruteCase{"no_outliers_complete", 7, 0, true, true, false, 0.4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without noise the true partner is the only exact image: 100% on every
+// protocol, small and large (the sparse paths), warped or not.
+TEST(Ceiling, IsOneWithoutNoise) {
+    struct Case {
+        const char* name;
+        int inliers, outliers;
+        bool both, gaussian, warp;
+    };
+    const Case cases[] = {{"set 2 outliers", 20, 10, false, true, false}, {"both sets", 20, 10, true, false, false},
+                          {"both sets, warped", 20, 10, true, true, true},  {"none", 20, 0, true, true, false},
+                          {"large complete", 600, 0, true, false, true},     {"large both", 500, 200, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticParameters sp;
+        sp.inliers = c.inliers;
+        sp.outliers = c.outliers;
+        sp.outliersInBoth = c.both;
+        sp.gaussianPoints = c.gaussian;
+        sp.warp = c.warp;
+        std::mt19937_64 random(3);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        EXPECT_EQ(accuracyCeiling(p, sp), 1.0);
+    }
+}
+
+// Above kDenseCeilingPairs the complete assignment runs over nearest
+// neighbours: on a noisy problem it costs what the dense solver's does.
+TEST(Ceiling, SparseCompleteAssignmentCostsWhatTheDenseOneDoes) {
+    SyntheticParameters sp;
+    sp.inliers = 520;
+    sp.outliers = 0;
+    sp.noise = 0.02;
+    ASSERT_GT(520.0 * 520.0, kDenseCeilingPairs);
+    std::mt19937_64 random(5);
+    const SyntheticProblem p = makeSyntheticProblem(sp, random);
+    const int n = p.first.size();
+    std::vector<double> gain(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) gain[static_cast<std::size_t>(i) * n + j] = -mappedSquaredDistance(p, i, j);
+    const std::vector<int> dense = maximumGainAssignment(gain, n, n);
+    const std::vector<int> sparse = ceilingAssignment(p, sp);
+    EXPECT_EQ(std::count(sparse.begin(), sparse.end(), -1), 0);
+    EXPECT_NEAR(cost(p, sp, sparse), cost(p, sp, dense), 1e-9 * cost(p, sp, dense));
+    const double ceiling = accuracyCeiling(p, sp);
+    EXPECT_LT(ceiling, 1.0);
+    EXPECT_EQ(ceiling, accuracy(dense, p.truth, p.inliers));
+}
+
+// The bound: the squared distance where N(0, sigma^2 I)'s density equals the
+// outlier density, here 10 uniform outliers over a square of side s.
+TEST(Ceiling, UnmatchedBoundWhereTheLikelihoodsMeet) {
+    SyntheticParameters sp;
+    sp.inliers = 5;
+    sp.outliers = 10;
+    sp.noise = 0.01;
+    sp.rotate = false;
+    std::mt19937_64 random(1);
+    const SyntheticProblem p = makeSyntheticProblem(sp, random);
+    const double s = p.transformation.scale, sigma2 = 1e-4, rho = 10.0 / (s * s);
+    const double bound = unmatchedSquaredDistance(p, sp, 0);
+    const double pi = 3.14159265358979323846;
+    EXPECT_NEAR(std::exp(-bound / (2 * sigma2)) / (2 * pi * sigma2), rho, 1e-9 * rho);
+    sp.outliersInBoth = false;
+    EXPECT_TRUE(std::isinf(unmatchedSquaredDistance(p, sp, 0)));
+}
+
+// ---- The sweep picture ----
+
+// The numbers of an SVG path's "d" (x y pairs) in the element of class `cls`.
+std::vector<std::vector<double>> pathNumbers(const std::string& svg, const std::string& cls) {
+    std::vector<std::vector<double>> paths;
+    const std::regex element("<path class=\"" + cls + "\" d=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it) {
+        std::istringstream d(std::regex_replace((*it)[1].str(), std::regex("[ML]"), " "));
+        std::vector<double> values;
+        for (double v; d >> v;) values.push_back(v);
+        paths.push_back(values);
+    }
+    return paths;
+}
+
+// One dotted line per group at the ceiling's height on the accuracy axis (a
+// walk marker of the same accuracy sits at the same height); none where the
+// summaries carry no ceiling.
+TEST(SweepPlot, DrawsTheCeilingOnTheAccuracyAxis) {
+    std::vector<SettingSummary> sweep;
+    for (int outliers : {0, 5})
+        for (double noise : {0.0, 0.1, 0.2}) {
+            SettingSummary s;
+            s.noise = noise;
+            s.outliers = outliers;
+            s.accuracy[0] = {1.0 - noise, 0.01};
+            s.accuracy[1] = {0.9 - noise, 0.01};
+            s.ceiling = {1.0 - noise, 0.01};
+            sweep.push_back(s);
+        }
+    std::ostringstream out;
+    writeSweepSvg(out, sweep, "with ceiling");
+    const std::string svg = out.str();
+    const auto lines = pathNumbers(svg, "ceiling");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(svg.find(">ceiling, 5 outliers<"), std::string::npos);
+    std::vector<double> walkHeights;
+    const std::regex circle("<circle class=\"marker\" cx=\"[^\"]*\" cy=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it)
+        walkHeights.push_back(std::stod((*it)[1].str()));
+    ASSERT_EQ(walkHeights.size(), 6u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(lines[0][2 * k + 1], walkHeights[k], 1e-3) << k;
+        if (k > 0) {
+            EXPECT_GT(lines[0][2 * k + 1], lines[0][2 * k - 1]) << "a lower ceiling is drawn lower";
+        }
+    }
+
+    for (SettingSummary& s : sweep) s.ceiling = SettingSummary{}.ceiling;  // not computed
+    std::ostringstream without;
+    writeSweepSvg(without, sweep, "no ceiling");
+    EXPECT_TRUE(pathNumbers(without.str(), "ceiling").empty());
+    EXPECT_EQ(without.str().find(">ceiling"), std::string::npos);
+}
+
+// ---- The warp ----
+
+SyntheticParameters warpProtocol(bool warp, double size) {
+    SyntheticParameters sp;
+    sp.inliers = 30;
+    sp.outliers = 8;
+    sp.noise = 0.01;
+    sp.outliersInBoth = false;
+    sp.gaussianPoints = true;
+    sp.warp = warp;
+    sp.warpSize = size;
+    return sp;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
+}
+
+TEST(Warp, OfSizeZeroIsThePlainSimilarityBitForBit) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        std::mt19937_64 plainRandom(seed), warpRandom(seed);
+        const SyntheticProblem plain = makeSyntheticProblem(warpProtocol(false, 0.0), plainRandom);
+        const SyntheticProblem warped = makeSyntheticProblem(warpProtocol(true, 0.0), warpRandom);
+        EXPECT_FALSE(warped.transformation.warp.control.empty()) << "size 0 still draws and applies a spline";
+        EXPECT_TRUE(sameBits(plain.first.xy, warped.first.xy));
+        EXPECT_TRUE(sameBits(plain.second.xy, warped.second.xy));
+        EXPECT_EQ(plain.truth, warped.truth);
+        EXPECT_EQ(plainRandom(), warpRandom()) << "the warp took draws from the problem's stream";
+    }
+}
+
+TEST(Warp, IsDeterministicForASeedAndDiffersBetweenSeeds) {
+    std::mt19937_64 a(9), b(9), c(10);
+    const SyntheticProblem first = makeSyntheticProblem(warpProtocol(true, 0.15), a);
+    const SyntheticProblem again = makeSyntheticProblem(warpProtocol(true, 0.15), b);
+    const SyntheticProblem other = makeSyntheticProblem(warpProtocol(true, 0.15), c);
+    EXPECT_TRUE(sameBits(first.second.xy, again.second.xy));
+    EXPECT_TRUE(sameBits(first.transformation.warp.weights, again.transformation.warp.weights));
+    EXPECT_FALSE(sameBits(first.transformation.warp.control, other.transformation.warp.control));
+}
+
+// Noise-free set 2 is the true transformation's image of set 1, to the bit.
+TEST(Warp, TrueTransformationMapsSetOneOntoSetTwoExactly) {
+    SyntheticParameters sp = warpProtocol(true, 0.2);
+    sp.noise = 0.0;
+    std::mt19937_64 random(4);
+    const SyntheticProblem p = makeSyntheticProblem(sp, random);
+    for (int i = 0; i < p.inliers; ++i) {
+        double x, y;
+        p.transformation.apply(p.first.xy[2 * i], p.first.xy[2 * i + 1], x, y);
+        EXPECT_EQ(x, p.second.xy[2 * p.truth[i]]);
+        EXPECT_EQ(y, p.second.xy[2 * p.truth[i] + 1]);
+    }
+}
+
+// The spline moves each control point by its shift; nearby points move
+// alike (the displacement changes by less than the distance between them, so
+// the set does not fold); and it bends the set: no similarity fits the
+// warped points to better than a few percent of the extent.
+TEST(Warp, InterpolatesIsSmoothAndBends) {
+    PointSet box;
+    for (double v : {0.0, 0.0, 4.0, 0.0, 1.0, 3.0, 2.5, 2.0}) box.xy.push_back(v);
+    const double size = 0.15, extent = 4.0, h = 1e-4 * extent;
+    for (std::uint64_t seed : {12u, 13u, 14u, 15u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937_64 random(seed);
+        const ThinPlateWarp warp = randomWarp(box, size, random);
+        ASSERT_EQ(warp.control.size(), 10u);
+        for (std::size_t k = 0; k < 5; ++k) {
+            double x, y;
+            warp.apply(warp.control[2 * k], warp.control[2 * k + 1], x, y);
+            EXPECT_NEAR(std::hypot(x - warp.control[2 * k], y - warp.control[2 * k + 1]), size * extent, 1e-9);
+        }
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        double steepest = 0.0;
+        PointSet grid, warped;
+        for (int t = 0; t < 2000; ++t) {
+            const double x = extent * unit(random), y = 3.0 * unit(random), angle = 6.283185307179586 * unit(random);
+            double ax, ay, bx, by;
+            warp.apply(x, y, ax, ay);
+            warp.apply(x + h * std::cos(angle), y + h * std::sin(angle), bx, by);
+            const double moved = std::hypot((bx - ax) - h * std::cos(angle), (by - ay) - h * std::sin(angle));
+            steepest = std::max(steepest, moved / h);
+            grid.xy.insert(grid.xy.end(), {x, y});
+            warped.xy.insert(warped.xy.end(), {ax, ay});
+        }
+        EXPECT_LT(steepest, 1.0) << "nearby points move apart faster than they are apart: the set folds";
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        for (std::int32_t i = 0; i < grid.size(); ++i) pairs.emplace_back(i, i);
+        const Similarity fit = fitSimilarity(grid, warped, pairs);
+        double squares = 0.0;
+        for (std::int32_t i = 0; i < grid.size(); ++i) squares += squaredResidual(fit, grid, i, warped, i);
+        EXPECT_GT(std::sqrt(squares / grid.size()), 0.01 * extent) << "the warp is close to a similarity";
+    }
+}
+
+TEST(Warp, NeedsControlPointsOffALine) {
+    EXPECT_THROW(fitThinPlateWarp({0, 0, 1, 1, 2, 2, 3, 3}, {0, 0, 0, 0, 0, 0, 0, 0}), std::invalid_argument);
+    EXPECT_THROW(fitThinPlateWarp({0, 0, 1, 0}, {0, 0, 0, 0}), std::invalid_argument);
+    PointSet one;
+    one.xy = {2.0, 3.0, 2.0, 3.0};
+    std::mt19937_64 random(1);
+    EXPECT_TRUE(randomWarp(one, 0.2, random).control.empty());  // nothing to bend
+}
+
+}  // namespace
