@@ -24,7 +24,7 @@ constexpr int kAnchorCount = sizeof kAnchors / sizeof kAnchors[0];
 constexpr std::size_t kLargeDescribedPoints = 48;
 // match_points runs the whole pipeline; sets of more points than this, up to
 // its limit of 200000, are lowered to it. Sets past the limit are kept.
-constexpr std::size_t kLargeMatchedPoints = 600;
+constexpr std::size_t kLargeMatchedPoints = 100;
 constexpr std::size_t kMatchedPointsLimit = 200000;
 
 std::size_t largeSize(ByteReader& bytes) {

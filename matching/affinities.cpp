@@ -150,9 +150,42 @@ struct Found {
 // again by radius. The entries are then those of a linear scan over every
 // rotation of every stored triangle.
 template <class Order>
+Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
+                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
+                             std::vector<double> descriptors, int neighbours, double scale, Order order);
+
+template <class Order>
 Affinities searchAffinities(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
                             std::vector<double> descriptors, int neighbours, double scale, Order order) {
+    Affinities affinities;
+    // A triangle with collinear or coincident points has the descriptor
+    // (0, 0, 0) whatever its proportions: it tells nothing of the shape, and
+    // a set with many of them (repeated points, points on a line or a grid)
+    // ties them all at the same distance from a query, each then taken
+    // again by radius (a minute for 60 points mostly at one place). Such
+    // stored triangles are left out; ordinary sets have none.
+    std::vector<std::int32_t> informative;
+    const bool someZero = std::any_of(descriptors.begin(), descriptors.end(), [](double d) { return d == 0.0; });
+    if (someZero) {
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < stored.size() / 3; ++t) {
+            const double* d = &descriptors[3 * t];
+            if (d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0) continue;
+            std::copy_n(d, 3, &descriptors[3 * kept]);
+            informative.insert(informative.end(), &stored[3 * t], &stored[3 * t] + 3);
+            ++kept;
+        }
+        descriptors.resize(3 * kept);
+    }
+    return searchInformative(listed, triangles, n1, reversed, someZero ? informative : stored, std::move(descriptors),
+                             neighbours, scale, order);
+}
+
+template <class Order>
+Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
+                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
+                             std::vector<double> descriptors, int neighbours, double scale, Order order) {
     Affinities affinities;
     const std::size_t nT = triangles.size() / 3, count = stored.size() / 3;
     if (count == 0 || nT == 0 || neighbours < 1) return affinities;

@@ -117,6 +117,32 @@ TEST(BuildAffinities, NearestDescriptorNamesTheTrueCandidatesColumnMajor) {
     for (double v : a.values) EXPECT_TRUE(v > 0.0 && v <= 1.0);
 }
 
+TEST(BuildAffinities, NamesNoTripleOfRepeatedOrCollinearPoints) {
+    // Set 2: five points in general position, eight copies of one of them
+    // and three on a line through two others. Such triples all have the
+    // descriptor (0, 0, 0), whatever their proportions; none is named, on
+    // the whole or the sampled description, and a set-1 triangle of the
+    // same kind still finds its nearest informative ones.
+    PointSet second{{0.1, 0.2, 0.9, 0.1, 0.5, 0.8, 0.3, 0.6, 0.7, 0.4}};
+    for (int c = 0; c < 8; ++c) second.xy.insert(second.xy.end(), {0.5, 0.8});
+    second.xy.insert(second.xy.end(), {0.5, 0.15, 0.3, 0.175, 0.7, 0.125});
+    const PointSet first{{0.0, 0.0, 1.0, 0.0, 0.4, 0.9, 0.0, 0.0, 0.5, 0.5}};
+    const std::vector<std::int32_t> triangles{0, 1, 2, 0, 3, 1, 0, 4, 2};
+    const int n1 = first.size();
+    std::mt19937_64 random(5);
+    const std::vector<std::int32_t> triangles2 = localTriangles(second, 6, 2, random);
+    for (const Affinities& a : {buildAffinities(first, second, triangles, 20, 0.0),
+                                buildSampledAffinities(first, second, triangles, triangles2, 20, 0.0)}) {
+        ASSERT_EQ(a.count(), 3 * 20);
+        for (std::int32_t e = 0; e < a.count(); ++e) {
+            double d[3];
+            tripleDescriptor(second.xy.data(), a.indices[e] / n1, a.indices[e + a.count()] / n1,
+                             a.indices[e + 2 * a.count()] / n1, d);
+            EXPECT_FALSE(d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0) << "entry " << e;
+        }
+    }
+}
+
 // An ordered triple of set 2 that an entry may name, with its descriptor.
 struct Triple {
     std::int32_t v[3];
@@ -132,7 +158,8 @@ Triple describedTriple(const PointSet& points, std::int32_t j, std::int32_t k, s
 // The entries by a linear scan: for each set-1 triangle the `neighbours`
 // triples of `stored` nearest to it (of `storedReversed` for a triangle
 // that runs counter-clockwise, when given), d^2 summed over the descriptor
-// values in order, ties to the triple listed first.
+// values in order, ties to the triple listed first; triples of collinear or
+// coincident points (descriptor (0, 0, 0)) are never named.
 Affinities scannedAffinities(const PointSet& first, const std::vector<std::int32_t>& triangles,
                              const std::vector<Triple>& stored, int neighbours, double scale,
                              const std::vector<Triple>* storedReversed = nullptr) {
@@ -149,12 +176,13 @@ Affinities scannedAffinities(const PointSet& first, const std::vector<std::int32
         const std::vector<Triple>& from = reversed ? *storedReversed : stored;
         std::vector<std::pair<double, std::size_t>> byDistance;
         for (std::size_t s = 0; s < from.size(); ++s) {
+            if (from[s].d[0] == 0.0 && from[s].d[1] == 0.0 && from[s].d[2] == 0.0) continue;
             double sum = 0.0;
             for (int i = 0; i < 3; ++i) sum += (q[i] - from[s].d[i]) * (q[i] - from[s].d[i]);
             byDistance.push_back({sum, s});
         }
         std::sort(byDistance.begin(), byDistance.end());
-        for (std::size_t e = 0; e < std::min<std::size_t>(neighbours, from.size()); ++e) {
+        for (std::size_t e = 0; e < std::min<std::size_t>(neighbours, byDistance.size()); ++e) {
             for (int i = 0; i < 3; ++i)
                 column[i].push_back(triangles[3 * t + i] + from[byDistance[e].second].v[i] * n1);
             distances.push_back(byDistance[e].first);
