@@ -138,14 +138,15 @@ std::int32_t int32FromCode(std::uint8_t code) {
     return code % 24;  // mostly indices that name an element of a small array
 }
 
-DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, std::size_t size) {
+DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, std::size_t size, Shapes shapes) {
     ByteReader bytes(data, size);
     DecodedCall call;
     const int nrhs = countFrom(bytes.next(), documentedInputs(function));
     call.nlhs = countFrom(bytes.next(), documentedOutputs(function));
     const std::uint8_t flags = bytes.next();
     call.mode = flags & 1 ? embedded::RaiseMode::LongJump : embedded::RaiseMode::Throw;
-    const bool large = (flags & kLargeShapeFlags) == kLargeShapeFlags;
+    const bool large = shapes == Shapes::AsFlagsSay ? (flags & kLargeShapeFlags) == kLargeShapeFlags
+                                                    : shapes == Shapes::LargeOnly;
     if (large)
         decodeLargeInputs(function, nrhs, bytes, call);
     else

@@ -69,7 +69,12 @@ int documentedOutputs(const std::string& function);
 double doubleFromCode(std::uint8_t code);
 std::int32_t int32FromCode(std::uint8_t code);
 
-DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, std::size_t size);
+// Which shape mode the flags byte may select: both (as the bytes say), or
+// one whatever they say, so that a run can spend its time on one of them.
+enum class Shapes { AsFlagsSay, SmallOnly, LargeOnly };
+
+DecodedCall decodeCall(const std::string& function, const std::uint8_t* data, std::size_t size,
+                       Shapes shapes = Shapes::AsFlagsSay);
 
 // Makes the call and checks how it ended: either a normal return with every
 // requested output of the documented shape, or an error whose text is one

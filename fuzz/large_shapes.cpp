@@ -22,9 +22,10 @@ constexpr int kAnchorCount = sizeof kAnchors / sizeof kAnchors[0];
 // 1290 points): a second point set of more than this many points, and not
 // more than the limit, is lowered to it. Sets past the limit are kept.
 constexpr std::size_t kLargeDescribedPoints = 48;
-// match_points runs the whole pipeline; sets of more points than this, up to
-// its limit of 200000, are lowered to it. Sets past the limit are kept.
-constexpr std::size_t kLargeMatchedPoints = 100;
+// match_points runs the whole pipeline, whose search takes seconds under the
+// sanitizers beyond a dozen points: sets of more points than this, up to its
+// limit of 200000, are lowered to it. Sets past the limit are kept.
+constexpr std::size_t kLargeMatchedPoints = 12;
 constexpr std::size_t kMatchedPointsLimit = 200000;
 
 std::size_t largeSize(ByteReader& bytes) {
@@ -280,6 +281,9 @@ void decodeLargeInputs(const std::string& function, int nrhs, ByteReader& bytes,
         if (shape.backed) room = total - std::min(total, shape.kind == 6 ? shape.cols + 1 : shape.rows * shape.cols);
         else room = total;
     }
+    // A cut can make a costly accepted size of another (1e5 x 65536 cut to
+    // 1e5 x 2 is a set of 1e5 points): lowered again.
+    lowerCostlySizes(function, shapes);
     const std::int64_t limit = indexLimit(function, shapes);
     for (const Planned& shape : shapes) call.inputs.push_back(build(shape, bytes, limit));
 }

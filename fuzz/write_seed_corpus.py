@@ -228,7 +228,7 @@ def large_seeds():
         "large-ignored-fourth-long-jump": large_call(p1, p2, triangles, large("double", 46340, 46340, stored=False),
                                                      long_jump=True),
     }
-    # Both lowered to 100 points.
+    # Both lowered to 12 points.
     s1 = large("double", 1000, 2, "scatter", (0.0, 4.0))
     s2 = large("double", 1000, 2, "scatter", (1.0, 2.0))
     match_points = {

@@ -20,7 +20,8 @@ names=$(echo $functions | tr ' ' '|')
 # Each target runs twice from its committed seeds: two thirds of the time from
 # the small-shape seeds, a third from the large-shape ones (fuzz/corpus/*/large-*).
 # A large call costs about a hundred small ones: run from one pool, the large
-# seeds' mutations would take nearly all of the time.
+# seeds' mutations would take nearly all of the time. Each run decodes every
+# input in its own mode (GRAPHMATCH_FUZZ_SHAPES), whatever its flags byte.
 large_seconds=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
 small_seconds=$(( seconds - large_seconds > 0 ? seconds - large_seconds : 1 ))
 for function in $functions; do
@@ -38,7 +39,7 @@ for function in $functions; do
         fi
         log="$build/fuzz-$function-$mode.log"
         # The first folder collects new inputs; the committed seeds stay as they are.
-        "$build/fuzz/fuzz_$function" -max_total_time="$budget" -timeout=5 -rss_limit_mb=4096 \
+        GRAPHMATCH_FUZZ_SHAPES=$mode "$build/fuzz/fuzz_$function" -max_total_time="$budget" -timeout=5 -rss_limit_mb=4096 \
             -print_final_stats=1 -artifact_prefix="$findings/$function-" \
             "$work" "$seeds" >"$log" 2>&1
         result=$?
