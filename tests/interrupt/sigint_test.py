@@ -10,6 +10,10 @@ and cleanly.
     sigint_test.py program GRAPHMATCH  `graphmatch match` and `experiment`
                                        exit 130 with "graphmatch: interrupted",
                                        leaving no output and no temporary
+    sigint_test.py killed GRAPHMATCH   `graphmatch match -o OUT` killed
+                                       (SIGKILL) at moments spread over its
+                                       run: OUT is always the previous file or
+                                       the whole new one, never a part
 
 The child starts with SIGINT at its default disposition (a background job of
 a non-interactive shell would have it ignored). Exit code 77: skipped.
@@ -172,10 +176,64 @@ def test_program(graphmatch):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def test_killed(graphmatch):
+    graphmatch = os.path.abspath(graphmatch)
+    work = tempfile.mkdtemp(prefix="graphmatch-killed-")
+    try:
+        import random
+        first, second = os.path.join(work, "a.csv"), os.path.join(work, "b.csv")
+        generator = random.Random(5)
+        points = [(generator.uniform(0, 1), generator.uniform(0, 1)) for _ in range(20000)]
+        with open(first, "w") as f:
+            f.write("".join("%.9f,%.9f\n" % p for p in points))
+        with open(second, "w") as f:
+            f.write("".join("%.9f,%.9f\n" % (0.8 * x + 0.1, 0.8 * y - 0.2) for x, y in reversed(points)))
+        target = os.path.join(work, "out.csv")
+        command = [graphmatch, "match", first, second, "-o", target]
+        reference = subprocess.run(command, capture_output=True, text=True, timeout=START_TIMEOUT)
+        if reference.returncode != 0:
+            sys.exit("the reference run failed: %s" % reference.stderr)
+        with open(target) as f:
+            complete = f.read()
+        started = time.monotonic()
+        subprocess.run(command, capture_output=True, timeout=START_TIMEOUT)
+        duration = time.monotonic() - started
+        previous = "the previous contents\n"
+        outcomes = {"previous": 0, "complete": 0}
+        failed = False
+        for k in range(12):
+            with open(target, "w") as f:
+                f.write(previous)
+            process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # From the start to past the end of a run, the write included.
+            time.sleep(duration * (0.3 + 0.07 * k))
+            process.kill()
+            process.wait(timeout=END_TIMEOUT)
+            with open(target) as f:
+                now = f.read()
+            if now == previous:
+                outcomes["previous"] += 1
+            elif now == complete:
+                outcomes["complete"] += 1
+            else:
+                failed = True
+                print("killed at %.2f of a run: OUT holds %d bytes, neither the previous file nor the whole "
+                      "new one" % (0.3 + 0.07 * k, len(now)))
+            for name in os.listdir(work):  # a temporary a kill left behind
+                if name not in ("a.csv", "b.csv", "out.csv"):
+                    os.remove(os.path.join(work, name))
+        print("a run takes %.2f s; killed 12 times: previous file %d, whole new file %d"
+              % (duration, outcomes["previous"], outcomes["complete"]))
+        return 1 if failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("octave", "program"):
+    tests = {"octave": test_octave, "program": test_program, "killed": test_killed}
+    if len(sys.argv) != 3 or sys.argv[1] not in tests:
         sys.exit(__doc__)
-    sys.exit(test_octave(sys.argv[2]) if sys.argv[1] == "octave" else test_program(sys.argv[2]))
+    sys.exit(tests[sys.argv[1]](sys.argv[2]))
 
 
 if __name__ == "__main__":
