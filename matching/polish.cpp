@@ -19,7 +19,7 @@ constexpr std::size_t kSeedPairs = 16;
 // Up to this many set-1 x set-2 pairs the reassignment is the dense optimal
 // assignment; above, the sparse one over each point's kNearest nearest
 // set-2 points to its image.
-constexpr std::size_t kDensePairs = 4000000;
+constexpr std::size_t kDensePairs = 250000;
 constexpr int kNearest = 8;
 
 Pairs pairsOf(const std::vector<int>& match) {

@@ -28,8 +28,9 @@ def long_sunmere():
         graphmatch.sunmere(X, e1, v1, e2, v2, idx, val, 0, 1, 2)
 
 def long_match():
-    points = rng.random((30000, 2)) * 1000
-    graphmatch.match_points(points, points[::-1].copy(), iterations=100000)
+    # Two unrelated sets: no similarity explains them, so the large path
+    # searches for minutes (a set and its own copy match in a second or two).
+    graphmatch.match_points(rng.random((30000, 2)) * 1000, rng.random((30000, 2)) * 1000, iterations=100000)
 
 calls = {"dravel": lambda: graphmatch.dravel(X, e1, v1, e2, v2, idx3, val3, 1e9, 4.5625),
          "sunmere": long_sunmere, "match_points": long_match}
@@ -52,7 +53,7 @@ def test_sigint_ends_the_call_and_the_next_call_works(name):
                              text=True, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
         assert child.stdout.readline() == "calling\n"
-        time.sleep(2.0)  # inside the call (match_points: the matching of 30000 points takes minutes)
+        time.sleep(2.0)  # inside the call (match_points: two unrelated sets of 30000 points take minutes)
         assert child.poll() is None, child.communicate()
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=60)
