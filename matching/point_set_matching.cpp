@@ -221,8 +221,9 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
         // polished fits explain the sets (candidate_pool.h).
         std::vector<PoolCandidate> pool{{best.matching.match, best.matching.confidence, best.score}};
         std::stable_sort(bestOthers.begin(), bestOthers.end(),
-                  [](const auto& x, const auto& y) { return x.second > y.second; });
-        for (auto& [match, score] : bestOthers) {
+                         [](const auto& x, const auto& y) { return x.second > y.second; });
+        for (auto& other : bestOthers) {
+            std::vector<int>& match = other.first;
             std::vector<double> completed(problem.n1, 0.0);
             completeMatching(problem.first, second, match, completed);
             if (std::any_of(pool.begin(), pool.end(), [&](const PoolCandidate& c) { return c.match == match; }))
@@ -230,7 +231,7 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
             // Equal confidence: the fit's seeds are then the first pairs, and
             // each candidate's support would cost as much as its polish.
             std::vector<double> confidence(problem.n1, 1.0);
-            pool.push_back({std::move(match), std::move(confidence), score});
+            pool.push_back({std::move(match), std::move(confidence), other.second});
         }
         PoolChoice choice = choosePolishedCandidate(problem.first, second, pool);
         PolishedMatching& polished = choice.polished;
