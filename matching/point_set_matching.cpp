@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "assignment.h"
-#include "candidate_pool.h"
 #include "normalisation.h"
 #include "out_of_memory.h"
 #include "point_index.h"
@@ -65,14 +64,8 @@ double scoreInOrder(const ProblemAffinities& problem, const PointSetMatch& found
     return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
 }
 
-// The other matchings the search found, besides the one it returns: the
-// matcher's refined matching and the highest-scoring grown ones, each with
-// its score, for the pool (candidate_pool.h).
-using SearchPool = std::vector<std::pair<std::vector<int>, double>>;
-
 Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Method method, const PipelineParameters& p,
-                    double& score, SearchPool& others) {
-    others.clear();
+                    double& score) {
     Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
     if (!p.refine) return found;
@@ -82,20 +75,13 @@ Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Metho
     poll.check();
     double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
     if (p.seedsPerTriangle > 0) {
-        std::vector<GrownMatching> grown = bestGrownMatchings(a, problem.n1, problem.n2, p.seedsPerTriangle,
-                                                              p.growthWork, p.polish ? kPoolGrown : 1);
-        for (GrownMatching& g : grown) {
-            const double grownScore = matchingScore(a, g.match, problem.n1, problem.n2);
-            others.emplace_back(std::move(g.match), grownScore);
-        }
-        // The highest grown one replaces the refined matching where it scores
-        // higher, which then stays in the pool in its place.
-        if (!others.empty() && others.front().second > refinedScore) {
-            std::swap(refined, others.front().first);
-            std::swap(refinedScore, others.front().second);
+        std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
+        const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
+        if (grownScore > refinedScore) {
+            refined = std::move(grown);
+            refinedScore = grownScore;
         }
     }
-    if (refinedScore <= score) others.emplace_back(refined, refinedScore);
     if (refinedScore > score) {
         // The confidence then comes from each pair's support in the refined
         // matching, which the matcher's values no longer describe.
@@ -168,10 +154,8 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
 PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& p) {
     const auto start = std::chrono::steady_clock::now();
     PointSetMatch best;
-    SearchPool bestOthers;
     for (int o = 0; o < problem.orientations; ++o) {
         PointSetMatch found;
-        SearchPool others;
         if (problem.large) {
             std::mt19937_64 random(problem.stream);
             auto sparse = std::make_shared<SparseMatching>(duringStage(
@@ -183,7 +167,7 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
             found.sparse = std::move(sparse);
         } else {
             found.matching = duringStage(MemoryStage::Matcher, problem.n1, problem.n2, p, [&] {
-                return matchSmall(problem, problem.orientation[o], method, p, found.score, others);
+                return matchSmall(problem, problem.orientation[o], method, p, found.score);
             });
             found.affinities = &problem.orientation[o];
             if (problem.settings.sampled) {
@@ -200,15 +184,11 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
                     found.score = verified->score;
                     found.affinities = nullptr;
                     found.sparse = std::move(verified);
-                    others.clear();  // scored on other affinities
                 }
             }
         }
         found.mirrored = o == 1;
-        if (o == 0 || found.score > best.score) {
-            best = std::move(found);
-            bestOthers = std::move(others);
-        }
+        if (o == 0 || found.score > best.score) best = std::move(found);
     }
     // Every point of the smaller set gets a partner; those the matcher left
     // out at confidence 0, placed in the orientation that won.
@@ -217,30 +197,13 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     // The polish runs on the orientation the scores chose, and only replaces
     // its matching where the fit explains the matches.
     if (p.polish) {
-        // The search's other candidates compete by how closely their
-        // polished fits explain the sets (candidate_pool.h).
-        std::vector<PoolCandidate> pool{{best.matching.match, best.matching.confidence, best.score}};
-        std::stable_sort(bestOthers.begin(), bestOthers.end(),
-                         [](const auto& x, const auto& y) { return x.second > y.second; });
-        for (auto& other : bestOthers) {
-            std::vector<int>& match = other.first;
-            std::vector<double> completed(problem.n1, 0.0);
-            completeMatching(problem.first, second, match, completed);
-            if (std::any_of(pool.begin(), pool.end(), [&](const PoolCandidate& c) { return c.match == match; }))
-                continue;
-            // Equal confidence: the fit's seeds are then the first pairs, and
-            // each candidate's support would cost as much as its polish.
-            std::vector<double> confidence(problem.n1, 1.0);
-            pool.push_back({std::move(match), std::move(confidence), other.second});
-        }
-        PoolChoice choice = choosePolishedCandidate(problem.first, second, pool);
-        PolishedMatching& polished = choice.polished;
+        PolishedMatching polished =
+            polishMatching(problem.first, second, best.matching.match, best.matching.confidence);
         const double polishedScore = scoreInOrder(problem, best, polished.match);
         // Against the search's whole score, also where the polish leaves
         // points out: a warp shows as far pairs too, and only the score
-        // lost tells it from outliers of set 1. A candidate the pool chose
-        // for its fit is taken on that fit.
-        if (choice.chosen > 0 || polishExplains(polished, polishedScore, best.score)) {
+        // lost tells it from outliers of set 1.
+        if (polishExplains(polished, polishedScore, best.score)) {
             best.matching.match = std::move(polished.match);
             best.matching.confidence = std::move(polished.confidence);
             best.score = polishedScore;

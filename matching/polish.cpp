@@ -18,7 +18,9 @@ constexpr std::size_t kSeedPairs = 16;
 
 // Up to this many set-1 x set-2 pairs the reassignment is the dense optimal
 // assignment; above, the sparse one over each point's kNearest nearest
-// set-2 points to its image.
+// set-2 points to its image. The dense one's worst case grows as n^3: 1,500
+// repeated points (every cost tied) took 19 s at a limit of 4e6 pairs, 2.3 s
+// at this one, with the same accuracy at 1,000 points.
 constexpr std::size_t kDensePairs = 250000;
 constexpr int kNearest = 8;
 

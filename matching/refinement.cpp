@@ -105,15 +105,9 @@ std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2
 }
 
 std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work) {
-    std::vector<GrownMatching> top = bestGrownMatchings(affinities, n1, n2, perTriangle, work, 1);
-    return top.empty() ? std::vector<int>(n1, -1) : std::move(top.front().match);
-}
-
-std::vector<GrownMatching> bestGrownMatchings(const Affinities& affinities, int n1, int n2, int perTriangle,
-                                              double work, int keep) {
     const std::size_t count = static_cast<std::size_t>(affinities.count());
-    std::vector<GrownMatching> best;
-    if (count == 0 || perTriangle < 1 || keep < 1) return best;
+    std::vector<int> best(n1, -1);
+    if (count == 0 || perTriangle < 1) return best;
     const std::int32_t* idx = affinities.indices.data();
     // The first entries of each run of one set-1 triangle: the pipeline
     // lists a triangle's entries together, nearest descriptor first.
@@ -136,6 +130,7 @@ std::vector<GrownMatching> bestGrownMatchings(const Affinities& affinities, int 
     if (seeds.size() > most) seeds.resize(most);
 
     ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2);
+    double bestScore = -1.0;
     std::vector<char> usedRow(n1), usedColumn(n2);
     for (std::size_t seed : seeds) {
         std::vector<int> match(n1, -1);
@@ -169,14 +164,9 @@ std::vector<GrownMatching> bestGrownMatchings(const Affinities& affinities, int 
             s.set(static_cast<std::size_t>(bi) + static_cast<std::size_t>(ba) * n1, true);
         }
         localSearch(s, n1, n2, match, false);
-        // Kept highest score first (the earlier seed first on equal scores),
-        // each matching once: many seeds grow into the same one.
-        const double score = s.score();
-        auto at = std::find_if(best.begin(), best.end(), [&](const GrownMatching& g) { return score > g.score; });
-        const bool known = std::any_of(best.begin(), best.end(), [&](const GrownMatching& g) { return g.match == match; });
-        if (!known && (at != best.end() || static_cast<int>(best.size()) < keep)) {
-            best.insert(at, GrownMatching{match, score});
-            if (static_cast<int>(best.size()) > keep) best.pop_back();
+        if (s.score() > bestScore) {
+            bestScore = s.score();
+            best = match;
         }
         activate(s, n1, match, false);
     }

@@ -22,15 +22,6 @@ std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, st
 // without entries); points that nothing supports stay at -1.
 std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work);
 
-// The same growth keeping the `keep` highest-scoring distinct matchings,
-// highest first (empty without entries).
-struct GrownMatching {
-    std::vector<int> match;
-    double score = 0.0;
-};
-std::vector<GrownMatching> bestGrownMatchings(const Affinities& affinities, int n1, int n2, int perTriangle,
-                                              double work, int keep);
-
 // The support of each candidate given a matching: the summed values of the
 // entries whose two other pairs are in the matching. n1 x n2, row-major.
 std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2, const std::vector<int>& match);
