@@ -26,7 +26,8 @@ namespace matching {
 constexpr int kSmallFirstSet = 60;
 
 // The largest set the pipeline takes: memory grows linearly with the sets
-// beyond the small path (about 6 KB per point).
+// beyond the small path (about 3 KB per point for sets that match; two
+// unrelated sets, where the growth finds nothing, take up to 100 KB).
 constexpr int kMaxPoints = 200000;
 
 // Why a caller's set cannot be matched, or "" when it can: fewer than 3 or
