@@ -20,7 +20,11 @@ struct PipelineParameters {
     double affinityScale = 0.0;  // exp(-d^2 / scale)
     int walkIterations = 100;
     double walkAlpha = 0.5;
-    int powerMode = 2;
+    // sunmere's normalisation: one block pass over the rows. The stripe
+    // sweeps (mode 2) gave the same accuracy without outliers and with
+    // outliers in set 2 only, and 60.2% against 64.7% with 10 outliers in
+    // each of the sets of 20 inliers at noise 0.04 (100 trials).
+    int powerMode = 1;
     int powerWeighted = 1;
     // sunmere adds its start to the accumulator in every iteration: a small
     // uniform start keeps that constant prior from outweighing the affinities.

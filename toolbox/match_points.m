@@ -24,7 +24,7 @@ function varargout = match_points(varargin)
 %     'Scale'             affinity exp(-d^2/Scale), 0 or more (0: the mean d^2)
 %     'Iterations'        walk iterations, 1..100000 (100)
 %     'Alpha'             walk weight, 0..1 (0.5)
-%     'Mode'              SUNMERE normalisation, 0..3 (2)
+%     'Mode'              SUNMERE normalisation, 0..3 (1)
 %     'Weighted'          SUNMERE weighting, 0 or 1 (1)
 %     'PowerStart'        SUNMERE start value, above 0 (0.1)
 %     'AllTriplesMaxPoints' above this size of P2 its triangles are sampled,
