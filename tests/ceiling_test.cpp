@@ -80,17 +80,22 @@ void PrintTo(const BruteCase& c, std::ostream* os) { *os << c.name; }
 
 class CeilingAgainstEnumeration : public ::testing::TestWithParam<BruteCase> {};
 
+SyntheticParameters protocol(int inliers, int outliers, bool both, bool gaussian, bool warp, double noise) {
+    SyntheticParameters sp;
+    sp.inliers = inliers;
+    sp.outliers = outliers;
+    sp.outliersInBoth = both;
+    sp.gaussianPoints = gaussian;
+    sp.warp = warp;
+    sp.noise = noise;
+    return sp;
+}
+
 // Noise large enough that the optimal assignment often differs from the
 // truth: the ceiling must be that of the cheapest assignment, not the truth's.
 TEST_P(CeilingAgainstEnumeration, FindsTheCheapestAssignment) {
     const BruteCase& c = GetParam();
-    SyntheticParameters sp;
-    sp.inliers = c.inliers;
-    sp.outliers = c.outliers;
-    sp.outliersInBoth = c.both;
-    sp.gaussianPoints = c.gaussian;
-    sp.warp = c.warp;
-    sp.noise = c.noise;
+    const SyntheticParameters sp = protocol(c.inliers, c.outliers, c.both, c.gaussian, c.warp, c.noise);
     int belowOne = 0, someUnmatched = 0;
     for (std::uint64_t seed = 1; seed <= 25; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -132,12 +137,7 @@ TEST(Ceiling, IsOneWithoutNoise) {
                           {"large complete", 600, 0, true, false, true},     {"large both", 500, 200, true, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SyntheticParameters sp;
-        sp.inliers = c.inliers;
-        sp.outliers = c.outliers;
-        sp.outliersInBoth = c.both;
-        sp.gaussianPoints = c.gaussian;
-        sp.warp = c.warp;
+        const SyntheticParameters sp = protocol(c.inliers, c.outliers, c.both, c.gaussian, c.warp, 0.0);
         std::mt19937_64 random(3);
         const SyntheticProblem p = makeSyntheticProblem(sp, random);
         EXPECT_EQ(accuracyCeiling(p, sp), 1.0);
