@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Rejected calls of every MEX file in Octave under valgrind's memcheck: a
 # complex argument, a lazy range of 3e9 elements. Run twice, 200 and 1,000
-# rounds: what Octave itself leaves unfreed is the same both times, and no
-# lost block was allocated below a mexFunction. Exit 77 (skipped) without
+# rounds: no lost block was allocated below a mexFunction, and what Octave
+# itself leaves unfreed does not grow with the rounds. Octave's own count
+# varies by a block from run to run at the same number of rounds (60 or 61
+# here), while a leak in any rejected call would add a block per round,
+# 800 more: growth of more than 8 blocks fails. Exit 77 (skipped) without
 # valgrind or Octave, except under CI.
 #   rejected_calls_under_valgrind.sh MEX_DIR
 set -euo pipefail
@@ -43,4 +46,4 @@ OCTAVE
 few=$(lost_after 200)
 many=$(lost_after 1000)
 echo "blocks Octave leaves lost: ${few:-0} after 200 rounds, ${many:-0} after 1000"
-[ "${few:-0}" = "${many:-0}" ] || { echo "the lost blocks grow with the number of rejected calls"; exit 1; }
+[ "${many:-0}" -le "$(( ${few:-0} + 8 ))" ] || { echo "the lost blocks grow with the number of rejected calls"; exit 1; }
