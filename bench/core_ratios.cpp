@@ -35,7 +35,8 @@ void previousRunPowerIteration(const double*, std::int32_t, std::int32_t, const 
                                std::int32_t, const std::int32_t*, const double*, std::int32_t,
                                const std::int32_t*, const double*, std::int32_t, std::int32_t, std::int32_t,
                                double*, double*);
-void previousThirdOrderScore(const std::int32_t*, const double*, std::int32_t, const double*, double*);
+bool previousCheckedThirdOrderScore(const std::int32_t*, const double*, std::int32_t, const double*, std::int32_t,
+                                    double*);
 void previousDescribeTriples(const double*, std::int32_t, const double*, std::int32_t, const std::int32_t*,
                              std::int32_t, double*, double*);
 #endif
@@ -283,9 +284,7 @@ void scoreCase(std::int32_t count) {
 #ifdef GRAPHMATCH_WITH_PREVIOUS
     previous = [&] {
         double score = 0.0;
-        for (std::size_t k = 0; k < indices.size(); ++k)  // the previous entry point's check
-            if (indices[k] < 0 || indices[k] >= elements) std::abort();
-        previousThirdOrderScore(indices.data(), v.data(), count, x.data(), &score);
+        if (!previousCheckedThirdOrderScore(indices.data(), v.data(), count, x.data(), elements, &score)) std::abort();
         sink = score;
     };
 #endif
