@@ -161,7 +161,7 @@ int runExperiment(const Options& o) {
               << "accuracy = share of inliers matched to their true partner, "
               << (o.trials > 1 ? "mean ± standard error" : "of the one trial (no spread to show)")
               << "; ceiling = accuracy of the optimal assignment under the true transformation (the best a "
-                 "method can do on average); score = tolbin "
+                 "method that knew the transformation could do on average); score = tolbin "
                  "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search, polish), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
               << std::setw(17) << "power acc %" << std::setw(17) << "ceiling %" << std::setw(11) << "walk score"

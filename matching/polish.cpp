@@ -217,7 +217,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     // Then the gated assignment, refitted to its pairs until it settles.
     std::vector<double> squared;
     double sigma2 = noiseOf(t, first, second, out, squared);
-    const double gate2 = kPolishGate * kPolishGate * sigma2;
+    double gate2 = kPolishGate * kPolishGate * sigma2;
     int far = 0;
     for (int i = 0; i < n1; ++i) far += out.match[i] >= 0 && squared[i] > gate2;
     if (far >= 2 && far >= kSetOneOutliers * n1) {
@@ -229,6 +229,11 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
             const Pairs kept = pairsOf(out.match);
             if (kept.size() < 3) break;
             t = fitSimilarityTrimmed(first, second, kept);
+            // The first noise estimate holds the outliers' distances; the
+            // kept pairs' holds fewer of them, and the gate narrows to it.
+            // Too wide a gate lets an outlier take an inlier's partner and
+            // push the inlier far, as squared distances alone would.
+            gate2 = kPolishGate * kPolishGate * noiseOf(t, first, second, out, squared);
         }
         for (int i = 0; i < n1; ++i) out.leftOut += out.match[i] < 0;
         sigma2 = noiseOf(t, first, second, out, squared);

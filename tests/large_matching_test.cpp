@@ -56,11 +56,18 @@ TEST(LargeSets, MatchNoisySimilarCopiesAndPairEveryPoint) {
 }
 
 TEST(LargeSets, OutliersInBothSetsLeaveTheInliersMatched) {
+    // 240 inliers and 60 outliers in each set: the inliers matched, and the
+    // points left unmatched (the polish's gate) outliers, most of them.
     const SyntheticProblem problem = uniformProblem(240, 0.05, 60, 5);
     for (Method method : kBoth) {
         const PointSetMatch found = matchSets(problem.first, problem.second, method);
         EXPECT_GE(accuracy(found.matching.match, problem.truth, 240), 0.93) << methodName(method);
-        EXPECT_EQ(pairs(found.matching.match), 300) << methodName(method);
+        for (int i = 0; i < 300; ++i) {
+            if (found.matching.match[i] < 0) {
+                EXPECT_LT(problem.truth[i], 0) << methodName(method) << ": inlier " << i;
+            }
+        }
+        EXPECT_LE(pairs(found.matching.match), 270) << methodName(method);
     }
 }
 

@@ -93,6 +93,47 @@ TEST(Polish, LeavesOutSetOneOutliersOnlyWhereTheDataShowThem) {
     EXPECT_EQ(q.leftOut, 0);
 }
 
+TEST(Polish, KeepsTheInliersWhereSetOneOutliersLieAmongSetTwos) {
+    // 20 inliers and 10 outliers in each set, over the same area, at noise
+    // 0.01 (normalised, as the pipeline polishes them), with the search's
+    // matching: every inlier right, each outlier paired with one of set 2's.
+    // The gate follows the noise of the pairs it keeps. Measured in the
+    // first estimate, which holds the outliers' distances, it was so wide
+    // that outliers took the partners of 5 inliers and pushed them far.
+    const PointSet first{{-1.22024, 0.636341, 0.418564, 0.950689, 0.229848, 0.8525, 0.0802587, -0.370467,
+                          0.797899, -0.120736, -1.2932, 0.712615, -0.840263, 1.08315, -0.56254, -0.698716,
+                          1.21663, -0.71226, 0.261746, 0.548259, -1.25158, 0.377746, 0.593396, 0.140662,
+                          1.13599, -0.303765, -0.723057, 0.403812, 0.350072, -0.629005, -0.86217, -1.21556,
+                          -0.25643, 0.46586, 0.675665, 0.222331, -0.197598, -1.03349, -0.15753, -0.500115,
+                          -0.171025, -0.544119, 0.3317, 1.12037, 1.02734, -0.703989, -0.162205, 1.01204,
+                          -0.255956, -0.679429, -0.157805, -0.21817, -0.654013, 0.321934, 1.13445, -0.766361,
+                          0.581302, 0.681299, -0.0692534, -1.03342}};
+    const PointSet second{{0.382439, -0.365146, -0.971497, -0.964728, -1.01111, 0.215101, 0.857299, -0.0604291,
+                           -0.984124, -0.863478, 0.41933, 0.577419, -0.312204, -0.72869, -0.662326, -0.246391,
+                           0.915823, -0.51534, -0.048551, -0.58478, 0.00859234, -0.676499, 1.06709, 0.568707,
+                           0.717126, -0.621384, -0.461063, -0.0222312, 0.677366, 0.978596, -1.01308, 1.01099,
+                           0.424103, 0.125885, -0.941426, -1.01231, 0.777592, 1.01798, 0.275341, 0.509489,
+                           0.40546, -0.0499083, -0.374408, 0.931844, 0.368537, -0.719845, 0.936502, 0.694594,
+                           -0.720055, 0.0304558, -0.954202, 1.1106, -0.755474, -0.590861, -0.927472, -0.59418,
+                           0.838299, -0.0657306, 1.06609, 0.910256}};
+    const std::vector<int> search{14, 12, 20, 13, 6,  18, 11, 21, 17, 0,  29, 9, 26, 5,  7,
+                                  15, 16, 10, 27, 28, 24, 8,  4,  3,  25, 23, 19, 1, 22, 2};
+    const std::vector<int> truth{14, 12, -1, 13, 6,  18, 11, -1, 17, 0,  -1, 9,  -1, 5,  7,
+                                 15, 16, 10, -1, -1, -1, 8,  4,  3,  -1, -1, 19, 1,  -1, 2};
+    const std::vector<double> confidence{0.088, 0.487, 0,     0.784, 0.783, 0.112, 0.55,  0.533, 0.181, 0.845,
+                                         0,     0.479, 0,     0.374, 0.688, 0.182, 0.643, 0.48,  0,     0,
+                                         0,     0.529, 0,     0.066, 0,     0,     0.288, 0.0596, 0.73, 0.312};
+    const PolishedMatching p = polishMatching(first, second, search, confidence);
+    int inliersKept = 0, outliersLeftOut = 0;
+    for (int i = 0; i < 30; ++i) {
+        if (truth[i] >= 0) inliersKept += p.match[i] == truth[i];
+        else outliersLeftOut += p.match[i] < 0;
+    }
+    EXPECT_EQ(inliersKept, 20);
+    EXPECT_GE(outliersLeftOut, 8);
+    EXPECT_EQ(p.leftOut, outliersLeftOut) << "no inlier left out";
+}
+
 struct ExplainsCase {
     const char* name;
     double residual, polishedScore;

@@ -60,8 +60,8 @@ def solve(problem):
     of inliers matched to their true partner (``accuracy``), their number
     (``correct``), the time of the matching (``seconds``) and the accuracy
     of the optimal assignment under the true transformation (``ceiling``,
-    the best a method can do on average: noise makes a wrong partner the
-    likelier one for some points).
+    the best a method that knew the transformation could do on average:
+    noise makes a wrong partner the likelier one for some points).
 
     >>> row = solve(parameter_grid(noises=[0.01], outliers=[3], trials=1, inliers=15)[0])
     >>> sorted(row) == sorted(COLUMNS), row["method"], 0 <= row["correct"] <= 15
