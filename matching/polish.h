@@ -54,8 +54,9 @@ struct PolishedMatching {
 // kPolishIterations times. When the data show outliers in set 1 (at least
 // kSetOneOutliers of the pairs, and two, farther than kPolishGate sigma),
 // the gated assignment follows: set-1 points with no free partner within
-// kPolishGate sigma of their image are left unmatched. Otherwise every
-// set-1 point keeps a partner.
+// kPolishGate sigma of their image are left unmatched, sigma measured again
+// in the pairs kept after each round. Otherwise every set-1 point keeps a
+// partner.
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                 const std::vector<double>& confidence);
 
