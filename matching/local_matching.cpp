@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "chance.h"
 #include "point_index.h"
+#include "polish.h"
 #include "point_set_matching.h"
 #include "sparse_assignment.h"
 #include "sparse_matchers.h"
@@ -74,6 +76,29 @@ bool informative(const PointSet& first, std::int32_t i, std::int32_t j, std::int
     return std::fabs(cosine) <= 0.8192;  // cos 35 degrees
 }
 
+// A triple of candidates for one set-1 triangle, with its scaled descriptor
+// difference.
+struct TripleEntry {
+    double d2;
+    std::int32_t x, y, z;
+};
+
+// Keeps the `most` entries of least difference (of equal ones, the first
+// listed), in the order listed.
+void keepClosest(std::vector<TripleEntry>& entries, std::size_t most) {
+    if (entries.size() <= most) return;
+    std::vector<double> d2(entries.size());
+    for (std::size_t r = 0; r < entries.size(); ++r) d2[r] = entries[r].d2;
+    std::nth_element(d2.begin(), d2.begin() + static_cast<std::ptrdiff_t>(most - 1), d2.end());
+    const double limit = d2[most - 1];
+    std::size_t below = 0;
+    for (const TripleEntry& e : entries) below += e.d2 < limit;
+    std::size_t equalLeft = most - below, kept = 0;
+    for (const TripleEntry& e : entries)
+        if (e.d2 < limit || (e.d2 == limit && equalLeft > 0 && equalLeft--)) entries[kept++] = e;
+    entries.resize(kept);
+}
+
 // Leaves out of `matched` the neighbours whose pair the fit explains far
 // worse than the others (squared error above 6.25 times the median), so that
 // one wrong pair among them does not decide the triangles of the next.
@@ -133,6 +158,12 @@ constexpr int kNeighbourTable = 12;
 constexpr int kTriangleNeighbours = 10;
 // Points of set 1 in the seed, and candidates proposed per point.
 constexpr int kSeedPoints = 30;
+// The set-1 points on which the grown matching's similarity is verified,
+// the set-2 points around its partners whose spacing the verification takes,
+// and log10 of the chance probability at or above which it found nothing.
+constexpr int kVerifiedPoints = 2000;
+constexpr int kSpacingPoints = 1000;
+constexpr double kNoMatchChance = -3.0;
 constexpr int kCandidates = 5;
 constexpr int kSeedNeighbours = 60;
 constexpr double kSeedGrowthWork = 2e7;
@@ -148,6 +179,17 @@ constexpr int kSupportAssignments = 8;
 const double kBalanceTolerance = std::pow(0.1, 8);
 constexpr long long kMaxBalancingPasses = 100;
 
+// The entries kept per set-1 triangle, those of least descriptor
+// difference: with few candidates per point a triangle's true triple is
+// among the closest, and on sets where every triple looks alike (unrelated
+// sets, or candidates from a wrong similarity) the entries, and so time and
+// memory, stay linear in the points.
+constexpr std::size_t kMostEntriesPerTriangle = 32;
+// Poll units (interrupt.h: a unit is a few nanoseconds) per descriptor
+// computed, and per point considered by the growth or the candidates.
+constexpr std::size_t kPollUnitsPerDescriptor = 16;
+constexpr std::size_t kPollUnitsPerProposal = 1024;
+
 // The growth uses at most this many matched neighbours of a point, the
 // nearest, and the informative triangles among their pairs.
 constexpr int kSupportNeighbours = 8;
@@ -155,6 +197,7 @@ constexpr int kSupportNeighbours = 8;
 constexpr int kProposals = 3;
 // Least mean affinity of an accepted pair's triangles.
 const double kLeastSupport = std::exp(-3.0);
+
 
 }  // namespace
 
@@ -199,6 +242,29 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     return match;
 }
 
+double grownMatchingChance(const PointSet& first, const PointSet& second, const std::vector<int>& match) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    double x = 0.0, y = 0.0;
+    for (int i = 0; i < first.size(); ++i)
+        if (match[i] >= 0) {
+            pairs.emplace_back(i, match[i]);
+            x += second.xy[2 * match[i]];
+            y += second.xy[2 * match[i] + 1];
+        }
+    if (pairs.size() < 3) return 0.0;
+    // Set 2's spacing where the partners lie, for sets of uneven density.
+    const PointIndex index(second);
+    PointSet local;
+    for (const std::int32_t a : index.nearest(x / pairs.size(), y / pairs.size(), kSpacingPoints))
+        local.xy.insert(local.xy.end(), {second.xy[2 * a], second.xy[2 * a + 1]});
+    const double spacing = medianSpacing(local);
+    // Robust to wrong pairs: a growth that went astray in places still shows
+    // the similarity of the rest.
+    const Similarity t =
+        robustSimilarity(first, second, pairs, std::vector<double>(pairs.size(), 1.0), 0.5 * spacing);
+    return log10ChanceOfPlacement(first, second, index, t, spacing, kVerifiedPoints);
+}
+
 double matchedTriangleScale(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
                             int k, const std::vector<int>& match) {
     std::vector<double> differences;
@@ -226,7 +292,8 @@ double matchedTriangleScale(const PointSet& first, const PointSet& second, const
 }
 
 void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
-                  double scale, std::vector<int>& match) {
+                  double scale, std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
+    graphmatch::InterruptPoll poll(interrupt);
     const int n1 = first.size(), n2 = second.size();
     const Neighbourhoods h = symmetricNeighbours(first, near, k);
     const PointIndex index(second);
@@ -280,6 +347,7 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
         if (frontier.empty() && (least == 2 || !fallBackToTwo())) break;
         proposals.clear();
         for (std::int32_t i : frontier) {
+            poll.add(kPollUnitsPerProposal);
             queued[i] = 0;
             if (match[i] >= 0) continue;
             matched.clear();
@@ -387,7 +455,8 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
 }
 
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const CandidateSet& candidates, double scale) {
+                               int k, const CandidateSet& candidates, double scale,
+                               const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size();
     // Each unordered triangle once, whichever of its points listed it.
     std::vector<std::array<std::int32_t, 3>> triangles;
@@ -411,6 +480,8 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
         return std::pair<const std::int32_t*, const std::int32_t*>(
             candidates.byRow.data() + candidates.rowStart[i], candidates.byRow.data() + candidates.rowStart[i + 1]);
     };
+    graphmatch::InterruptPoll poll(interrupt);
+    std::vector<TripleEntry> found;
     for (const auto& t : triangles) {
         double d[3];
         tripleDescriptor(first.xy.data(), t[0], t[1], t[2], d);
@@ -418,6 +489,8 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
         const auto [r0, e0] = rowOf(t[0]);
         const auto [r1, e1] = rowOf(t[1]);
         const auto [r2, e2] = rowOf(t[2]);
+        found.clear();
+        std::size_t described = 0;
         for (const std::int32_t* x = r0; x != e0; ++x)
             for (const std::int32_t* y = r1; y != e1; ++y) {
                 const std::int32_t ca = candidates.column[*x], cb = candidates.column[*y];
@@ -427,14 +500,20 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
                     if (cc == ca || cc == cb) continue;
                     double e[3];
                     tripleDescriptor(second.xy.data(), ca, cb, cc, e);
+                    ++described;
                     const double d2 = squaredDifference(d, e) * shortest;
                     if (!(d2 <= cutoff)) continue;
-                    a.push_back(*x);
-                    b.push_back(*y);
-                    c.push_back(*z);
-                    values.push_back(std::exp(-d2 / scale));
+                    found.push_back({d2, *x, *y, *z});
                 }
             }
+        poll.add(kPollUnitsPerDescriptor * (described + 1));
+        keepClosest(found, kMostEntriesPerTriangle);
+        for (const TripleEntry& f : found) {
+            a.push_back(f.x);
+            b.push_back(f.y);
+            c.push_back(f.z);
+            values.push_back(std::exp(-f.d2 / scale));
+        }
     }
     Affinities affinities;
     affinities.indices = std::move(a);
@@ -454,7 +533,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
                                const PipelineParameters& p) {
     SparseMatching out;
     out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates);
-    out.affinities = candidateAffinities(first, second, near, k, out.candidates, scale);
+    out.affinities = candidateAffinities(first, second, near, k, out.candidates, scale, p.interrupt);
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
     if (method == Method::RandomWalk) {
@@ -617,7 +696,17 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     const std::vector<std::int32_t> near = nearestNeighbours(first, k);
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
     const double scale = matchedTriangleScale(first, second, near, k, grown);
-    growMatching(first, second, near, k, scale, grown);
+    growMatching(first, second, near, k, scale, grown, p.interrupt);
+    // A grown matching whose similarity places set 1 no better than chance
+    // found nothing: the sets are left unmatched at once, rather than after
+    // the matcher has worked through chance entries.
+    if (!(grownMatchingChance(first, second, grown) < kNoMatchChance)) {
+        SparseMatching none;
+        none.candidates = CandidateSet::fromPairs(first.size(), second.size(), {});
+        none.match.assign(first.size(), -1);
+        none.confidence.assign(first.size(), 0.0);
+        return none;
+    }
 
     // Two rounds: the candidates proposed from the grown matching, then from
     // the first round's matching, which the matcher has set right where the

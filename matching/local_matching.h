@@ -23,6 +23,12 @@ namespace matching {
 std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints);
 
+// log10 of the probability that chance placements of set 1 explain it as
+// well as the similarity of `match` (fitted robustly) does, against set 2's
+// spacing around the partners (log10ChanceOfPlacement on a sample of set 1).
+// 0 for fewer than three pairs.
+double grownMatchingChance(const PointSet& first, const PointSet& second, const std::vector<int>& match);
+
 // The typical squared descriptor difference of the triangles that a matched
 // point makes with pairs of its matched neighbours: the kernel scale of the
 // growth. `near` is set 1's neighbour table (n1 x k).
@@ -37,7 +43,7 @@ double matchedTriangleScale(const PointSet& first, const PointSet& second, const
 // descriptor difference times the triangle's shortest side). Points are added
 // in waves, the best supported first, until none can be.
 void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
-                  double scale, std::vector<int>& match);
+                  double scale, std::vector<int>& match, const graphmatch::InterruptHook& interrupt = {});
 
 // For each set-1 point: the `count` set-2 points nearest to where the
 // similarity fitted to its matched neighbours (trimmed, from at least three;
@@ -49,9 +55,11 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
 // Third-order affinities over the candidates: each informative triangle of a
 // point of set 1 with two of its `k` nearest, against every triple of their
 // candidates with distinct set-2 points whose scaled descriptor difference d^2
-// (see growMatching) is at most 4 scale; affinity exp(-d^2 / scale).
+// (see growMatching) is at most 4 scale, at most the kMostEntriesPerTriangle
+// of least d^2 per triangle; affinity exp(-d^2 / scale).
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const CandidateSet& candidates, double scale);
+                               int k, const CandidateSet& candidates, double scale,
+                               const graphmatch::InterruptHook& interrupt = {});
 
 // The whole path for large sets, both already normalised: seed, growth,
 // candidates and their affinities, the matcher over them, an optimal

@@ -10,7 +10,9 @@
 
 namespace matching {
 
-// A kd-tree over the points of a set, which must outlive it.
+// A kd-tree over the points of a set, which must outlive it. Copies of one
+// point are held as one place of the tree: a tree cannot split coincident
+// points, and a query near many copies would otherwise visit every one.
 class PointIndex {
 public:
     explicit PointIndex(const PointSet& points);
@@ -19,12 +21,49 @@ public:
     PointIndex& operator=(const PointIndex&) = delete;
 
     // The indices of the k points nearest to (x, y), nearest first (fewer when
-    // the set is smaller); ties in the tree's order.
+    // the set is smaller); ties in the tree's order, copies of one point in
+    // the order of their indices.
     std::vector<std::int32_t> nearest(double x, double y, int k) const;
 
 private:
     struct Tree;
     std::unique_ptr<Tree> tree_;
+    // With copies: the tree holds the distinct places, and the points at
+    // place q are copies[copyStart[q] .. copyStart[q + 1] - 1].
+    PointSet places_;
+    std::vector<std::int32_t> copyStart_, copies_;
+};
+
+// The points of a set not yet taken, for assignments that hand out one
+// point after another: the nearest free point to a place in about log n
+// steps however many are taken (a kd-tree that counts the free points below
+// each node and skips the subtrees without any). The set must outlive it.
+class FreePoints {
+public:
+    explicit FreePoints(const PointSet& points);
+    void take(std::int32_t point);
+    bool isFree(std::int32_t point) const { return free_[static_cast<std::size_t>(point)] != 0; }
+    int freeCount() const { return nodes_.empty() ? 0 : nodes_[0].free; }
+    // The free point nearest to (x, y), -1 when none is left. A place that is
+    // not finite gets the free point of lowest index.
+    std::int32_t nearest(double x, double y) const;
+
+private:
+    struct Node {
+        double minX, maxX, minY, maxY;
+        std::int32_t begin, end;  // its points: order_[begin .. end - 1]
+        std::int32_t low, high;   // children, -1 for a leaf
+        std::int32_t parent;
+        int free;
+    };
+    std::int32_t build(std::int32_t begin, std::int32_t end, std::int32_t parent);
+    void search(std::int32_t node, double x, double y, double& best, std::int32_t& found) const;
+
+    const PointSet& points_;
+    std::vector<Node> nodes_;
+    std::vector<std::int32_t> order_, leafOf_;
+    std::vector<char> free_;
+    mutable std::int32_t lowestFree_ = 0;
 };
 
 // For each point, its k nearest other points, nearest first: n x k, row-major,

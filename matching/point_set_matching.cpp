@@ -193,7 +193,7 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     // Every point of the smaller set gets a partner; those the matcher left
     // out at confidence 0, placed in the orientation that won.
     const PointSet& second = problem.second[best.mirrored ? 1 : 0];
-    completeMatching(problem.first, second, best.matching.match, best.matching.confidence);
+    completeMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
     // The polish runs on the orientation the scores chose, and only replaces
     // its matching where the fit explains the matches.
     if (p.polish) {
@@ -220,7 +220,7 @@ double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, c
 }
 
 void completeMatching(const PointSet& first, const PointSet& second, std::vector<int>& match,
-                      std::vector<double>& confidence) {
+                      std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size(), n2 = second.size();
     std::vector<char> taken(n2, 0);
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
@@ -239,7 +239,7 @@ void completeMatching(const PointSet& first, const PointSet& second, std::vector
         if (!taken[a]) free.push_back(a);
     const Similarity t = fitSimilarityTrimmed(first, second, pairs);
     const std::size_t r = rows.size(), f = free.size();
-    if (r * f <= 4000000) {
+    if (r * f <= kDenseCompletionPairs) {
         std::vector<double> squared(r * f);
         double largest = 0.0;
         for (std::size_t u = 0; u < r; ++u)
@@ -259,25 +259,19 @@ void completeMatching(const PointSet& first, const PointSet& second, std::vector
         return;
     }
     // Many points left: each takes the nearest free point to its image, in turn.
-    const PointIndex index(second);
+    FreePoints available(second);
+    for (int a = 0; a < n2; ++a)
+        if (taken[a]) available.take(a);
+    graphmatch::InterruptPoll poll(interrupt);
     for (std::int32_t i : rows) {
+        poll.add(64);
         double x, y;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-        for (int k = 8;; k *= 4) {
-            int chosen = -1;
-            for (std::int32_t a : index.nearest(x, y, k))
-                if (!taken[a]) {
-                    chosen = a;
-                    break;
-                }
-            if (chosen >= 0) {
-                match[i] = chosen;
-                taken[chosen] = 1;
-                confidence[i] = 0.0;
-                break;
-            }
-            if (k >= n2) break;
-        }
+        const std::int32_t chosen = available.nearest(x, y);
+        if (chosen < 0) break;
+        match[i] = chosen;
+        available.take(chosen);
+        confidence[i] = 0.0;
     }
 }
 

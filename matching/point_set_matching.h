@@ -74,10 +74,13 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
 double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match);
 
 // Pairs every unmatched point of the smaller set with a free point of the
-// other, nearest under the similarity fitted to the matched pairs (an optimal
-// assignment on squared distances), at confidence 0. Sets in the pipeline's
-// order (n1 <= n2).
+// other, nearest under the similarity fitted to the matched pairs, at
+// confidence 0: an optimal assignment on squared distances while the points
+// left and the free ones make at most kDenseCompletionPairs pairs (its cost
+// grows as their cube when distances tie), else each point in turn takes
+// the nearest free one. Sets in the pipeline's order (n1 <= n2).
+constexpr std::size_t kDenseCompletionPairs = 250000;
 void completeMatching(const PointSet& first, const PointSet& second, std::vector<int>& match,
-                      std::vector<double>& confidence);
+                      std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt = {});
 
 }  // namespace matching

@@ -88,21 +88,14 @@ std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const P
     std::vector<int> match = sparseMaximumGainAssignment(set, squared);  // a gain of 0 is never used
     if (gated) return match;
     // A row whose candidates all went to others: the nearest free point.
-    std::vector<char> taken(n2, 0);
+    FreePoints available(second);
     for (const int a : match)
-        if (a >= 0) taken[a] = 1;
+        if (a >= 0) available.take(a);
     for (int i = 0; i < n1; ++i) {
         if (match[i] >= 0) continue;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-        for (int k = 4 * kNearest; match[i] < 0; k *= 4) {
-            for (const std::int32_t a : index.nearest(x, y, k))
-                if (!taken[a]) {
-                    match[i] = a;
-                    taken[a] = 1;
-                    break;
-                }
-            if (k >= n2) break;
-        }
+        match[i] = available.nearest(x, y);
+        if (match[i] >= 0) available.take(match[i]);
     }
     return match;
 }
