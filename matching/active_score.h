@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "affinities.h"
+#include "interrupt.h"
 
 namespace matching {
 namespace detail {
@@ -21,19 +22,25 @@ namespace detail {
 // different points of set 1). Candidates are numbered 0 .. candidates - 1.
 class ActiveScore {
 public:
-    ActiveScore(const Affinities& affinities, std::size_t candidates)
+    ActiveScore(const Affinities& affinities, std::size_t candidates, const graphmatch::InterruptHook& interrupt = {})
         : affinities_(affinities), count_(affinities.count()), candidates_(candidates),
           first_(candidates_ + 1, 0), active_(candidates_, 0), support_(candidates_, 0.0) {
+        graphmatch::InterruptPoll poll(interrupt);
         const std::int32_t* k = affinities.indices.data();
         for (std::size_t e = 0; e < 3 * count_; ++e) ++first_[static_cast<std::size_t>(k[e]) + 1];
+        poll.add(3 * count_);
         std::partial_sum(first_.begin(), first_.end(), first_.begin());
         entriesOf_.resize(3 * count_);
         std::vector<std::size_t> at(first_.begin(), first_.end() - 1);
-        for (std::size_t e = 0; e < count_; ++e)
+        for (std::size_t e = 0; e < count_; ++e) {
             for (int c = 0; c < 3; ++c) entriesOf_[at[static_cast<std::size_t>(k[e + c * count_])]++] = e;
+            poll.add(4);
+        }
         mass_.assign(candidates_, 0.0);
-        for (std::size_t e = 0; e < count_; ++e)
+        for (std::size_t e = 0; e < count_; ++e) {
             for (int c = 0; c < 3; ++c) mass_[static_cast<std::size_t>(k[e + c * count_])] += affinities.values[e];
+            poll.add(4);
+        }
     }
 
     void set(std::size_t k, bool on) {

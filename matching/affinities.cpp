@@ -5,7 +5,6 @@
 #include <numeric>
 #include <stdexcept>
 
-#include <nanoflann.hpp>
 
 #include "sampling.h"
 #include "third_order_score.h"
@@ -16,103 +15,214 @@ using namespace graphmatch;  // the cores
 namespace matching {
 namespace {
 
-// The descriptors of the stored set-2 triangles, one per triangle, as a
-// nanoflann point cloud.
-struct DescriptorCloud {
-    std::vector<double> descriptors;  // triangle at position p: descriptors[3p ..]
-    std::size_t kdtree_get_point_count() const { return descriptors.size() / 3; }
-    double kdtree_get_pt(std::size_t index, std::size_t dim) const { return descriptors[3 * index + dim]; }
-    template <class Box>
-    bool kdtree_get_bbox(Box&) const {
-        return false;
-    }
-};
-
-using DescriptorTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, DescriptorCloud>,
-                                                           DescriptorCloud, 3, std::uint32_t>;
-
-// Spreads the low 10 bits of v to every third bit.
-std::uint32_t spreadBits(std::uint32_t v) {
-    v &= 0x3ffu;
-    v = (v | (v << 16)) & 0x30000ffu;
-    v = (v | (v << 8)) & 0x300f00fu;
-    v = (v | (v << 4)) & 0x30c30c3u;
-    v = (v | (v << 2)) & 0x9249249u;
-    return v;
-}
-
-// The stored triangles (3 x count descriptors) in the order of a Morton
-// curve through the cube of descriptors, 1,024 cells a side, each cell's in
-// list order: a stable counting sort by the 30-bit cell code, 15 bits at a
-// time.
-std::vector<std::uint32_t> mortonOrder(const std::vector<double>& descriptors) {
-    const std::size_t count = descriptors.size() / 3;
-    std::vector<std::uint32_t> code(count);
-    for (std::size_t t = 0; t < count; ++t) {
-        std::uint32_t c = 0;
-        for (int j = 0; j < 3; ++j) {
-            const double x = descriptors[3 * t + j];  // a sine, in [-1, 1]
-            const double cell = x >= -1.0 ? std::min(1023.0, (x + 1.0) * 512.0) : 0.0;
-            c |= spreadBits(static_cast<std::uint32_t>(cell)) << (2 - j);
-        }
-        code[t] = c;
-    }
-    std::vector<std::uint32_t> order(count), buffer(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::vector<std::size_t> start((1u << 15) + 1);
-    for (int shift = 0; shift < 30; shift += 15) {
-        std::fill(start.begin(), start.end(), 0);
-        for (std::uint32_t t : order) ++start[((code[t] >> shift) & 0x7fffu) + 1];
-        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
-        for (std::uint32_t t : order) buffer[start[(code[t] >> shift) & 0x7fffu]++] = t;
-        order.swap(buffer);
-    }
-    return order;
-}
-
-// A kd-tree over the descriptors of the stored triangles, listed along a
-// Morton curve, so that the build and the searches read neighbouring
-// descriptors together: 2.7 s -> 1.3 s to build and search for 7,500 set-1
-// triangles (22,500 searches) among the 2.6 million of 250 points. Moving
-// them into the order of the tree's leaves as well gains nothing more.
-// stored(p) is the triangle whose descriptor sits at position p.
+// A kd-tree over the descriptors of the stored triangles, which it holds in
+// the order of its leaves, each leaf's descriptors side by side, so that a
+// search reads them in runs. A node splits at the middle of its box's widest
+// side (or nearer the median, to keep the halves within reach of equal), by
+// a partition in place, down to leaves of kLeafSize; the build polls the
+// interrupt hook node by node, where a library tree over millions of
+// descriptors is built in one stretch that no poll can break. stored(p) is
+// the triangle whose descriptor sits at position p. Distances are squared,
+// summed over the three values in order.
 class DescriptorIndex {
 public:
-    explicit DescriptorIndex(std::vector<double> descriptors)
-        : stored_(mortonOrder(descriptors)),
-          cloud_{inOrder(std::move(descriptors), stored_)},
-          tree_(3, cloud_, nanoflann::KDTreeSingleIndexAdaptorParams(kLeafSize)) {}
-    std::uint32_t stored(std::uint32_t position) const { return stored_[position]; }
-    const double* descriptor(std::uint32_t position) const {
-        return &cloud_.descriptors[3 * static_cast<std::size_t>(position)];
+    DescriptorIndex(std::vector<double> descriptors, graphmatch::InterruptPoll& poll)
+        : points_(descriptors.size() / 3) {
+        for (std::size_t t = 0; t < points_.size(); ++t) {
+            std::copy_n(&descriptors[3 * t], 3, points_[t].d);
+            points_[t].stored = static_cast<std::uint32_t>(t);
+            for (int d = 0; d < 3; ++d) {
+                low_[d] = std::min(low_[d], points_[t].d[d]);
+                high_[d] = std::max(high_[d], points_[t].d[d]);
+            }
+        }
+        std::vector<double>().swap(descriptors);
+        if (points_.empty()) return;
+        nodes_.emplace_back();
+        build(0, 0, static_cast<std::uint32_t>(points_.size()), low_, high_, poll);
     }
+    std::uint32_t stored(std::uint32_t position) const { return points_[position].stored; }
+    const double* descriptor(std::uint32_t position) const { return points_[position].d; }
+    // The k nearest positions (fewer when fewer are stored), nearest first.
     std::size_t nearest(const double* query, std::size_t k, std::uint32_t* positions, double* squared) const {
-        return tree_.knnSearch(query, k, positions, squared);
+        if (k == 0 || nodes_.empty()) return 0;
+        heap_.clear();
+        double gaps[3];
+        const double toRoot = toBox(query, gaps);
+        searchNearest(0, query, k, toRoot, gaps);
+        std::sort_heap(heap_.begin(), heap_.end());
+        for (std::size_t r = 0; r < heap_.size(); ++r) {
+            squared[r] = heap_[r].first;
+            positions[r] = heap_[r].second;
+        }
+        return heap_.size();
     }
-    // Every position whose tree distance is below `radius`.
+    // Every position nearer than `radius` (a squared distance), in no order.
     void within(const double* query, double radius, std::vector<std::pair<std::uint32_t, double>>& found) const {
-        nanoflann::SearchParams unsorted;
-        unsorted.sorted = false;
-        tree_.radiusSearch(query, radius, found, unsorted);
+        found.clear();
+        if (nodes_.empty()) return;
+        double gaps[3];
+        const double toRoot = toBox(query, gaps);
+        if (toRoot < radius) searchWithin(0, query, radius, toRoot, gaps, found);
     }
 
 private:
-    // Position p takes the descriptor at order[p]. (A copy: permuting in
-    // place, along the cycles, lowered the peak of memory by 10% to 30% but
-    // took 5% longer at 250 points, 25% at 1,000 sampled.)
-    static std::vector<double> inOrder(std::vector<double> descriptors, const std::vector<std::uint32_t>& order) {
-        std::vector<double> ordered(descriptors.size());
-        for (std::size_t p = 0; p < order.size(); ++p)
-            std::copy_n(&descriptors[3 * static_cast<std::size_t>(order[p])], 3, &ordered[3 * p]);
-        return ordered;
+    struct Point {
+        double d[3];
+        std::uint32_t stored;
+    };
+    // An inner node splits its positions on `axis`: the lower child's
+    // descriptors reach up to `lowerEnd` there, the upper child's start at
+    // `upperStart`. A leaf has no children.
+    struct Node {
+        std::uint32_t begin, end;  // its positions begin .. end - 1
+        std::int32_t children;     // the first of its two children, -1 for a leaf
+        int axis;
+        double lowerEnd, upperStart;
+    };
+
+    // Fills node `id` with positions begin .. end - 1, whose box is low..high.
+    void build(std::int32_t id, std::uint32_t begin, std::uint32_t end, const double* low, const double* high,
+               graphmatch::InterruptPoll& poll) {
+        poll.add(2 * static_cast<std::size_t>(end - begin));
+        nodes_[id] = Node{begin, end, -1, 0, 0.0, 0.0};
+        if (end - begin <= kLeafSize) return;
+        int axis = 0;
+        for (int d = 1; d < 3; ++d)
+            if (high[d] - low[d] > high[axis] - low[axis]) axis = d;
+        // Below the cut, equal to it, above it.
+        const double cut = 0.5 * (low[axis] + high[axis]);
+        std::uint32_t lessEnd = begin, greaterStart = end;
+        for (std::uint32_t r = begin; r < greaterStart;) {
+            const double v = points_[r].d[axis];
+            if (v < cut) std::swap(points_[r++], points_[lessEnd++]);
+            else if (v > cut) std::swap(points_[r], points_[--greaterStart]);
+            else ++r;
+        }
+        const std::uint32_t half = begin + (end - begin) / 2;
+        const std::uint32_t middle = lessEnd > half ? lessEnd : (greaterStart < half ? greaterStart : half);
+        double lowerHigh[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, upperLow[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        double lowerLow[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, upperHigh[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (std::uint32_t r = begin; r < end; ++r)
+            for (int d = 0; d < 3; ++d) {
+                const double v = points_[r].d[d];
+                if (r < middle) {
+                    lowerLow[d] = std::min(lowerLow[d], v);
+                    lowerHigh[d] = std::max(lowerHigh[d], v);
+                } else {
+                    upperLow[d] = std::min(upperLow[d], v);
+                    upperHigh[d] = std::max(upperHigh[d], v);
+                }
+            }
+        // The two children sit next to each other, so a node needs one link.
+        const auto children = static_cast<std::int32_t>(nodes_.size());
+        nodes_.emplace_back();
+        nodes_.emplace_back();
+        nodes_[id].children = children;
+        nodes_[id].axis = axis;
+        nodes_[id].lowerEnd = lowerHigh[axis];
+        nodes_[id].upperStart = upperLow[axis];
+        build(children, begin, middle, lowerLow, lowerHigh, poll);
+        build(children + 1, middle, end, upperLow, upperHigh, poll);
     }
-    // Leaves of 64 rather than 10 points: 13% to 17% less time at 250 and
-    // 1,000 points, and 10% less memory at 250; from 32 to 256 about the same.
-    static constexpr std::size_t kLeafSize = 64;
-    std::vector<std::uint32_t> stored_;
-    DescriptorCloud cloud_;
-    DescriptorTree tree_;
+    double distance(const double* query, std::uint32_t p) const {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const double diff = query[d] - points_[p].d[d];
+            sum += diff * diff;
+        }
+        return sum;
+    }
+    // From the query to the box of every descriptor, with its square per axis.
+    double toBox(const double* query, double* gaps) const {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const double below = low_[d] - query[d], above = query[d] - high_[d];
+            const double gap = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+            gaps[d] = gap * gap;
+            sum += gaps[d];
+        }
+        return sum;
+    }
+    // The nearer child first; the farther one while the bound from the query
+    // to its side of the split (the other axes' gaps kept) can still beat the
+    // k-th nearest found.
+    void searchNearest(std::int32_t id, const double* query, std::size_t k, double bound, double* gaps) const {
+        const Node& node = nodes_[id];
+        if (node.children < 0) {
+            for (std::uint32_t r = node.begin; r < node.end; ++r) {
+                const double d = distance(query, r);
+                if (heap_.size() < k) {
+                    heap_.emplace_back(d, r);
+                    std::push_heap(heap_.begin(), heap_.end());
+                } else if (d < heap_.front().first) {
+                    std::pop_heap(heap_.begin(), heap_.end());
+                    heap_.back() = {d, r};
+                    std::push_heap(heap_.begin(), heap_.end());
+                }
+            }
+            return;
+        }
+        const double v = query[node.axis];
+        const bool lower = (v - node.lowerEnd) + (v - node.upperStart) < 0.0;
+        const double cut = lower ? v - node.upperStart : v - node.lowerEnd;
+        searchNearest(lower ? node.children : node.children + 1, query, k, bound, gaps);
+        const double kept = gaps[node.axis];
+        const double farBound = bound + cut * cut - kept;
+        if (heap_.size() < k || farBound < heap_.front().first) {
+            gaps[node.axis] = cut * cut;
+            searchNearest(lower ? node.children + 1 : node.children, query, k, farBound, gaps);
+            gaps[node.axis] = kept;
+        }
+    }
+    void searchWithin(std::int32_t id, const double* query, double radius, double bound, double* gaps,
+                      std::vector<std::pair<std::uint32_t, double>>& found) const {
+        const Node& node = nodes_[id];
+        if (node.children < 0) {
+            for (std::uint32_t r = node.begin; r < node.end; ++r) {
+                const double d = distance(query, r);
+                if (d < radius) found.emplace_back(r, d);
+            }
+            return;
+        }
+        const double v = query[node.axis];
+        const bool lower = (v - node.lowerEnd) + (v - node.upperStart) < 0.0;
+        const double cut = lower ? v - node.upperStart : v - node.lowerEnd;
+        searchWithin(lower ? node.children : node.children + 1, query, radius, bound, gaps, found);
+        const double kept = gaps[node.axis];
+        const double farBound = bound + cut * cut - kept;
+        if (farBound < radius) {
+            gaps[node.axis] = cut * cut;
+            searchWithin(lower ? node.children + 1 : node.children, query, radius, farBound, gaps, found);
+            gaps[node.axis] = kept;
+        }
+    }
+
+    static constexpr std::uint32_t kLeafSize = 64;
+    std::vector<Point> points_;  // in the order of the leaves
+    std::vector<Node> nodes_;
+    double low_[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high_[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // every descriptor's box
+    mutable std::vector<std::pair<double, std::uint32_t>> heap_;  // a search's nearest so far
 };
+
+// Poll units (interrupt.h) per descriptor taken from a search, and per
+// triangle described.
+constexpr std::size_t kPollUnitsPerSearch = 64;
+constexpr std::size_t kPollUnitsPerTriangle = 16;
+
+// describeTriples over the listed triangles of one set, a block at a time so
+// that the hook is polled between blocks.
+void describeListed(const PointSet& points, const std::vector<std::int32_t>& triangles, double* out,
+                    graphmatch::InterruptPoll& poll) {
+    constexpr std::size_t kBlock = 1 << 14;
+    const std::size_t count = triangles.size() / 3;
+    for (std::size_t first = 0; first < count; first += kBlock) {
+        const auto n = static_cast<std::int32_t>(std::min(kBlock, count - first));
+        describeTriples(points.xy.data(), points.size(), nullptr, 0, triangles.data() + 3 * first, n, out + 3 * first,
+                        nullptr);
+        poll.add(kPollUnitsPerTriangle * static_cast<std::size_t>(n));
+    }
+}
 
 // The kernel scale when none is given: the mean squared distance over the
 // kept descriptors. With the number kept chosen from the set sizes, this
@@ -152,12 +262,14 @@ struct Found {
 template <class Order>
 Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                              const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
-                             std::vector<double> descriptors, int neighbours, double scale, Order order);
+                             std::vector<double> descriptors, int neighbours, double scale, Order order,
+                             graphmatch::InterruptPoll& poll);
 
 template <class Order>
 Affinities searchAffinities(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
-                            std::vector<double> descriptors, int neighbours, double scale, Order order) {
+                            std::vector<double> descriptors, int neighbours, double scale, Order order,
+                            graphmatch::InterruptPoll& poll) {
     Affinities affinities;
     // A triangle with collinear or coincident points has the descriptor
     // (0, 0, 0) whatever its proportions: it tells nothing of the shape, and
@@ -179,17 +291,18 @@ Affinities searchAffinities(const std::vector<double>& listed, const std::vector
         descriptors.resize(3 * kept);
     }
     return searchInformative(listed, triangles, n1, reversed, someZero ? informative : stored, std::move(descriptors),
-                             neighbours, scale, order);
+                             neighbours, scale, order, poll);
 }
 
 template <class Order>
 Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                              const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
-                             std::vector<double> descriptors, int neighbours, double scale, Order order) {
+                             std::vector<double> descriptors, int neighbours, double scale, Order order,
+                             graphmatch::InterruptPoll& poll) {
     Affinities affinities;
     const std::size_t nT = triangles.size() / 3, count = stored.size() / 3;
     if (count == 0 || nT == 0 || neighbours < 1) return affinities;
-    const DescriptorIndex index(std::move(descriptors));
+    const DescriptorIndex index(std::move(descriptors), poll);
 
     // Every listed triangle gets k entries: the three lists hold at least k.
     const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(neighbours), 3 * count);
@@ -240,6 +353,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         found.resize(k);
     };
     for (std::size_t t = 0; t < nT; ++t) {
+        poll.add(kPollUnitsPerSearch * k);
         q = &listed[3 * t];
         back = !reversed.empty() && reversed[t];
         double moved[3][3];  // the query in the stored descriptor's places, for each rotation
@@ -301,12 +415,14 @@ std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937
 }
 
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
-                           const std::vector<std::int32_t>& triangles, int neighbours, double scale) {
+                           const std::vector<std::int32_t>& triangles, int neighbours, double scale,
+                           const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size(), n2 = second.size();
     if (n2 > kAllTriplesMaxPoints) throw std::invalid_argument("the second point set is too large to describe whole");
+    graphmatch::InterruptPoll poll(interrupt);
     const auto nT = static_cast<std::int32_t>(triangles.size() / 3);
     std::vector<double> listed(3 * static_cast<std::size_t>(nT));
-    describeTriples(first.xy.data(), n1, nullptr, 0, triangles.data(), nT, listed.data(), nullptr);
+    describeListed(first, triangles, listed.data(), poll);
     // Set-1 triangles that run counter-clockwise (none from firstSetTriangles)
     // are compared with the triples of set 2 that do.
     std::vector<std::int32_t> oriented = triangles;
@@ -318,31 +434,35 @@ Affinities buildAffinities(const PointSet& first, const PointSet& second,
     // entries, and its three rotations are searched for from one descriptor.
     std::vector<std::int32_t> all = allTriangles(n2);
     orientClockwise(second, all);
-    const auto nT2 = static_cast<std::int32_t>(all.size() / 3);
+    poll.add(kPollUnitsPerTriangle * (all.size() / 3));
     std::vector<double> descriptors(all.size());
-    describeTriples(second.xy.data(), n2, nullptr, 0, all.data(), nT2, descriptors.data(), nullptr);
+    describeListed(second, all, descriptors.data(), poll);
     const auto n = static_cast<std::uint64_t>(n2);
     return searchAffinities(listed, triangles, n1, reversed, all, std::move(descriptors), neighbours, scale,
                             [n](std::uint32_t, int, const std::int32_t* v) {
                                 return (static_cast<std::uint64_t>(v[0]) * n + static_cast<std::uint64_t>(v[1])) * n +
                                        static_cast<std::uint64_t>(v[2]);
-                            });
+                            },
+                            poll);
 }
 
 Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                                   const std::vector<std::int32_t>& triangles,
-                                  const std::vector<std::int32_t>& triangles2, int neighbours, double scale) {
-    const int n1 = first.size(), n2 = second.size();
+                                  const std::vector<std::int32_t>& triangles2, int neighbours, double scale,
+                                  const graphmatch::InterruptHook& interrupt) {
+    const int n1 = first.size();
+    graphmatch::InterruptPoll poll(interrupt);
     const auto nT = static_cast<std::int32_t>(triangles.size() / 3);
     const auto nT2 = static_cast<std::int32_t>(triangles2.size() / 3);
     std::vector<double> listed(3 * static_cast<std::size_t>(nT));
-    describeTriples(first.xy.data(), n1, nullptr, 0, triangles.data(), nT, listed.data(), nullptr);
+    describeListed(first, triangles, listed.data(), poll);
     std::vector<double> descriptors(3 * static_cast<std::size_t>(nT2));
-    describeTriples(second.xy.data(), n2, nullptr, 0, triangles2.data(), nT2, descriptors.data(), nullptr);
+    describeListed(second, triangles2, descriptors.data(), poll);
     return searchAffinities(listed, triangles, n1, {}, triangles2, std::move(descriptors), neighbours, scale,
                             [](std::uint32_t t, int r, const std::int32_t*) {
                                 return 3 * static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(r);
-                            });
+                            },
+                            poll);
 }
 
 double matchingScore(const Affinities& affinities, const std::vector<int>& match, int n1, int n2) {

@@ -35,7 +35,8 @@ std::vector<std::int32_t> sampleTriangles(int points, int perPoint, std::mt19937
 // the one with the smaller (j * n2 + k) * n2 + l comes first. Needs
 // n2 <= kAllTriplesMaxPoints.
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
-                           const std::vector<std::int32_t>& triangles, int neighbours, double scale);
+                           const std::vector<std::int32_t>& triangles, int neighbours, double scale,
+                           const graphmatch::InterruptHook& interrupt = {});
 
 // As buildAffinities, against the listed set-2 triangles `triangles2`
 // (3 x count int32 of distinct points), each in its three rotations, instead
@@ -43,7 +44,8 @@ Affinities buildAffinities(const PointSet& first, const PointSet& second,
 // starting at its vertex r, ranks as 3t + r among equally near ones.
 Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                                   const std::vector<std::int32_t>& triangles,
-                                  const std::vector<std::int32_t>& triangles2, int neighbours, double scale);
+                                  const std::vector<std::int32_t>& triangles2, int neighbours, double scale,
+                                  const graphmatch::InterruptHook& interrupt = {});
 
 // The third-order score (tolbin) of a one-to-one matching.
 double matchingScore(const Affinities& affinities, const std::vector<int>& match, int n1, int n2);

@@ -12,8 +12,10 @@ namespace {
 // path in the reduced costs cost - u[row] - v[col], which the potentials keep
 // non-negative, and flips it. Indices are one-based inside, with 0 standing
 // for "no row / no column". O(rows^2 * cols).
-std::vector<int> minimumCostRowsToColumns(const std::vector<double>& cost, int rows, int cols) {
+std::vector<int> minimumCostRowsToColumns(const std::vector<double>& cost, int rows, int cols,
+                                          const graphmatch::InterruptHook& interrupt) {
     const double inf = std::numeric_limits<double>::infinity();
+    graphmatch::InterruptPoll poll(interrupt);
     std::vector<double> u(rows + 1, 0.0), v(cols + 1, 0.0);
     std::vector<int> rowOfColumn(cols + 1, 0), previous(cols + 1, 0);
     for (int row = 1; row <= rows; ++row) {
@@ -22,6 +24,7 @@ std::vector<int> minimumCostRowsToColumns(const std::vector<double>& cost, int r
         std::vector<double> shortest(cols + 1, inf);
         std::vector<bool> done(cols + 1, false);
         do {
+            poll.add(static_cast<std::size_t>(cols) + 1);
             done[column] = true;
             const int r = rowOfColumn[column];
             double delta = inf;
@@ -62,7 +65,8 @@ std::vector<int> minimumCostRowsToColumns(const std::vector<double>& cost, int r
 
 }  // namespace
 
-std::vector<int> maximumGainAssignment(const std::vector<double>& gain, int rows, int cols) {
+std::vector<int> maximumGainAssignment(const std::vector<double>& gain, int rows, int cols,
+                                       const graphmatch::InterruptHook& interrupt) {
     if (rows < 0 || cols < 0 || gain.size() != static_cast<std::size_t>(rows) * cols)
         throw std::invalid_argument("maximumGainAssignment: gain must hold rows * cols values");
     for (double g : gain)
@@ -72,14 +76,14 @@ std::vector<int> maximumGainAssignment(const std::vector<double>& gain, int rows
     if (rows <= cols) {
         std::vector<double> cost(gain.size());
         for (std::size_t k = 0; k < gain.size(); ++k) cost[k] = -gain[k];
-        return minimumCostRowsToColumns(cost, rows, cols);
+        return minimumCostRowsToColumns(cost, rows, cols, interrupt);
     }
     // More rows than columns: assign the columns to rows instead.
     std::vector<double> cost(gain.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
             cost[static_cast<std::size_t>(c) * rows + r] = -gain[static_cast<std::size_t>(r) * cols + c];
-    const std::vector<int> rowOfColumn = minimumCostRowsToColumns(cost, cols, rows);
+    const std::vector<int> rowOfColumn = minimumCostRowsToColumns(cost, cols, rows, interrupt);
     std::vector<int> columnOfRow(rows, -1);
     for (int c = 0; c < cols; ++c) columnOfRow[rowOfColumn[c]] = c;
     return columnOfRow;

@@ -57,9 +57,22 @@ CandidateSet CandidateSet::fromPairs(int n1, int n2, std::vector<std::pair<std::
     for (const auto& p : pairs)
         if (p.first < 0 || p.first >= n1 || p.second < 0 || p.second >= n2)
             throw std::invalid_argument("CandidateSet: a pair names a point outside the sets");
-    std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
-        return x.second != y.second ? x.second < y.second : x.first < y.first;
-    });
+    // Ordered by (column, row) in two stable counting passes, by row and then
+    // by column: linear in the pairs, where a comparison sort of millions of
+    // them would hold up an interrupt for a large part of a second.
+    std::vector<std::pair<std::int32_t, std::int32_t>> byRow(pairs.size());
+    {
+        std::vector<std::size_t> at(static_cast<std::size_t>(n1) + 1, 0);
+        for (const auto& p : pairs) ++at[static_cast<std::size_t>(p.first) + 1];
+        for (int i = 0; i < n1; ++i) at[i + 1] += at[i];
+        for (const auto& p : pairs) byRow[at[p.first]++] = p;
+    }
+    {
+        std::vector<std::size_t> at(static_cast<std::size_t>(n2) + 1, 0);
+        for (const auto& p : byRow) ++at[static_cast<std::size_t>(p.second) + 1];
+        for (int a = 0; a < n2; ++a) at[a + 1] += at[a];
+        for (const auto& p : byRow) pairs[at[p.second]++] = p;
+    }
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     if (pairs.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::invalid_argument("CandidateSet: more candidates than an int32 numbers");

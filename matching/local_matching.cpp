@@ -19,6 +19,11 @@ using namespace graphmatch;  // the cores
 namespace matching {
 namespace {
 
+// Poll units (interrupt.h: a unit is a few nanoseconds) per descriptor
+// computed, and per point considered by the growth or the candidates.
+constexpr std::size_t kPollUnitsPerDescriptor = 16;
+constexpr std::size_t kPollUnitsPerProposal = 1024;
+
 // The `count` points nearest the set's spatial median, nearest first.
 std::vector<std::int32_t> centralPoints(const PointSet& points, int count) {
     double cx, cy;
@@ -122,7 +127,8 @@ struct Neighbourhoods {
     std::vector<std::int32_t> of;
 };
 
-Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std::int32_t>& near, int k) {
+Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std::int32_t>& near, int k,
+                                   graphmatch::InterruptPoll& poll) {
     const int n = first.size();
     std::vector<std::vector<std::int32_t>> lists(n);
     for (int i = 0; i < n; ++i)
@@ -135,6 +141,7 @@ Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std:
     Neighbourhoods h;
     h.start.assign(n + 1, 0);
     for (int i = 0; i < n; ++i) {
+        poll.add(kPollUnitsPerProposal);
         auto& l = lists[i];
         const double x = first.xy[2 * i], y = first.xy[2 * i + 1];
         const auto distance = [&](std::int32_t j) {
@@ -163,6 +170,10 @@ constexpr int kSeedPoints = 30;
 // and log10 of the chance probability at or above which it found nothing.
 constexpr int kVerifiedPoints = 2000;
 constexpr int kSpacingPoints = 1000;
+// Pairs whose pairs of pairs are the hypotheses for that similarity, and
+// pairs each is judged on.
+constexpr std::size_t kHypothesisPairs = 32;
+constexpr std::size_t kJudgedPairs = 512;
 constexpr double kNoMatchChance = -3.0;
 constexpr int kCandidates = 5;
 constexpr int kSeedNeighbours = 60;
@@ -185,10 +196,6 @@ constexpr long long kMaxBalancingPasses = 100;
 // sets, or candidates from a wrong similarity) the entries, and so time and
 // memory, stay linear in the points.
 constexpr std::size_t kMostEntriesPerTriangle = 32;
-// Poll units (interrupt.h: a unit is a few nanoseconds) per descriptor
-// computed, and per point considered by the growth or the candidates.
-constexpr std::size_t kPollUnitsPerDescriptor = 16;
-constexpr std::size_t kPollUnitsPerProposal = 1024;
 
 // The growth uses at most this many matched neighbours of a point, the
 // nearest, and the informative triangles among their pairs.
@@ -258,19 +265,43 @@ double grownMatchingChance(const PointSet& first, const PointSet& second, const 
     for (const std::int32_t a : index.nearest(x / pairs.size(), y / pairs.size(), kSpacingPoints))
         local.xy.insert(local.xy.end(), {second.xy[2 * a], second.xy[2 * a + 1]});
     const double spacing = medianSpacing(local);
-    // Robust to wrong pairs: a growth that went astray in places still shows
-    // the similarity of the rest.
-    const Similarity t =
-        robustSimilarity(first, second, pairs, std::vector<double>(pairs.size(), 1.0), 0.5 * spacing);
+    const double close = 0.25 * spacing * spacing;
+    // The similarity that most pairs agree with, from hypotheses of two pairs
+    // among some spread over the matching: a growth that went astray in
+    // places is still right in patches, and two right pairs far apart give
+    // the similarity precisely.
+    std::vector<std::size_t> chosen;
+    for (std::size_t h = 0; h < pairs.size(); h += std::max<std::size_t>(1, pairs.size() / kHypothesisPairs))
+        chosen.push_back(h);
+    const std::size_t judgeStep = std::max<std::size_t>(1, pairs.size() / kJudgedPairs);
+    Similarity best;
+    int mostClose = -1;
+    for (std::size_t u = 0; u < chosen.size(); ++u)
+        for (std::size_t v = u + 1; v < chosen.size(); ++v) {
+            const Similarity t = fitSimilarity(first, second, {pairs[chosen[u]], pairs[chosen[v]]});
+            int within = 0;
+            for (std::size_t e = 0; e < pairs.size(); e += judgeStep)
+                within += squaredResidual(t, first, pairs[e].first, second, pairs[e].second) <= close;
+            if (within > mostClose) {
+                mostClose = within;
+                best = t;
+            }
+        }
+    std::vector<std::pair<std::int32_t, std::int32_t>> agreeing;
+    for (const auto& [i, a] : pairs)
+        if (squaredResidual(best, first, i, second, a) <= close) agreeing.emplace_back(i, a);
+    const Similarity t = agreeing.size() >= 2 ? fitSimilarityTrimmed(first, second, agreeing) : best;
     return log10ChanceOfPlacement(first, second, index, t, spacing, kVerifiedPoints);
 }
 
 double matchedTriangleScale(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                            int k, const std::vector<int>& match) {
+                            int k, const std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
     std::vector<double> differences;
     const int n = first.size();
+    graphmatch::InterruptPoll poll(interrupt);
     for (int i = 0; i < n; ++i) {
         if (match[i] < 0) continue;
+        poll.add(kPollUnitsPerProposal);
         std::vector<std::int32_t> matched;
         for (int r = 0; r < k && static_cast<int>(matched.size()) < kSupportNeighbours; ++r) {
             const std::int32_t j = near[static_cast<std::size_t>(i) * k + r];
@@ -295,7 +326,7 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
                   double scale, std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
     graphmatch::InterruptPoll poll(interrupt);
     const int n1 = first.size(), n2 = second.size();
-    const Neighbourhoods h = symmetricNeighbours(first, near, k);
+    const Neighbourhoods h = symmetricNeighbours(first, near, k, poll);
     const PointIndex index(second);
     std::vector<char> taken(n2, 0);
     for (int i = 0; i < n1; ++i)
@@ -425,9 +456,11 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
 }
 
 CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const std::vector<int>& match, int count) {
+                               int k, const std::vector<int>& match, int count,
+                               const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size(), n2 = second.size();
-    const Neighbourhoods h = symmetricNeighbours(first, near, k);
+    graphmatch::InterruptPoll poll(interrupt);
+    const Neighbourhoods h = symmetricNeighbours(first, near, k, poll);
     const PointIndex index(second);
     std::vector<std::pair<std::int32_t, std::int32_t>> all;
     for (int i = 0; i < n1; ++i)
@@ -436,6 +469,7 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs, proposed;
     proposed.reserve(static_cast<std::size_t>(n1) * (count + 1));
     for (int i = 0; i < n1; ++i) {
+        poll.add(kPollUnitsPerProposal);
         pairs.clear();
         for (std::size_t r = h.start[i]; r < h.start[i + 1] && pairs.size() < kSupportNeighbours; ++r)
             if (match[h.of[r]] >= 0) pairs.emplace_back(h.of[r], match[h.of[r]]);
@@ -532,7 +566,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
                                int k, const std::vector<int>& basis, double scale, Method method,
                                const PipelineParameters& p) {
     SparseMatching out;
-    out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates);
+    out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates, p.interrupt);
     out.affinities = candidateAffinities(first, second, near, k, out.candidates, scale, p.interrupt);
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
@@ -546,18 +580,17 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     }
     std::vector<double> gain(values.size());
     for (std::size_t c = 0; c < values.size(); ++c) gain[c] = std::isfinite(values[c]) ? std::fabs(values[c]) : 0.0;
-    out.match = sparseMaximumGainAssignment(cs, gain);
-    out.score = sparseMatchingScore(cs, out.affinities, out.match);
+    out.match = sparseMaximumGainAssignment(cs, gain, kMostSettledColumns, p.interrupt);
+    out.score = sparseMatchingScore(cs, out.affinities, out.match, p.interrupt);
     out.confidence = sparseMatchConfidence(cs, gain, out.match);
     // The refinement's steps are polled between one another.
     const graphmatch::InterruptPoll poll(p.interrupt);
     if (p.refine) {
         poll.check();
-        std::vector<int> best = refineSparseMatching(cs, out.affinities, out.match);
-        poll.check();
-        double bestScore = sparseMatchingScore(cs, out.affinities, best);
-        std::vector<int> alternative = refineSparseMatching(cs, out.affinities, basis);
-        const double alternativeScore = sparseMatchingScore(cs, out.affinities, alternative);
+        std::vector<int> best = refineSparseMatching(cs, out.affinities, out.match, p.interrupt);
+        double bestScore = sparseMatchingScore(cs, out.affinities, best, p.interrupt);
+        std::vector<int> alternative = refineSparseMatching(cs, out.affinities, basis, p.interrupt);
+        const double alternativeScore = sparseMatchingScore(cs, out.affinities, alternative, p.interrupt);
         if (alternativeScore > bestScore) {
             best = std::move(alternative);
             bestScore = alternativeScore;
@@ -567,12 +600,13 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
         // whole chains of them. Repeated while the score rises.
         for (int pass = 0; pass < kSupportAssignments; ++pass) {
             poll.check();
-            std::vector<double> support = sparseMatchingSupport(cs, out.affinities, best);
-            poll.check();
+            std::vector<double> support = sparseMatchingSupport(cs, out.affinities, best, p.interrupt);
             for (double& v : support) v = std::max(v, 0.0);
             std::vector<int> next =
-                refineSparseMatching(cs, out.affinities, sparseMaximumGainAssignment(cs, support));
-            const double nextScore = sparseMatchingScore(cs, out.affinities, next);
+                refineSparseMatching(cs, out.affinities,
+                                     sparseMaximumGainAssignment(cs, support, kMostSettledColumns, p.interrupt),
+                                     p.interrupt);
+            const double nextScore = sparseMatchingScore(cs, out.affinities, next, p.interrupt);
             if (!(nextScore > bestScore)) break;
             best = std::move(next);
             bestScore = nextScore;
@@ -580,7 +614,8 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
         if (bestScore > out.score) {
             out.match = std::move(best);
             out.score = bestScore;
-            out.confidence = sparseMatchConfidence(cs, sparseMatchingSupport(cs, out.affinities, out.match), out.match);
+            out.confidence =
+                sparseMatchConfidence(cs, sparseMatchingSupport(cs, out.affinities, out.match, p.interrupt), out.match);
         }
     }
     return out;
@@ -656,7 +691,9 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
     int best = 0;
     Similarity chosen;
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs(3);
+    graphmatch::InterruptPoll poll(p.interrupt);
     for (std::size_t e = 0; e < count; ++e) {
+        poll.add(kPollUnitsPerQuery);
         for (int c = 0; c < 3; ++c) {
             const std::int32_t k = idx[e + c * count];
             pairs[c] = {k % n1, k / n1};
@@ -668,6 +705,7 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
             double x, y;
             t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
             const std::vector<std::int32_t> found = index.nearest(x, y, 1);
+            poll.add(kPollUnitsPerQuery);
             if (found.empty()) break;
             const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
             hits += dx * dx + dy * dy <= radius * radius;
@@ -680,8 +718,8 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
     if (best < std::max(4, (n1 + 1) / 2)) return out;
     const std::vector<int> basis = pairsWithin(first, second, index, chosen, radius);
     const int k = std::min(kNeighbourTable, n1 - 1);
-    const std::vector<std::int32_t> near = nearestNeighbours(first, k);
-    const double scale = matchedTriangleScale(first, second, near, k, basis);
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
+    const double scale = matchedTriangleScale(first, second, near, k, basis, p.interrupt);
     std::vector<int> from = basis;
     for (int round = 0; round < kRounds; ++round) {
         out = matchCandidates(first, second, near, k, from, scale, method, p);
@@ -693,9 +731,9 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& p, std::mt19937_64& random) {
     const int k = kNeighbourTable;
-    const std::vector<std::int32_t> near = nearestNeighbours(first, k);
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
-    const double scale = matchedTriangleScale(first, second, near, k, grown);
+    const double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
     growMatching(first, second, near, k, scale, grown, p.interrupt);
     // A grown matching whose similarity places set 1 no better than chance
     // found nothing: the sets are left unmatched at once, rather than after

@@ -24,16 +24,16 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
                               const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints);
 
 // log10 of the probability that chance placements of set 1 explain it as
-// well as the similarity of `match` (fitted robustly) does, against set 2's
-// spacing around the partners (log10ChanceOfPlacement on a sample of set 1).
-// 0 for fewer than three pairs.
+// well as the similarity that most pairs of `match` agree with does, against
+// set 2's spacing around the partners (log10ChanceOfPlacement on a sample of
+// set 1). 0 for fewer than three pairs.
 double grownMatchingChance(const PointSet& first, const PointSet& second, const std::vector<int>& match);
 
 // The typical squared descriptor difference of the triangles that a matched
 // point makes with pairs of its matched neighbours: the kernel scale of the
 // growth. `near` is set 1's neighbour table (n1 x k).
 double matchedTriangleScale(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                            int k, const std::vector<int>& match);
+                            int k, const std::vector<int>& match, const graphmatch::InterruptHook& interrupt = {});
 
 // Grows `match` outward: an unmatched set-1 point with at least three matched
 // neighbours (two where no point has three) is proposed the free set-2 point
@@ -50,7 +50,8 @@ void growMatching(const PointSet& first, const PointSet& second, const std::vect
 // else the similarity of the whole matching) takes it, the `count` nearest to
 // where the similarity of the whole matching takes it, and its own partner.
 CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const std::vector<int>& match, int count);
+                               int k, const std::vector<int>& match, int count,
+                               const graphmatch::InterruptHook& interrupt = {});
 
 // Third-order affinities over the candidates: each informative triangle of a
 // point of set 1 with two of its `k` nearest, against every triple of their

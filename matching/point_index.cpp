@@ -174,12 +174,14 @@ std::int32_t FreePoints::nearest(double x, double y) const {
     return found;
 }
 
-std::vector<std::int32_t> nearestNeighbours(const PointSet& points, int k) {
+std::vector<std::int32_t> nearestNeighbours(const PointSet& points, int k, const graphmatch::InterruptHook& interrupt) {
     const int n = points.size();
     std::vector<std::int32_t> out(static_cast<std::size_t>(n) * k, -1);
     if (n == 0 || k <= 0) return out;
     const PointIndex index(points);
+    graphmatch::InterruptPoll poll(interrupt);
     for (int p = 0; p < n; ++p) {
+        poll.add(kPollUnitsPerQuery + 16 * static_cast<std::size_t>(k));
         const std::vector<std::int32_t> near = index.nearest(points.xy[2 * p], points.xy[2 * p + 1], k + 1);
         int r = 0;
         for (std::int32_t q : near)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "interrupt.h"
 #include "point_set.h"
 
 namespace matching {
@@ -68,7 +69,12 @@ private:
 
 // For each point, its k nearest other points, nearest first: n x k, row-major,
 // padded with -1 when the set has fewer than k + 1 points.
-std::vector<std::int32_t> nearestNeighbours(const PointSet& points, int k);
+std::vector<std::int32_t> nearestNeighbours(const PointSet& points, int k,
+                                            const graphmatch::InterruptHook& interrupt = {});
+
+// Poll units (interrupt.h: a unit is a few nanoseconds) per nearest-point
+// query, for the loops that make one per point.
+constexpr std::size_t kPollUnitsPerQuery = 256;
 
 // x' = a x - b y + tx, y' = b x + a y + ty: a rotation with scale sqrt(a^2 + b^2)
 // and a shift.

@@ -69,13 +69,11 @@ Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Metho
     Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
     if (!p.refine) return found;
-    const graphmatch::InterruptPoll poll(p.interrupt);  // between the refinement's steps
-    poll.check();
-    std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match);
-    poll.check();
+    std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match, p.interrupt);
     double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
     if (p.seedsPerTriangle > 0) {
-        std::vector<int> grown = bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork);
+        std::vector<int> grown =
+            bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork, p.interrupt);
         const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
         if (grownScore > refinedScore) {
             refined = std::move(grown);
@@ -87,8 +85,8 @@ Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Metho
         // matching, which the matcher's values no longer describe.
         found.match = std::move(refined);
         score = refinedScore;
-        found.confidence = matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match), problem.n1,
-                                           problem.n2, found.match);
+        found.confidence = matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match, p.interrupt),
+                                           problem.n1, problem.n2, found.match);
     }
     return found;
 }
@@ -140,10 +138,11 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
         for (int o = 0; o < problem.orientations; ++o) {
             if (o == 1) mirror(two);
             if (s.sampled) {
-                const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random);
-                problem.orientation[o] = buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale);
+                const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random, p.interrupt);
+                problem.orientation[o] =
+                    buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale, p.interrupt);
             } else {
-                problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale);
+                problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale, p.interrupt);
             }
         }
     });
@@ -195,10 +194,12 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     const PointSet& second = problem.second[best.mirrored ? 1 : 0];
     completeMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
     // The polish runs on the orientation the scores chose, and only replaces
-    // its matching where the fit explains the matches.
-    if (p.polish) {
+    // its matching where the fit explains the matches; a large path that
+    // found no similarity leaves nothing to polish.
+    const bool nothingFound = best.sparse && best.sparse->candidates.count() == 0;
+    if (p.polish && !nothingFound) {
         PolishedMatching polished =
-            polishMatching(problem.first, second, best.matching.match, best.matching.confidence);
+            polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
         const double polishedScore = scoreInOrder(problem, best, polished.match);
         // Against the search's whole score, also where the polish leaves
         // points out: a warp shows as far pairs too, and only the score
@@ -250,7 +251,8 @@ void completeMatching(const PointSet& first, const PointSet& second, std::vector
             }
         // Gains largest - d^2 >= 0: an optimal assignment minimises the summed d^2.
         for (double& g : squared) g = largest - g;
-        const std::vector<int> chosen = maximumGainAssignment(squared, static_cast<int>(r), static_cast<int>(f));
+        const std::vector<int> chosen =
+            maximumGainAssignment(squared, static_cast<int>(r), static_cast<int>(f), interrupt);
         for (std::size_t u = 0; u < r; ++u)
             if (chosen[u] >= 0) {
                 match[rows[u]] = free[chosen[u]];

@@ -45,8 +45,10 @@ double median(std::vector<double> values) {
 // alone would let a set-1 outlier take an inlier's partner and push the
 // inlier far (two moderate distances summing less than one large).
 std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const PointSet& second,
-                             const PointIndex& index, double gate2 = HUGE_VAL) {
+                             const PointIndex& index, const graphmatch::InterruptHook& interrupt,
+                             double gate2 = HUGE_VAL) {
     const int n1 = first.size(), n2 = second.size();
+    graphmatch::InterruptPoll poll(interrupt);
     const bool gated = gate2 < HUGE_VAL;
     if (static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) <= kDensePairs) {
         std::vector<double> gain(static_cast<std::size_t>(n1) * n2);
@@ -59,7 +61,7 @@ std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const P
             }
         // Gains largest - d^2 >= 0: the assignment minimises the summed d^2.
         for (double& g : gain) g = gated ? std::max(0.0, gate2 - g) : largest - g;
-        std::vector<int> match = maximumGainAssignment(gain, n1, n2);
+        std::vector<int> match = maximumGainAssignment(gain, n1, n2, interrupt);
         if (gated)
             for (int i = 0; i < n1; ++i)
                 if (match[i] >= 0 && !(gain[static_cast<std::size_t>(i) * n2 + match[i]] > 0.0)) match[i] = -1;
@@ -69,6 +71,7 @@ std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const P
     std::vector<double> squared;
     double x, y;
     for (int i = 0; i < n1; ++i) {
+        poll.add(kPollUnitsPerQuery);
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
         for (const std::int32_t a : index.nearest(x, y, kNearest)) candidates.emplace_back(i, a);
     }
@@ -85,7 +88,7 @@ std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const P
     // assignment pairs (almost) every row, at the least summed d^2.
     const double top = largest > 0.0 ? 2.0 * largest : 1.0;
     for (double& g : squared) g = gated ? std::max(0.0, gate2 - g) : top - g;
-    std::vector<int> match = sparseMaximumGainAssignment(set, squared);  // a gain of 0 is never used
+    std::vector<int> match = sparseMaximumGainAssignment(set, squared, kMostSettledColumns, interrupt);  // a gain of 0 is never used
     if (gated) return match;
     // A row whose candidates all went to others: the nearest free point.
     FreePoints available(second);
@@ -93,6 +96,7 @@ std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const P
         if (a >= 0) available.take(a);
     for (int i = 0; i < n1; ++i) {
         if (match[i] >= 0) continue;
+        poll.add(kPollUnitsPerQuery);
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
         match[i] = available.nearest(x, y);
         if (match[i] >= 0) available.take(match[i]);
@@ -133,8 +137,8 @@ double noiseOf(const Similarity& t, const PointSet& first, const PointSet& secon
 
 }  // namespace
 
-double medianSpacing(const PointSet& set) {
-    const std::vector<std::int32_t> nearest = nearestNeighbours(set, 1);
+double medianSpacing(const PointSet& set, const graphmatch::InterruptHook& interrupt) {
+    const std::vector<std::int32_t> nearest = nearestNeighbours(set, 1, interrupt);
     std::vector<double> spacing;
     for (int p = 0; p < set.size(); ++p)
         if (nearest[p] >= 0)
@@ -144,8 +148,10 @@ double medianSpacing(const PointSet& set) {
 }
 
 Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pairs& pairs,
-                            const std::vector<double>& confidence, double closeRadius) {
+                            const std::vector<double>& confidence, double closeRadius,
+                            const graphmatch::InterruptHook& interrupt) {
     if (pairs.empty()) return {};
+    graphmatch::InterruptPoll poll(interrupt);
     const double closeSquared = closeRadius * closeRadius;
     std::vector<std::size_t> seeds(pairs.size());
     for (std::size_t k = 0; k < seeds.size(); ++k) seeds[k] = k;
@@ -158,6 +164,7 @@ Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pair
     for (std::size_t u = 0; u < seeds.size(); ++u)
         for (std::size_t v = u + 1; v < seeds.size(); ++v) {
             const Similarity t = fitSimilarity(from, to, {pairs[seeds[u]], pairs[seeds[v]]});
+            poll.add(4 * pairs.size());
             int close = 0;
             double error = 0.0;  // errors capped at the radius, to break ties
             for (const auto& [i, a] : pairs) {
@@ -178,12 +185,12 @@ Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pair
 }
 
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
-                                const std::vector<double>& confidence) {
+                                const std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size();
     PolishedMatching out;
     out.match = match;
     out.confidence.assign(n1, 0.0);
-    out.spacing = medianSpacing(second);
+    out.spacing = medianSpacing(second, interrupt);
     Pairs pairs;
     std::vector<double> pairConfidence;
     for (int i = 0; i < n1; ++i)
@@ -196,9 +203,9 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
         return out;
     }
     const PointIndex index(second);
-    Similarity t = robustSimilarity(first, second, pairs, pairConfidence, 0.5 * out.spacing);
+    Similarity t = robustSimilarity(first, second, pairs, pairConfidence, 0.5 * out.spacing, interrupt);
     while (out.iterations < kPolishIterations) {
-        std::vector<int> next = assignUnder(t, first, second, index);
+        std::vector<int> next = assignUnder(t, first, second, index, interrupt);
         ++out.iterations;
         if (next == out.match) break;
         out.match = std::move(next);
@@ -215,7 +222,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     for (int i = 0; i < n1; ++i) far += out.match[i] >= 0 && squared[i] > gate2;
     if (far >= 2 && far >= kSetOneOutliers * n1) {
         for (int round = 0; round < kPolishIterations; ++round) {
-            std::vector<int> next = assignUnder(t, first, second, index, gate2);
+            std::vector<int> next = assignUnder(t, first, second, index, interrupt, gate2);
             ++out.iterations;
             if (next == out.match) break;
             out.match = std::move(next);
@@ -234,9 +241,11 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     out.fit = t;
 
     double x, y;
+    graphmatch::InterruptPoll poll(interrupt);
     for (int i = 0; i < n1; ++i) {
         const int a = out.match[i];
         if (a < 0) continue;
+        poll.add(kPollUnitsPerQuery);
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
         double next = HUGE_VAL;
         for (const std::int32_t b : index.nearest(x, y, 2))

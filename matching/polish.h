@@ -27,11 +27,12 @@ namespace matching {
 // others (its leverage), and the trimming does not recover from it.
 Similarity robustSimilarity(const PointSet& from, const PointSet& to,
                             const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs,
-                            const std::vector<double>& confidence, double closeRadius);
+                            const std::vector<double>& confidence, double closeRadius,
+                            const graphmatch::InterruptHook& interrupt = {});
 
 // The median distance from a point to its nearest other point; 0 for fewer
 // than two points.
-double medianSpacing(const PointSet& set);
+double medianSpacing(const PointSet& set, const graphmatch::InterruptHook& interrupt = {});
 
 struct PolishedMatching {
     std::vector<int> match;          // per set-1 point, its set-2 point or -1 (left out by the gate)
@@ -58,7 +59,8 @@ struct PolishedMatching {
 // in the pairs kept after each round. Otherwise every set-1 point keeps a
 // partner.
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
-                                const std::vector<double>& confidence);
+                                const std::vector<double>& confidence,
+                                const graphmatch::InterruptHook& interrupt = {});
 
 constexpr int kPolishIterations = 10;
 constexpr double kPolishGate = 5.0;

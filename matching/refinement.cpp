@@ -14,7 +14,7 @@ using detail::ActiveScore;
 using detail::gains;
 using detail::kMaxSwapWork;
 
-void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool swaps) {
+void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool swaps, graphmatch::InterruptPoll& poll) {
     const auto cand = [n1](int i, int a) { return static_cast<std::size_t>(i) + static_cast<std::size_t>(a) * n1; };
     std::vector<int> holder(n2, -1);
     for (int i = 0; i < n1; ++i)
@@ -25,6 +25,7 @@ void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool s
     for (int round = 0; round < 50; ++round) {
         bool moved = false;
         for (int i = 0; i < n1; ++i) {
+            poll.add(static_cast<std::size_t>(n2));
             const int a = match[i];
             const double now = a >= 0 ? s.support(cand(i, a)) : 0.0;
             int best = -1;
@@ -53,6 +54,7 @@ void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool s
         // without a scan.
         for (int i = 0; i < n1; ++i)
             for (int j = i + 1; j < n1; ++j) {
+                poll.add(4);
                 const int a = match[i], b = match[j];
                 if (a < 0 || b < 0) continue;
                 const std::size_t ia = cand(i, a), jb = cand(j, b), ib = cand(i, b), ja = cand(j, a);
@@ -87,15 +89,18 @@ void activate(ActiveScore& s, int n1, const std::vector<int>& match, bool on) {
 
 }  // namespace
 
-std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, std::vector<int> match) {
-    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2);
+std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, std::vector<int> match,
+                                const graphmatch::InterruptHook& interrupt) {
+    graphmatch::InterruptPoll poll(interrupt);
+    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
     activate(s, n1, match, true);
-    localSearch(s, n1, n2, match, true);
+    localSearch(s, n1, n2, match, true, poll);
     return match;
 }
 
-std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2, const std::vector<int>& match) {
-    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2);
+std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2, const std::vector<int>& match,
+                                    const graphmatch::InterruptHook& interrupt) {
+    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
     activate(s, n1, match, true);
     std::vector<double> byRow(static_cast<std::size_t>(n1) * n2);
     for (int i = 0; i < n1; ++i)
@@ -104,7 +109,9 @@ std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2
     return byRow;
 }
 
-std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work) {
+std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work,
+                                   const graphmatch::InterruptHook& interrupt) {
+    graphmatch::InterruptPoll poll(interrupt);
     const std::size_t count = static_cast<std::size_t>(affinities.count());
     std::vector<int> best(n1, -1);
     if (count == 0 || perTriangle < 1) return best;
@@ -129,7 +136,7 @@ std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2,
     const auto most = static_cast<std::size_t>(std::max(1.0, work / perSeed));
     if (seeds.size() > most) seeds.resize(most);
 
-    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2);
+    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
     double bestScore = -1.0;
     std::vector<char> usedRow(n1), usedColumn(n2);
     for (std::size_t seed : seeds) {
@@ -144,6 +151,7 @@ std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2,
         }
         activate(s, n1, match, true);
         for (;;) {
+            poll.add(static_cast<std::size_t>(n1) * n2);
             double top = 0.0;
             int bi = -1, ba = -1;
             for (int a = 0; a < n2; ++a) {
@@ -163,7 +171,7 @@ std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2,
             usedRow[bi] = usedColumn[ba] = 1;
             s.set(static_cast<std::size_t>(bi) + static_cast<std::size_t>(ba) * n1, true);
         }
-        localSearch(s, n1, n2, match, false);
+        localSearch(s, n1, n2, match, false, poll);
         if (s.score() > bestScore) {
             bestScore = s.score();
             best = match;

@@ -33,8 +33,10 @@ void orientClockwise(const PointSet& points, std::vector<std::int32_t>& triangle
             std::swap(triangles[t + 1], triangles[t + 2]);
 }
 
-std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random) {
+std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random,
+                                         const graphmatch::InterruptHook& interrupt) {
     const int n = points.size();
+    graphmatch::InterruptPoll poll(interrupt);
     if (n < 3) throw std::invalid_argument("a triangle needs at least three points");
     const PointIndex index(points);
     const std::size_t k = static_cast<std::size_t>(std::min(nearest, n - 1)) + 1;  // the point itself comes first
@@ -50,6 +52,7 @@ std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, in
     };
     std::vector<std::int32_t> near;
     for (int a = 0; a < n; ++a) {
+        poll.add(kPollUnitsPerQuery + 8 * k * k);
         near.clear();
         for (std::int32_t q : index.nearest(points.xy[2 * static_cast<std::size_t>(a)],
                                             points.xy[2 * static_cast<std::size_t>(a) + 1], static_cast<int>(k)))

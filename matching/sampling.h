@@ -22,7 +22,8 @@ void orientClockwise(const PointSet& points, std::vector<std::int32_t>& triangle
 // Each point with every pair of its `nearest` nearest points and with
 // `randomPairs` pairs of random other points; every triangle once, oriented
 // clockwise. Needs at least three points.
-std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random);
+std::vector<std::int32_t> localTriangles(const PointSet& points, int nearest, int randomPairs, std::mt19937_64& random,
+                                         const graphmatch::InterruptHook& interrupt = {});
 
 // The settings of one problem, with every automatic value resolved.
 struct Settings {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::int32_t kUnassigned = -2;  // a row not yet added
 constexpr std::int32_t kAlone = -1;       // a row on its own zero-gain option
+// Poll units (interrupt.h) per column settled by a search.
+constexpr std::size_t kPollUnitsPerSettled = 64;
 
 }  // namespace
 
@@ -27,7 +29,8 @@ constexpr std::int32_t kAlone = -1;       // a row on its own zero-gain option
 // start: every row at its best gain (u = -best, v = 0), assigned there when
 // that column is still free, so that in the typical problem only the rows
 // that collide are searched for.
-std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::vector<double>& gain) {
+std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::vector<double>& gain,
+                                             std::size_t mostSettled, const graphmatch::InterruptHook& interrupt) {
     const std::size_t count = s.count();
     if (gain.size() != count)
         throw std::invalid_argument("sparseMaximumGainAssignment: gain must hold one value per candidate");
@@ -67,9 +70,11 @@ std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::v
     std::vector<std::pair<double, int>> heap;
     const auto later = std::greater<std::pair<double, int>>();
 
+    graphmatch::InterruptPoll poll(interrupt);
     for (int source : waiting) {
         double aloneDistance = inf;  // the nearest private column reached, and its row
         int aloneRow = -1;
+        bool cut = false;
         // Offers row i's options at distance d (the distance of the row).
         const auto relax = [&](int i, double d) {
             for (std::int32_t r = s.rowStart[i]; r < s.rowStart[i + 1]; ++r) {
@@ -113,7 +118,25 @@ std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::v
                 D = distance[c];
                 break;
             }
+            if (mostSettled > 0 && scanned.size() > mostSettled) {
+                cut = true;
+                break;
+            }
             relax(columnRow[c], distance[c]);
+        }
+        poll.add(kPollUnitsPerSettled * (scanned.size() + 1));
+        if (cut) {
+            // Left on its own: it holds no column, so no later search reaches
+            // it, and the potentials of the others are untouched.
+            rowCandidate[source] = kAlone;
+            for (int c : touched) {
+                distance[c] = inf;
+                done[c] = 0;
+            }
+            touched.clear();
+            scanned.clear();
+            heap.clear();
+            continue;
         }
         // Potentials: every column settled nearer than D, and its row, move
         // by the difference, keeping assigned pairs at reduced cost 0.

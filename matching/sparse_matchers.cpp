@@ -34,7 +34,7 @@ struct WalkEntry {
 // which agrees with the sum in candidate order. rowSums holds 2 n1 doubles.
 // Returns the number of passes.
 long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSums, double tolerance,
-                  long long maxPasses) {
+                  long long maxPasses, graphmatch::InterruptPoll& poll) {
     const std::size_t K = s.count();
     const std::int32_t* row = s.row.data();
     double* current = Z;
@@ -47,6 +47,7 @@ long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSu
     bool again = true;
     while (again) {
         ++passes;
+        poll.add(4 * K);
         double lanes[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         std::fill(nextSums, nextSums + s.n1, 0.0);
         for (int a = 0; a < s.n2; ++a) {
@@ -230,7 +231,8 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
             inflateRows(candidates, W.data(), Z.data(), kInflationFactor);
         else
             inflateExp(W.data(), Z.data(), K, kInflationFactor);
-        passes += balance(candidates, Z.data(), P.data(), rowSums.data(), balanceTolerance, maxPasses);
+        poll.add(4 * count);
+        passes += balance(candidates, Z.data(), P.data(), rowSums.data(), balanceTolerance, maxPasses, poll);
         normalizeSum(Z.data(), K);
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
         normalizeSum(out.data(), K);
@@ -299,6 +301,7 @@ std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const A
             accumulate<true>(entries, start, x.data(), y.data(), xy.data(), L);
         else
             accumulate<false>(entries, start, x.data(), y.data(), xy.data(), L);
+        poll.add(4 * count + L);
         if (mode == kGlobalNormalisation) {
             double sum = 0.0;
             for (std::size_t p = 0; p < L; ++p) sum += y[p] * y[p];

@@ -15,6 +15,9 @@ using detail::ActiveScore;
 using detail::gains;
 using detail::kMaxSwapWork;
 
+// Poll units (interrupt.h) per point a pass of the search visits.
+constexpr std::size_t kPollUnitsPerPoint = 64;
+
 // The candidate of each point's pair, -1 where it is unmatched or the pair is
 // not a candidate.
 std::vector<std::int32_t> candidatesOf(const CandidateSet& s, const std::vector<int>& match, const char* caller) {
@@ -39,7 +42,8 @@ void activate(ActiveScore& score, const std::vector<std::int32_t>& at) {
 // swaps the pairs of points (i, j), j > i, in increasing j, where both new
 // pairs are candidates: with every pair a candidate, the same moves and
 // swaps in the same order.
-void localSearch(ActiveScore& s, const CandidateSet& set, std::vector<int>& match, std::vector<std::int32_t>& at) {
+void localSearch(ActiveScore& s, const CandidateSet& set, std::vector<int>& match, std::vector<std::int32_t>& at,
+                 graphmatch::InterruptPoll& poll) {
     const int n1 = set.n1, n2 = set.n2;
     std::vector<int> holder(n2, -1);
     for (int i = 0; i < n1; ++i)
@@ -56,6 +60,7 @@ void localSearch(ActiveScore& s, const CandidateSet& set, std::vector<int>& matc
     for (int round = 0; round < 50; ++round) {
         bool moved = false;
         for (int i = 0; i < n1; ++i) {
+            poll.add(kPollUnitsPerPoint);
             const int a = match[i];
             const double now = a >= 0 ? s.support(static_cast<std::size_t>(at[i])) : 0.0;
             std::int32_t best = -1;
@@ -81,6 +86,7 @@ void localSearch(ActiveScore& s, const CandidateSet& set, std::vector<int>& matc
         if (moved) continue;
         if (!trySwaps) break;
         for (int i = 0; i < n1; ++i) {
+            poll.add(kPollUnitsPerPoint);
             if (match[i] < 0) continue;
             // A swap with j changes only the partners of i and j, so the
             // points after j that hold one of i's columns stay as listed.
@@ -128,7 +134,7 @@ void localSearch(ActiveScore& s, const CandidateSet& set, std::vector<int>& matc
 }  // namespace
 
 std::vector<int> refineSparseMatching(const CandidateSet& candidates, const Affinities& affinities,
-                                      std::vector<int> match) {
+                                      std::vector<int> match, const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "refineSparseMatching");
     std::vector<std::int32_t> at = candidatesOf(candidates, match, "refineSparseMatching");
     std::vector<char> taken(static_cast<std::size_t>(candidates.n2), 0);
@@ -139,17 +145,18 @@ std::vector<int> refineSparseMatching(const CandidateSet& candidates, const Affi
         }
         if (taken[match[i]]++) throw std::invalid_argument("refineSparseMatching: the matching is not one-to-one");
     }
-    ActiveScore s(affinities, candidates.count());
+    ActiveScore s(affinities, candidates.count(), interrupt);
     activate(s, at);
-    localSearch(s, candidates, match, at);
+    graphmatch::InterruptPoll poll(interrupt);
+    localSearch(s, candidates, match, at, poll);
     return match;
 }
 
 std::vector<double> sparseMatchingSupport(const CandidateSet& candidates, const Affinities& affinities,
-                                          const std::vector<int>& match) {
+                                          const std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "sparseMatchingSupport");
     const std::vector<std::int32_t> at = candidatesOf(candidates, match, "sparseMatchingSupport");
-    ActiveScore s(affinities, candidates.count());
+    ActiveScore s(affinities, candidates.count(), interrupt);
     activate(s, at);
     std::vector<double> support(candidates.count());
     for (std::size_t k = 0; k < support.size(); ++k) support[k] = s.support(k);
@@ -192,7 +199,8 @@ std::vector<double> sparseMatchConfidence(const CandidateSet& candidates, const 
     return confidence;
 }
 
-double sparseMatchingScore(const CandidateSet& candidates, const Affinities& affinities, const std::vector<int>& match) {
+double sparseMatchingScore(const CandidateSet& candidates, const Affinities& affinities, const std::vector<int>& match,
+                           const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "sparseMatchingScore");
     const std::vector<std::int32_t> at = candidatesOf(candidates, match, "sparseMatchingScore");
     std::vector<char> chosen(candidates.count(), 0);
@@ -201,8 +209,11 @@ double sparseMatchingScore(const CandidateSet& candidates, const Affinities& aff
     const std::size_t count = affinities.values.size();
     const std::int32_t* idx = affinities.indices.data();
     double score = 0.0;
-    for (std::size_t e = 0; e < count; ++e)
+    graphmatch::InterruptPoll poll(interrupt);
+    for (std::size_t e = 0; e < count; ++e) {
+        poll.add(2);
         if (chosen[idx[e]] && chosen[idx[e + count]] && chosen[idx[e + 2 * count]]) score += affinities.values[e];
+    }
     return score;
 }
 

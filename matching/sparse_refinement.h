@@ -9,6 +9,7 @@
 
 #include "candidates.h"
 #include "affinities.h"
+#include "interrupt.h"
 
 namespace matching {
 
@@ -19,13 +20,14 @@ namespace matching {
 // refineMatching. Throws std::invalid_argument for a matching of the wrong
 // size, out of range or not one-to-one.
 std::vector<int> refineSparseMatching(const CandidateSet& candidates, const Affinities& affinities,
-                                      std::vector<int> match);
+                                      std::vector<int> match, const graphmatch::InterruptHook& interrupt = {});
 
 // The support of each candidate given the matching: the summed values of the
 // entries holding it whose two other candidates are in the matching. One
 // value per candidate.
 std::vector<double> sparseMatchingSupport(const CandidateSet& candidates, const Affinities& affinities,
-                                          const std::vector<int>& match);
+                                          const std::vector<int>& match,
+                                          const graphmatch::InterruptHook& interrupt = {});
 
 // matchConfidence over the candidates (value: one per candidate): for each
 // matched point, 1 - (the best other value in its row and its column) /
@@ -37,6 +39,6 @@ std::vector<double> sparseMatchConfidence(const CandidateSet& candidates, const 
 // The third-order score of the matching: the sum, in entry order, of the
 // values of the entries whose three candidates are all in it.
 double sparseMatchingScore(const CandidateSet& candidates, const Affinities& affinities,
-                           const std::vector<int>& match);
+                           const std::vector<int>& match, const graphmatch::InterruptHook& interrupt = {});
 
 }  // namespace matching
