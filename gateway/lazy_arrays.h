@@ -86,9 +86,10 @@ inline const double* leadingDoublesOf(const mxArray* array, std::size_t count) {
 }
 
 // Whether a real double array is better read at `count` positions
-// (readAtPositions) than made whole: a range of more than 8 elements a
-// position, 8 bytes an element being what making it whole costs and about
-// 64 what reading it at a position does.
+// (readAtPositions) than made whole: a lazily stored row of more than 8
+// elements a position. Made whole it costs 8 bytes an element; read at the
+// positions, about 30 bytes a position (the one-based positions, Octave's
+// index of them, the values and the renumbered positions).
 inline bool readByPositions(const mxArray* array, std::size_t count) {
     const std::size_t elements = elementsOf(array);
     return rowsOf(array) == 1 && elements > kUnreadLimit && elements / 8 > count && detail::storedLazily(array);

@@ -97,15 +97,10 @@ inline void setField(mxArray* structs, std::size_t index, const char* name, mxAr
 
 // The same with a message identifier ("graphmatch:match_points:badOption"),
 // which MATLAB's and Octave's try/catch see as err.identifier. The text is
-// an argument of the format, never the format itself, so that a '%' in it
-// stays one; its final line break goes into the format, as Octave drops
-// only a format's final line break from the message, as mexErrMsgTxt does.
+// the argument of a "%s" format, never the format itself, so that a '%' in it
+// stays one; the message then reads as mexErrMsgTxt's (checked in Octave).
 [[noreturn]] inline void raiseError(const char* identifier, const char* text) {
-    const std::size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] == '\n')
-        mexErrMsgIdAndTxt(identifier, "%.*s\n", static_cast<int>(length - 1), text);
-    else
-        mexErrMsgIdAndTxt(identifier, "%s", text);
+    mexErrMsgIdAndTxt(identifier, "%s", text);
     std::abort();  // not reached: every host leaves the call inside mexErrMsgIdAndTxt
 }
 

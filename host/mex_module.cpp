@@ -116,21 +116,19 @@ void enter(CallState& state, void (*entry)(int, mxArray*[], int, const mxArray*[
             return;
         }
     }
-    bool& failed = result.failed;
-    std::string& error = result.error;
     try {
         entry(nlhs, plhs, nrhs, prhs);
     } catch (const RaisedError& raised) {
-        failed = true;
-        error = raised.text;
+        result.failed = true;
+        result.error = raised.text;
         result.identifier = raised.identifier;
     } catch (const std::bad_alloc&) {
-        failed = true;
-        error = "out of memory";
+        result.failed = true;
+        result.error = "out of memory";
     } catch (const std::exception& unexpected) {
         // MATLAB reports any other exception that leaves mexFunction as an error too.
-        failed = true;
-        error = unexpected.what();
+        result.failed = true;
+        result.error = unexpected.what();
     }
 }
 
