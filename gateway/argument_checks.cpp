@@ -25,11 +25,13 @@ private:
     bool readByCore_;
 };
 
-// The first failure's text, copied into `text`; false when every rule passed.
-// Everything the rules allocate is gone when this returns, before any raise:
-// the host may leave the call by a long jump, which runs no destructor.
+// The first failure's text, copied into `text`, and whether it is about an
+// argument rather than the numbers of inputs and outputs; false when every
+// rule passed. Everything the rules allocate is gone when this returns,
+// before any raise: the host may leave the call by a long jump, which runs
+// no destructor.
 bool failureText(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
-                 const mxArray* prhs[], bool indicesReadByCore, ErrorText& text) {
+                 const mxArray* prhs[], bool indicesReadByCore, ErrorText& text, bool& aboutAnArgument) {
     arguments::Shape shapes[kMaxDescribedInputs];
     const std::int32_t described = nrhs < signature.inputs ? nrhs : signature.inputs;
     for (std::int32_t k = 0; k < described && k < kMaxDescribedInputs; ++k) shapes[k] = shapeOf(prhs[k]);
@@ -37,6 +39,7 @@ bool failureText(const arguments::Signature& signature, std::int32_t nlhs, std::
     const auto failure = arguments::firstFailure(signature, nrhs, nlhs, shapes, indices);
     if (!failure) return false;
     text.set(failure->message);
+    aboutAnArgument = failure->argument >= 0;
     return true;
 }
 
@@ -45,5 +48,15 @@ bool failureText(const arguments::Signature& signature, std::int32_t nlhs, std::
 void checkCall(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
                const mxArray* prhs[], bool indicesReadByCore) {
     ErrorText text;
-    if (failureText(signature, nlhs, nrhs, prhs, indicesReadByCore, text)) mexapi::raiseError(text.chars);
+    bool aboutAnArgument = false;
+    if (failureText(signature, nlhs, nrhs, prhs, indicesReadByCore, text, aboutAnArgument))
+        mexapi::raiseError(text.chars);
+}
+
+void checkCall(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
+               const mxArray* prhs[], const ErrorIdentifiers& identifiers) {
+    ErrorText text;
+    bool aboutAnArgument = false;
+    if (failureText(signature, nlhs, nrhs, prhs, false, text, aboutAnArgument))
+        mexapi::raiseError(aboutAnArgument ? identifiers.argument : identifiers.call, text.chars);
 }

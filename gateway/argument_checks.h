@@ -39,3 +39,15 @@ constexpr std::int32_t kMaxDescribedInputs = 16;
 // left to the entry point, whose core checks them as it reads.
 void checkCall(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
                const mxArray* prhs[], bool indicesReadByCore = false);
+
+// The message identifiers of a function's argument errors: one for the
+// numbers of inputs and outputs, one for a rule about an argument.
+struct ErrorIdentifiers {
+    const char* call;
+    const char* argument;
+};
+
+// checkCall for a function whose errors carry identifiers (match_points);
+// the four functions raise theirs with mexErrMsgTxt, without one.
+void checkCall(const arguments::Signature& signature, std::int32_t nlhs, std::int32_t nrhs,
+               const mxArray* prhs[], const ErrorIdentifiers& identifiers);

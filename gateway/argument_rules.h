@@ -80,6 +80,7 @@ struct Signature {
 struct Failure {
     enum class Kind : std::uint8_t { Type, Value } kind;
     std::string message;  // one line, without the line break
+    int argument = -1;    // the argument a rule is about; -1 for the numbers of inputs and outputs
 };
 
 // Where the checks read the values of an index argument: its first `count`
@@ -111,11 +112,11 @@ inline std::int64_t countOf(const Count& count, const Shape* shapes) {
 }
 
 inline Failure sizeFailure(int argument, const std::string& text) {
-    return {Failure::Kind::Value, argumentText(argument) + " should " + text + "."};
+    return {Failure::Kind::Value, argumentText(argument) + " should " + text + ".", argument};
 }
 
 inline Failure kindFailure(int argument, const std::string& text) {
-    return {Failure::Kind::Type, argumentText(argument) + " should " + text + "."};
+    return {Failure::Kind::Type, argumentText(argument) + " should " + text + ".", argument};
 }
 
 // How many values an index rule reads: the first `columns` columns, or all.

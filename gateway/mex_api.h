@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "mex.h"
 
@@ -55,9 +56,24 @@ inline mxArray* createScalar(double value) { return mxCreateDoubleScalar(value);
 // name and return a struct of results.
 inline bool isChar(const mxArray* array) { return mxIsChar(array); }
 inline bool isLogical(const mxArray* array) { return mxIsLogical(array); }
-// A char array's text, when it fits `capacity` - 1 characters.
+// Whether the array has two dimensions. The embedded host's header makes
+// only matrices and declares no dimension count: the Windows files built
+// against it take any array for one.
+inline bool isMatrix(const mxArray* array) {
+#if defined(EMBEDDED_HOST_MEX_H)
+    (void)array;
+    return true;
+#else
+    return mxGetNumberOfDimensions(array) == 2;
+#endif
+}
+// A char array's text, when it is one row of at most `capacity` - 1
+// characters, none of them NUL. mxGetString copies a NUL and what follows
+// it, which the C string then hides ('Method\0x' would read as 'Method'),
+// and the characters of several rows in column order.
 inline bool textOf(const mxArray* array, char* text, std::size_t capacity) {
-    return mxGetString(array, text, static_cast<mwSize>(capacity)) == 0;
+    if (!mxIsChar(array) || mxGetM(array) != 1 || !isMatrix(array) || mxGetN(array) >= capacity) return false;
+    return mxGetString(array, text, static_cast<mwSize>(capacity)) == 0 && std::strlen(text) == mxGetN(array);
 }
 inline bool firstLogicalOf(const mxArray* array) { return mxGetLogicals(array)[0] != 0; }
 inline mxArray* createText(const char* text) { return mxCreateString(text); }
@@ -77,6 +93,15 @@ inline void setField(mxArray* structs, std::size_t index, const char* name, mxAr
 [[noreturn]] inline void raiseError(const char* text) {
     mexErrMsgTxt(text);
     std::abort();  // not reached: every host leaves the call inside mexErrMsgTxt
+}
+
+// The same with a message identifier ("graphmatch:match_points:badOption"),
+// which MATLAB's and Octave's try/catch see as err.identifier. The text is
+// the argument of a "%s" format, never the format itself, so that a '%' in it
+// stays one; the message then reads as mexErrMsgTxt's (checked in Octave).
+[[noreturn]] inline void raiseError(const char* identifier, const char* text) {
+    mexErrMsgIdAndTxt(identifier, "%s", text);
+    std::abort();  // not reached: every host leaves the call inside mexErrMsgIdAndTxt
 }
 
 }  // namespace mexapi

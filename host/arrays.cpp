@@ -1,6 +1,7 @@
 // Convenience constructors for the arrays that tests and tools pass to MEX files.
 #include "embedded_host.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -38,6 +39,17 @@ ArrayPtr makeSparse(int rows, int cols, int nonZeros) {
 }
 
 ArrayPtr makeText(const std::string& text) { return ArrayPtr(mxCreateString(text.c_str())); }
+
+ArrayPtr makeChars(int rows, int cols, const std::string& chars) {
+    ArrayPtr array(mxCreateNumericMatrix_700(rows, cols, mxCHAR_CLASS, mxREAL));
+    const size_t count = mxGetNumberOfElements(array.get());
+    if (!chars.empty()) {
+        if (chars.size() != count) throw std::invalid_argument("makeChars: wrong number of characters");
+        auto* stored = static_cast<std::uint16_t*>(mxGetData(array.get()));
+        for (size_t i = 0; i < count; ++i) stored[i] = static_cast<unsigned char>(chars[i]);
+    }
+    return array;
+}
 
 std::vector<double> doublesOf(const mxArray* array) {
     const double* data = mxGetPr(array);

@@ -26,6 +26,9 @@ EMBEDDED_MEX_API ArrayPtr makeZeros(mxClassID classId, int rows, int cols, mxCom
 // Sparse double with room for `nonZeros` stored elements and none set.
 EMBEDDED_MEX_API ArrayPtr makeSparse(int rows, int cols, int nonZeros);
 EMBEDDED_MEX_API ArrayPtr makeText(const std::string& text);
+// A rows x cols char array holding `chars` in column-major order (NUL bytes
+// included), zero-filled when `chars` is empty.
+EMBEDDED_MEX_API ArrayPtr makeChars(int rows, int cols, const std::string& chars = {});
 // An array that reports the given size but has no storage (its data pointer
 // is null): for showing that a size beyond the 32-bit limits is refused
 // before anything is read.
@@ -36,9 +39,11 @@ EMBEDDED_MEX_API std::vector<double> doublesOf(const mxArray* array);
 // left an input untouched.
 EMBEDDED_MEX_API std::vector<unsigned char> bytesOf(const mxArray* array);
 
-// What mexErrMsgTxt throws in RaiseMode::Throw, and outside any call.
+// What mexErrMsgTxt and mexErrMsgIdAndTxt throw in RaiseMode::Throw, and
+// outside any call.
 struct RaisedError {
     std::string text;
+    std::string identifier;  // empty for mexErrMsgTxt
 };
 
 // How the host's mexErrMsgTxt leaves the MEX file: by throwing (as Octave
@@ -56,7 +61,8 @@ constexpr RaiseMode kDefaultRaiseMode = RaiseMode::Throw;
 
 struct CallResult {
     bool failed = false;
-    std::string error;             // the exact text handed to mexErrMsgTxt
+    std::string error;             // the exact text handed to mexErrMsgTxt or made by mexErrMsgIdAndTxt
+    std::string identifier;        // the identifier handed to mexErrMsgIdAndTxt; empty for mexErrMsgTxt
     std::vector<ArrayPtr> outputs; // max(nlhs, 1) slots, as MATLAB provides
     std::size_t arraysCreated = 0; // arrays the call created, kept or not
 };

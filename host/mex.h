@@ -95,6 +95,9 @@ EMBEDDED_MEX_API void mxDestroyArray(mxArray* array);
 
 /* Raises an error with the given text; does not return. */
 EMBEDDED_MEX_API void mexErrMsgTxt(const char* message);
+/* Raises an error with an identifier ("component:mnemonic") and the text that
+ * printf would make of format and the arguments after it; does not return. */
+EMBEDDED_MEX_API void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 #define mxCreateNumericMatrix mxCreateNumericMatrix_700

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -41,6 +43,7 @@ struct CallState {
     RaiseMode mode = RaiseMode::Throw;
     JumpBuffer jump;
     char jumpText[4096];
+    char jumpIdentifier[256];
 };
 
 // The call that is running on this thread, if any. Each thread has its own,
@@ -104,26 +107,28 @@ namespace {
 // Runs the entry point; kept apart from call() so that setjmp's frame holds
 // nothing that a long jump could skip the destruction of.
 void enter(CallState& state, void (*entry)(int, mxArray*[], int, const mxArray*[]), int nlhs,
-           mxArray** plhs, int nrhs, const mxArray** prhs, bool& failed, std::string& error) {
+           mxArray** plhs, int nrhs, const mxArray** prhs, CallResult& result) {
     if (state.mode == RaiseMode::LongJump) {
         if (HOST_SETJMP(state.jump) != 0) {
-            failed = true;
-            error = state.jumpText;
+            result.failed = true;
+            result.error = state.jumpText;
+            result.identifier = state.jumpIdentifier;
             return;
         }
     }
     try {
         entry(nlhs, plhs, nrhs, prhs);
     } catch (const RaisedError& raised) {
-        failed = true;
-        error = raised.text;
+        result.failed = true;
+        result.error = raised.text;
+        result.identifier = raised.identifier;
     } catch (const std::bad_alloc&) {
-        failed = true;
-        error = "out of memory";
+        result.failed = true;
+        result.error = "out of memory";
     } catch (const std::exception& unexpected) {
         // MATLAB reports any other exception that leaves mexFunction as an error too.
-        failed = true;
-        error = unexpected.what();
+        result.failed = true;
+        result.error = unexpected.what();
     }
 }
 
@@ -142,8 +147,7 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
     {
         const ActiveCallGuard guard(state);
         try {
-            enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(),
-                  result.failed, result.error);
+            enter(state, entry_, nlhs, plhs.data(), static_cast<int>(inputs.size()), prhs.data(), result);
         } catch (const std::bad_alloc&) {
             // Copying a long error text ran out of memory: the call still
             // ends with the out-of-memory error, and its arrays are freed below.
@@ -164,12 +168,42 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
 
 }  // namespace embedded
 
+namespace {
+
+void copyCut(char* to, std::size_t capacity, const char* text) {
+    std::strncpy(to, text, capacity - 1);
+    to[capacity - 1] = '\0';
+}
+
+}  // namespace
+
 extern "C" void mexErrMsgTxt(const char* message) {
     using embedded::activeCall;
     if (activeCall && activeCall->mode == embedded::RaiseMode::LongJump) {
-        std::strncpy(activeCall->jumpText, message, sizeof activeCall->jumpText - 1);
-        activeCall->jumpText[sizeof activeCall->jumpText - 1] = '\0';
+        copyCut(activeCall->jumpText, sizeof activeCall->jumpText, message);
+        activeCall->jumpIdentifier[0] = '\0';
         HOST_LONGJMP(activeCall->jump);
     }
-    throw embedded::RaisedError{message};
+    throw embedded::RaisedError{message, ""};
+}
+
+extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
+    using embedded::activeCall;
+    if (!identifier) identifier = "";
+    std::va_list arguments;
+    va_start(arguments, format);
+    if (activeCall && activeCall->mode == embedded::RaiseMode::LongJump) {
+        std::vsnprintf(activeCall->jumpText, sizeof activeCall->jumpText, format, arguments);
+        va_end(arguments);
+        copyCut(activeCall->jumpIdentifier, sizeof activeCall->jumpIdentifier, identifier);
+        HOST_LONGJMP(activeCall->jump);
+    }
+    std::va_list measured;
+    va_copy(measured, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    va_end(arguments);
+    throw embedded::RaisedError{std::move(text), identifier};
 }

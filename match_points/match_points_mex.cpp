@@ -22,8 +22,17 @@
 
 namespace {
 
-// A refusal of the caller's arguments, with its message.
+// The message identifiers of match_points' errors, one for each kind of
+// failure (listed in its help text); the texts are the same with or without.
+constexpr char kBadCall[] = "graphmatch:match_points:badCall";          // numbers of inputs and outputs
+constexpr char kBadPoints[] = "graphmatch:match_points:badPoints";      // P1 or P2
+constexpr char kBadOption[] = "graphmatch:match_points:badOption";      // a name-value pair
+constexpr char kOutOfMemory[] = "graphmatch:match_points:outOfMemory";  // the pipeline's memory ran out
+constexpr char kFailed[] = "graphmatch:match_points:failed";            // anything else
+
+// A refusal of the caller's arguments, with its identifier and message.
 struct Refused {
+    const char* identifier;
     std::string message;
 };
 
@@ -45,7 +54,7 @@ double scalarValue(const mxArray* value, const std::string& name) {
                         !mexapi::isComplex(value);
     if (scalar && mexapi::isLogical(value)) return mexapi::firstLogicalOf(value) ? 1.0 : 0.0;
     if (scalar && mexapi::isDouble(value)) return *mexapi::dataOf(value);
-    throw Refused{"option '" + name + "' should be a real scalar."};
+    throw Refused{kBadOption, "option '" + name + "' should be a real scalar."};
 }
 
 void readOption(Request& request, const std::string& name, const mxArray* value) {
@@ -54,7 +63,7 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
         char text[16];
         if (!mexapi::isChar(value) || !mexapi::textOf(value, text, sizeof text) ||
             (lowered(text) != "walk" && lowered(text) != "power"))
-            throw Refused{"option 'Method' should be 'walk' or 'power'."};
+            throw Refused{kBadOption, "option 'Method' should be 'walk' or 'power'."};
         request.method = lowered(text) == "walk" ? matching::Method::RandomWalk : matching::Method::PowerIteration;
         return;
     }
@@ -63,34 +72,35 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
         // the program's --seed for the same number.
         const double seed = scalarValue(value, "Seed");
         if (!(seed >= 0 && seed <= 9007199254740992.0) || seed != std::floor(seed))
-            throw Refused{"option 'Seed' should be a whole number from 0 to 2^53."};
+            throw Refused{kBadOption, "option 'Seed' should be a whole number from 0 to 2^53."};
         request.seed = static_cast<std::uint64_t>(seed);
         return;
     }
     if (key == "minconfidence") {
         const double level = scalarValue(value, "MinConfidence");
-        if (!(level >= 0 && level <= 1)) throw Refused{"option 'MinConfidence' should be from 0 to 1."};
+        if (!(level >= 0 && level <= 1)) throw Refused{kBadOption, "option 'MinConfidence' should be from 0 to 1."};
         request.minConfidence = level;
         return;
     }
     const matching::PipelineOption* option = matching::findMatlabOption(name);
-    if (!option) throw Refused{"unknown option '" + name + "'."};
+    if (!option) throw Refused{kBadOption, "unknown option '" + name + "'."};
     const std::string shown = option->matlab;
     const double number = scalarValue(value, shown);
     if (!matching::setOption(request.parameters, *option, number)) {
-        if (option->isFlag()) throw Refused{"option '" + shown + "' should be true or false."};
-        throw Refused{"option '" + shown + "' should be " + (option->isInteger() ? "a whole number " : "") +
-                      matching::optionRange(*option) + "."};
+        if (option->isFlag()) throw Refused{kBadOption, "option '" + shown + "' should be true or false."};
+        throw Refused{kBadOption, "option '" + shown + "' should be " +
+                                      (option->isInteger() ? "a whole number " : "") +
+                                      matching::optionRange(*option) + "."};
     }
 }
 
 Request readRequest(int nrhs, const mxArray* prhs[]) {
     Request request;
-    if ((nrhs - 2) % 2 != 0) throw Refused{"options come in name-value pairs."};
+    if ((nrhs - 2) % 2 != 0) throw Refused{kBadOption, "options come in name-value pairs."};
     for (int k = 2; k < nrhs; k += 2) {
         char name[64];
         if (!mexapi::isChar(prhs[k]) || !mexapi::textOf(prhs[k], name, sizeof name))
-            throw Refused{"argument number " + std::to_string(k + 1) + " should be an option name."};
+            throw Refused{kBadOption, "argument number " + std::to_string(k + 1) + " should be an option name."};
         readOption(request, name, prhs[k + 1]);
     }
     return request;
@@ -107,7 +117,7 @@ matching::PointSet pointsOf(const mxArray* array, const char* name) {
         set.xy[2 * i + 1] = data[n + i];
     }
     if (const std::string problem = matching::pointSetProblem(set); !problem.empty())
-        throw Refused{std::string(name) + ": " + problem + "."};
+        throw Refused{kBadPoints, std::string(name) + ": " + problem + "."};
     return set;
 }
 
@@ -150,11 +160,11 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
 }
 
 // Everything the call does between the argument checks and the outputs; on
-// a refusal or a failure it fills `error` and returns false, with every C++
-// object it made already gone, so that the caller may raise; on an interrupt
-// it sets `interrupted` and leaves `error` empty.
+// a refusal or a failure it fills `error` and `identifier` and returns false,
+// with every C++ object it made already gone, so that the caller may raise;
+// on an interrupt it sets `interrupted` and leaves `error` empty.
 bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ErrorText& error,
-                 const graphmatch::InterruptHook& interrupt, bool& interrupted) {
+                 const char*& identifier, const graphmatch::InterruptHook& interrupt, bool& interrupted) {
     try {
         Request request = readRequest(nrhs, prhs);
         request.parameters.interrupt = interrupt;
@@ -182,12 +192,16 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
     } catch (const graphmatch::Interrupted&) {
         interrupted = true;
     } catch (const Refused& refused) {
+        identifier = refused.identifier;
         error.set(refused.message);
     } catch (const matching::OutOfMemory& failed) {
+        identifier = kOutOfMemory;
         error.set(failed.message(matching::FrontEnd::Matlab) + ".");
     } catch (const std::bad_alloc&) {
+        identifier = kOutOfMemory;
         error.set("out of memory: the point sets are too large for this machine's memory.");
     } catch (const std::exception& failure) {
+        identifier = kFailed;
         error.set(failure.what());
     }
     return false;
@@ -196,16 +210,17 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    checkCall(match_points_arguments::kSignature, nlhs, nrhs, prhs);
+    checkCall(match_points_arguments::kSignature, nlhs, nrhs, prhs, ErrorIdentifiers{kBadCall, kBadPoints});
     ErrorText error;
     if (nlhs > 3) {
         error.set("at most 3 output arguments.");
-        mexapi::raiseError(error.chars);
+        mexapi::raiseError(kBadCall, error.chars);
     }
     mexapi::HostInterrupt interrupt;
     bool interrupted = false;
-    if (!matchPoints(nlhs, plhs, nrhs, prhs, error, interrupt.hook(), interrupted)) {
+    const char* identifier = kFailed;
+    if (!matchPoints(nlhs, plhs, nrhs, prhs, error, identifier, interrupt.hook(), interrupted)) {
         if (interrupted) mexapi::raiseInterrupted();
-        mexapi::raiseError(error.chars);
+        mexapi::raiseError(identifier, error.chars);
     }
 }

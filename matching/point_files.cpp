@@ -38,10 +38,12 @@ bool parseNumber(const std::string& field, double& value) {
     return std::isfinite(value);
 }
 
-// At most 40 characters of a line, control and non-ASCII bytes written as
-// \xNN, so that a binary file cannot fill the terminal.
+// The characters of a line that a message quotes.
+constexpr std::size_t kShown = 40;
+
+// At most kShown characters of a line, control and non-ASCII bytes written
+// as \xNN, so that a binary file cannot fill the terminal.
 std::string excerpt(const std::string& text) {
-    constexpr std::size_t kShown = 40;
     std::string shown;
     for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
         const unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -58,6 +60,12 @@ std::string excerpt(const std::string& text) {
 }
 
 std::string reason(int error) { return error != 0 ? std::string(": ") + std::strerror(error) : std::string(); }
+
+// "name:number: what, found "excerpt"", the form of every message about a line.
+[[noreturn]] void refuseLine(const std::string& name, long long number, const std::string& what,
+                             const std::string& text, const char* found = ", found") {
+    throw InputError(name + ":" + std::to_string(number) + ": " + what + found + " \"" + excerpt(text) + "\"");
+}
 
 // The separators a file may use, in the order in which they are tried on
 // its first data line; None reads the line as one field.
@@ -180,7 +188,7 @@ public:
 
     // `text` is the line without blanks at its ends, neither empty nor a comment.
     // True with the line's x and y, false for the header.
-    bool add(const std::string& line, const std::string& text, int number, double& x, double& y) {
+    bool add(const std::string& line, const std::string& text, long long number, double& x, double& y) {
         if (!detected_) {
             if (!sawContent_ && isHeader(line, text)) {
                 sawContent_ = true;
@@ -218,7 +226,7 @@ private:
     // line that has none such is named in the message under the first
     // separator that gives it the columns asked for ("1,5;2,5": ';'), or
     // else the first one it has.
-    void setSeparator(const std::string& line, const std::string& text, int number) {
+    void setSeparator(const std::string& line, const std::string& text, long long number) {
         std::optional<Separator> first, fitting;
         for (const Separator separator : kSeparators) {
             if (!occursIn(separator, text)) continue;
@@ -297,9 +305,9 @@ private:
         return message;
     }
 
-    [[noreturn]] void fail(int number, const std::string& what, const std::string& text,
+    [[noreturn]] void fail(long long number, const std::string& what, const std::string& text,
                            const char* found = ", found") const {
-        throw InputError(name_ + ":" + std::to_string(number) + ": " + what + found + " \"" + excerpt(text) + "\"");
+        refuseLine(name_, number, what, text, found);
     }
 
     const std::string name_;
@@ -311,7 +319,7 @@ private:
     std::size_t width_ = 0;  // columns of every line
     bool sawContent_ = false;  // a data line or the header
     std::string header_;
-    int headerNumber_ = 0;
+    long long headerNumber_ = 0;
     int badColumn_ = 0;
     std::vector<std::string> fields_;
 };
@@ -347,16 +355,95 @@ private:
     std::vector<std::vector<double>> blocks_;
 };
 
-// Every line of a file, from `next(line)` (false at the end), as readPoints
-// reads them.
-template <class NextLine>
-PointSet readLines(NextLine next, const std::string& name, const PointFileOptions& options) {
+// The longest line read: 64 bytes for each of the million columns that
+// --columns may name, so that a file of such width fits, while input without
+// line ends (/dev/zero, a binary file) is refused after that much.
+constexpr std::size_t kLongestLine = std::size_t{1} << 26;
+
+// How LineSplitter::next ended.
+enum class LineEnd { Line, Eof, TooLong, NulByte };
+
+// The lines of a stream of bytes that `fill(buffer, size)` reads a block at
+// a time (the bytes read, fewer than `size` only at the end of the stream).
+// A line ends at "\n", at "\r\n" or at a lone "\r" (old Mac files), even
+// when the two bytes of "\r\n" fall in different blocks.
+template <class Fill>
+class LineSplitter {
+public:
+    explicit LineSplitter(Fill fill) : fill_(std::move(fill)) {}
+
+    // The next line, without its end. Eof when nothing follows the last line
+    // end; TooLong once a line passes kLongestLine bytes; NulByte for a line
+    // holding a NUL byte, which no text file has, read only as far as a
+    // message quotes it.
+    LineEnd next(std::string& line) {
+        line.clear();
+        bool nul = false;
+        while (true) {
+            if (start_ == end_) {
+                if (atEnd_) return nul ? LineEnd::NulByte : line.empty() ? LineEnd::Eof : LineEnd::Line;
+                start_ = 0;
+                end_ = fill_(buffer_, sizeof buffer_);
+                atEnd_ = end_ < sizeof buffer_;
+                continue;
+            }
+            if (afterReturn_) {  // the "\n" of a "\r\n" that the last line ended at
+                afterReturn_ = false;
+                if (buffer_[start_] == '\n') ++start_;
+                continue;
+            }
+            const char* const from = buffer_ + start_;
+            const char* const stop = std::find_if(from, static_cast<const char*>(buffer_ + end_), [](char ch) {
+                return ch == '\n' || ch == '\r' || ch == '\0';
+            });
+            const std::size_t room = (nul ? kShown + 1 : kLongestLine) - line.size();
+            if (static_cast<std::size_t>(stop - from) > room) {
+                line.append(from, room);
+                start_ += room;
+                return nul ? LineEnd::NulByte : LineEnd::TooLong;
+            }
+            line.append(from, stop);
+            start_ += stop - from;
+            if (start_ == end_) continue;
+            const char ch = buffer_[start_++];
+            if (ch == '\0') {
+                nul = true;
+                line += ch;
+                if (line.size() > kShown) return LineEnd::NulByte;
+                continue;
+            }
+            afterReturn_ = ch == '\r';
+            return nul ? LineEnd::NulByte : LineEnd::Line;
+        }
+    }
+
+private:
+    Fill fill_;
+    char buffer_[65536];
+    std::size_t start_ = 0, end_ = 0;  // unread bytes of the buffer
+    bool atEnd_ = false;
+    bool afterReturn_ = false;  // the last line ended at "\r"
+};
+
+// Every line of a file, as readPoints reads them.
+template <class Fill>
+PointSet readLines(LineSplitter<Fill>& lines, const std::string& name, const PointFileOptions& options) {
     PointReader reader(name, options);
     Coordinates coordinates;
     std::string line;
-    int number = 0;
-    while (next(line)) {
-        ++number;
+    for (long long number = 1;; ++number) {
+        switch (lines.next(line)) {
+            case LineEnd::Eof: return coordinates.take();
+            case LineEnd::TooLong:
+                refuseLine(name, number, "expected a line of at most " + std::to_string(kLongestLine) +
+                                             " bytes, found a longer one:", line, "");
+            case LineEnd::NulByte: {
+                const bool utf16 = number == 1 && (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0);
+                refuseLine(name, number, utf16 ? "expected text, found a NUL byte (UTF-16 text: save the file as UTF-8):"
+                                               : "expected text, found a NUL byte (not a text file):", line, "");
+            }
+            case LineEnd::Line: break;
+        }
         // A UTF-8 byte-order mark, as some spreadsheets write, starts the file.
         if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         const std::string text = trimmed(line);
@@ -364,14 +451,16 @@ PointSet readLines(NextLine next, const std::string& name, const PointFileOption
         double x = 0.0, y = 0.0;
         if (reader.add(line, text, number, x, y)) coordinates.add(x, y);
     }
-    return coordinates.take();
 }
 
 }  // namespace
 
 PointSet readPoints(std::istream& in, const std::string& name, const PointFileOptions& options) {
-    PointSet points = readLines([&in](std::string& line) { return static_cast<bool>(std::getline(in, line)); },
-                                name, options);
+    LineSplitter lines([&in](char* buffer, std::size_t size) {
+        in.read(buffer, static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in.gcount());
+    });
+    PointSet points = readLines(lines, name, options);
     if (in.bad()) throw InputError(name + ": read error");
     return points;
 }
@@ -385,39 +474,20 @@ PointSet readPointsFile(const std::string& path, const PointFileOptions& options
         file = std::fopen(path.c_str(), "rb");
         if (!file) throw InputError(path + ": cannot open the file" + reason(errno));
     }
-    // Read a line at a time: the file is never held whole, only its points.
-    // A read error ends the lines; it is reported after them, as the reason.
+    // Read a block at a time: the file is never held whole, only its points
+    // and a line. A read error ends the lines, without the block it cut
+    // short; it is reported after them, as the reason.
     int error = 0;
-    char buffer[65536];
-    std::size_t start = 0, end = 0;  // unread bytes of the buffer
-    bool atEnd = false;
-    const auto next = [&](std::string& line) {
-        line.clear();
-        while (true) {
-            if (start == end) {
-                if (atEnd) return !line.empty();
-                end = std::fread(buffer, 1, sizeof buffer, file);
-                start = 0;
-                if (end < sizeof buffer) {
-                    atEnd = true;
-                    if (std::ferror(file)) error = errno != 0 ? errno : EIO;
-                }
-                if (error != 0) return false;
-                continue;
-            }
-            const char* const from = buffer + start;
-            const void* const newline = std::memchr(from, '\n', end - start);
-            const std::size_t taken = newline ? static_cast<const char*>(newline) - from : end - start;
-            line.append(from, taken);
-            start += taken;
-            if (newline) {
-                ++start;
-                return true;
-            }
+    LineSplitter lines([&](char* buffer, std::size_t size) -> std::size_t {
+        const std::size_t got = std::fread(buffer, 1, size, file);
+        if (got < size && std::ferror(file)) {
+            error = errno != 0 ? errno : EIO;
+            return 0;
         }
-    };
+        return got;
+    });
     try {
-        PointSet points = readLines(next, name, options);
+        PointSet points = readLines(lines, name, options);
         if (!standardInput) std::fclose(std::exchange(file, nullptr));
         if (error != 0) throw InputError(name + ": cannot read the file" + reason(error));
         return points;

@@ -32,7 +32,7 @@ struct PointFileOptions {
     std::optional<PointColumns> columns;
 };
 
-// One point per line. The separator is ',', ';', a tab or blanks (one or
+// One point per line; a line ends at "\n", "\r\n" or a lone "\r". The separator is ',', ';', a tab or blanks (one or
 // more spaces and tabs, as Octave's `save -ascii` writes), taken from the
 // first data line and then required on every line; blanks around fields are
 // allowed. Fields may be quoted as spreadsheets do ("1.5", "a ""b"""), and a
@@ -42,7 +42,10 @@ struct PointFileOptions {
 // first line may be a header of as many columns as the data, none of the
 // x and y columns a number, such as "x,y", "x1;y1" or "id,x,y". `name` is
 // used in messages, which quote at most a short, escaped excerpt of a bad
-// line. Throws std::invalid_argument for a column number below 1.
+// line. Refused as soon as read, as no text file of points holds them: a
+// line of more than 64 MiB (64 bytes for each of a million columns) and a
+// NUL byte (a binary file, UTF-16 text). Throws std::invalid_argument for a
+// column number below 1.
 PointSet readPoints(std::istream& in, const std::string& name, const PointFileOptions& options = {});
 // The file at `path`, or standard input for "-"; errors give the reason.
 PointSet readPointsFile(const std::string& path, const PointFileOptions& options = {});

@@ -261,6 +261,79 @@ TEST(EmptyMeansDone, AnEmptyArgumentPassesEveryRule) {
     EXPECT_EQ(raisedBy(signature, 1, arrays(doubles(0, 3))), "2 input arguments required.\n");
 }
 
+// The error that `action` raised, with its identifier.
+embedded::RaisedError raisedError(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const embedded::RaisedError& error) {
+        return error;
+    }
+    return {"", ""};
+}
+
+// The four functions raise their argument errors without an identifier;
+// match_points gives one to the counts' errors and another to the rules'.
+TEST(ErrorIdentifiers, NameTheKindOfFailure) {
+    const std::vector<Rule> rules = {{Check::Int32, 1}};
+    const Signature signature{2, false, 1, -1, rules.data(), rules.size()};
+    const ErrorIdentifiers identifiers{"test:badCall", "test:badArgument"};
+    const struct {
+        int nlhs;
+        std::vector<ArrayPtr> inputs;
+        const char* message;
+        const char* identifier;
+    } cases[] = {{1, arrays(doubles(1, 1)), "2 input arguments required.\n", "test:badCall"},
+                 {2, arrays(doubles(1, 1), doubles(1, 1)), "1 output arguments required.\n", "test:badCall"},
+                 {1, arrays(doubles(1, 1), doubles(1, 1)), "argument number 2 should be integer.\n",
+                  "test:badArgument"}};
+    for (const auto& c : cases) {
+        std::vector<const mxArray*> prhs = pointersOf(c.inputs);
+        const auto nrhs = static_cast<std::int32_t>(prhs.size());
+        const embedded::RaisedError with =
+            raisedError([&] { checkCall(signature, c.nlhs, nrhs, prhs.data(), identifiers); });
+        EXPECT_EQ(with.text, c.message);
+        EXPECT_EQ(with.identifier, c.identifier);
+        const embedded::RaisedError without = raisedError([&] { checkCall(signature, c.nlhs, nrhs, prhs.data()); });
+        EXPECT_EQ(without.text, c.message);
+        EXPECT_EQ(without.identifier, "");
+    }
+}
+
+// The text reaches the host as it is: a '%' is no format, the line break stays.
+TEST(ErrorIdentifiers, CarryTheTextUnchanged) {
+    for (const char* text : {"unknown option '%s%d%n'.\n", "no line break", "\n", ""}) {
+        const embedded::RaisedError raised = raisedError([&] { mexapi::raiseError("test:kind", text); });
+        EXPECT_EQ(raised.text, text);
+        EXPECT_EQ(raised.identifier, "test:kind");
+    }
+}
+
+// Text arguments: one row of characters without a NUL, fitting the buffer.
+TEST(TextOf, TakesOnlyAPlainRowOfText) {
+    const struct {
+        const char* name;
+        ArrayPtr array;
+        const char* text;  // null where refused
+    } cases[] = {{"row", embedded::makeChars(1, 6, "Method"), "Method"},
+                 {"empty row", embedded::makeChars(1, 0), ""},
+                 {"longest that fits", embedded::makeChars(1, 7, "Methods"), "Methods"},
+                 {"one too long", embedded::makeChars(1, 8, "Methodss"), nullptr},
+                 {"NUL inside", embedded::makeChars(1, 8, std::string("Method\0x", 8)), nullptr},
+                 {"NUL at the end", embedded::makeChars(1, 7, std::string("Method\0", 7)), nullptr},
+                 {"two rows", embedded::makeChars(2, 3, "Mtehod"), nullptr},
+                 {"a column", embedded::makeChars(6, 1, "Method"), nullptr},
+                 {"0 x 0", embedded::makeChars(0, 0), nullptr},
+                 {"a number", embedded::makeScalar(1), nullptr}};
+    for (const auto& c : cases) {
+        char text[8];
+        const bool taken = mexapi::textOf(c.array.get(), text, sizeof text);
+        EXPECT_EQ(taken, c.text != nullptr) << c.name;
+        if (taken && c.text) {
+            EXPECT_STREQ(text, c.text) << c.name;
+        }
+    }
+}
+
 // Every function's description: its rules name its own inputs, and an index
 // argument's values are read only after its class, storage and complexity
 // have passed (Octave answers a complex array's data with a fresh copy).

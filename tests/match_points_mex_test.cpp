@@ -151,19 +151,24 @@ TEST(MatchPoints, MinConfidenceLeavesWeakMatchesAtZero) {
         EXPECT_EQ(match[i], all.confidence[i] >= 0.5 ? all.match[i] : 0.0) << i;
 }
 
+constexpr char kBadCall[] = "graphmatch:match_points:badCall";
+constexpr char kBadPoints[] = "graphmatch:match_points:badPoints";
+constexpr char kBadOption[] = "graphmatch:match_points:badOption";
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> names;  // option names, each followed by the value below
     std::vector<double> values;
     int nlhs;
     const char* message;
+    const char* identifier = kBadOption;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class Refused : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(Refused, WithOneLineAndNoOutput) {
+TEST_P(Refused, WithOneLineItsIdentifierAndNoOutput) {
     const RefusedCase& c = GetParam();
     const auto p = problem(8, 0, 0.0, 2);
     std::vector<ArrayPtr> inputs = arrays(matrixOf(p.first), matrixOf(p.second));
@@ -171,9 +176,13 @@ TEST_P(Refused, WithOneLineAndNoOutput) {
         inputs.push_back(embedded::makeText(c.names[k]));
         if (k < c.values.size()) inputs.push_back(embedded::makeScalar(c.values[k]));
     }
-    const embedded::CallResult result = callMex("match_points", c.nlhs, pointersOf(inputs));
-    EXPECT_TRUE(result.failed);
-    EXPECT_EQ(result.error, c.message);
+    for (const embedded::RaiseMode mode : {embedded::RaiseMode::Throw, embedded::RaiseMode::LongJump}) {
+        const embedded::CallResult result = callMex("match_points", c.nlhs, pointersOf(inputs), mode);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.error, c.message);
+        EXPECT_EQ(result.identifier, c.identifier);
+        EXPECT_EQ(result.arraysCreated, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,13 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MinConfidenceAboveOne", {"MinConfidence"}, {2}, 1,
                     "option 'MinConfidence' should be from 0 to 1.\n"},
         RefusedCase{"MethodAsANumber", {"Method"}, {1}, 1, "option 'Method' should be 'walk' or 'power'.\n"},
-        RefusedCase{"FourOutputs", {}, {}, 4, "at most 3 output arguments.\n"}),
+        // A '%' in a name is text, not a format.
+        RefusedCase{"PercentInAName", {"%s%d"}, {1}, 1, "unknown option '%s%d'.\n"},
+        RefusedCase{"FourOutputs", {}, {}, 4, "at most 3 output arguments.\n", kBadCall}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PointsCase {
     const char* name;
     std::function<ArrayPtr()> first;
     const char* message;
+    const char* identifier = kBadPoints;
 };
 
 void PrintTo(const PointsCase& c, std::ostream* os) { *os << c.name; }
@@ -211,6 +223,7 @@ TEST_P(RefusedPoints, NameTheSet) {
     const embedded::CallResult result = callMex("match_points", 1, pointersOf(inputs));
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.error, c.message);
+    EXPECT_EQ(result.identifier, c.identifier);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,6 +246,60 @@ TEST(MatchPoints, AnOptionNameMustBeText) {
                                embedded::makeScalar(1));
     const embedded::CallResult result = callMex("match_points", 1, pointersOf(inputs));
     EXPECT_EQ(result.error, "argument number 3 should be an option name.\n");
+    EXPECT_EQ(result.identifier, kBadOption);
 }
+
+TEST(MatchPoints, TooFewInputsIsABadCall) {
+    const auto inputs = arrays(embedded::makeDoubles(3, 2, {0, 1, 0, 0, 0, 1}));
+    const embedded::CallResult result = callMex("match_points", 1, pointersOf(inputs));
+    EXPECT_EQ(result.error, "2 input arguments required.\n");
+    EXPECT_EQ(result.identifier, kBadCall);
+}
+
+struct TextCase {
+    const char* name;
+    int rows, cols;
+    std::string chars;  // column-major
+    bool asName;        // the option name, or else the value of 'Method'
+    const char* message;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class TextArguments : public ::testing::TestWithParam<TextCase> {};
+
+// A name or a text value is one row of characters, none of them NUL:
+// mxGetString would read 'Method\0x' as 'Method', and two rows in column order.
+TEST_P(TextArguments, ArePlainRowsOfText) {
+    const TextCase& c = GetParam();
+    const auto p = problem(8, 0, 0.0, 2);
+    std::vector<ArrayPtr> inputs = arrays(matrixOf(p.first), matrixOf(p.second));
+    inputs.push_back(c.asName ? embedded::makeChars(c.rows, c.cols, c.chars) : embedded::makeText("Method"));
+    inputs.push_back(c.asName ? embedded::makeText("walk") : embedded::makeChars(c.rows, c.cols, c.chars));
+    const embedded::CallResult result = callMex("match_points", 1, pointersOf(inputs));
+    if (!c.message) {
+        EXPECT_FALSE(result.failed) << result.error;
+        return;
+    }
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.error, c.message);
+    EXPECT_EQ(result.identifier, kBadOption);
+}
+
+const char* const kNotAName = "argument number 3 should be an option name.\n";
+const char* const kNotAMethod = "option 'Method' should be 'walk' or 'power'.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextArguments,
+    ::testing::Values(TextCase{"Name", 1, 6, "Method", true, nullptr},
+                      TextCase{"NameWithNulAndMore", 1, 8, std::string("Method\0x", 8), true, kNotAName},
+                      TextCase{"NameEndingInNul", 1, 7, std::string("Method\0", 7), true, kNotAName},
+                      TextCase{"NameInTwoRows", 2, 3, "Mtehod", true, kNotAName},
+                      TextCase{"NameAsAColumn", 6, 1, "Method", true, kNotAName},
+                      TextCase{"EmptyName", 0, 0, "", true, kNotAName},
+                      TextCase{"Value", 1, 5, "power", false, nullptr},
+                      TextCase{"ValueWithNul", 1, 5, std::string("walk\0", 5), false, kNotAMethod},
+                      TextCase{"ValueInTwoRows", 2, 2, "wlak", false, kNotAMethod}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"HalfNumericFirstLine", "x,2\n1,2\n", {},
                 "pts.csv:1: expected a finite number in column 1, found \"x,2\""},
         CsvCase{"ControlBytesEscaped", std::string("\x7f" "ELF\x01\x00,\x02", 8), {},
-                "pts.csv:1: expected a finite number in column 1, found \"\\x7fELF\\x01\\x00,\\x02\""},
+                "pts.csv:1: expected text, found a NUL byte (not a text file): \"\\x7fELF\\x01\\x00,\\x02\""},
         CsvCase{"LongLineCut", std::string(100, 'z') + "\n", {},
                 "pts.csv:1: expected 2 numbers separated by ',', ';', a tab or blanks, found \"" +
                     std::string(40, 'z') + "...\""},
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the whole field, as a decimal number.
         CsvCase{"Hexadecimal", "0x10,2\n", {}, "pts.csv:1: expected a finite number in column 1, found \"0x10,2\""},
         CsvCase{"NulInsideANumber", std::string("1,2\n3\0" "5,4\n", 10), {},
-                "pts.csv:2: expected a finite number in column 1, found \"3\\x005,4\""}),
+                "pts.csv:2: expected text, found a NUL byte (not a text file): \"3\\x005,4\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PointFiles, UnreadableFilesSayWhy) {

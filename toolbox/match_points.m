@@ -60,11 +60,30 @@ function varargout = match_points(varargin)
 %                                outliers; empty otherwise
 %                   method, seed the settings used
 %
+%   Errors: a one-line message with an identifier, for try/catch:
+%     graphmatch:match_points:badCall      too few inputs, more than 3 outputs
+%     graphmatch:match_points:badPoints    P1 or P2 not n-by-2 real double,
+%                                          fewer than 3 or more than 200000
+%                                          points, a NaN or Inf coordinate
+%     graphmatch:match_points:badOption    names and values in odd number, a
+%                                          name that is not one row of text
+%                                          (no NUL) or no option, a value out
+%                                          of range
+%     graphmatch:match_points:outOfMemory  not enough memory; the message
+%                                          names the option that needs less
+%     graphmatch:match_points:failed       anything else
+%     graphmatch:interrupted               Ctrl-C (Octave)
+%
 %   Example:
 %     P1 = rand(20, 2);
 %     R = [cos(0.5) -sin(0.5); sin(0.5) cos(0.5)];
 %     P2 = P1(randperm(20), :) * R' * 2 + 0.001 * randn(20, 2);
 %     [match, confidence] = match_points(P1, P2, 'Method', 'power');
+%     try
+%       match_points(P1, P2, 'Alpha', 2);
+%     catch err
+%       disp(err.identifier)   % graphmatch:match_points:badOption
+%     end
 %
 %   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE, DEMO_GRAPHMATCH.
 

@@ -14,7 +14,10 @@ function varargout = tolbin(varargin)
 %     VALUES      double        at least C affinities, any shape
 %     ASSIGNMENT  double        any shape
 %   An INDICES with no rows gives 0 without looking at the other inputs.
-%   Inputs beyond the third are ignored.
+%   Inputs beyond the third are ignored. Only the first C values and the
+%   elements of ASSIGNMENT that INDICES names are read: in Octave, a range
+%   such as 1:1e12 (or a diagonal matrix of VALUES, eye(1e6)) is not made
+%   whole, its elements are asked for by indexing.
 %
 %   Output:
 %     SCORE       1-by-1 double

@@ -19,7 +19,9 @@ affinity list of order d is a (count, d) integer array of candidate indices
 and a column of count affinity values. "Reals" are floating point arrays
 (float16, float32, float64) or plain Python numbers and lists of them; a
 numpy integer array where MATLAB requires double is refused as MATLAB
-refuses int32. Index arrays may have any integer dtype. A 1-D array of
+refuses int32. Index arrays may have any integer dtype. A masked array
+(``numpy.ma``) is refused with TypeError: fill or compress it first, since its
+values under the mask would be read. A 1-D array of
 length n is an n x 1 column, a scalar 1 x 1. Inputs are never written; the
 interpreter lock is released while a core runs, so threads can run calls side
 by side. ``graphmatch.sweep`` runs many matching problems, serially or on a
@@ -350,6 +352,10 @@ class MatchResult(tuple):
 
 def _points(value, name):
     """An (n, 2) array of 2-D points, one point per row, as C-ordered float64."""
+    if isinstance(value, np.ma.MaskedArray):
+        # np.asarray would keep the values under the mask as points.
+        raise TypeError(f"{name} should not be a masked array (numpy.ma): fill it (.filled(value)) or compress "
+                        f"its rows (numpy.ma.compress_rows) first.")
     array = np.asarray(value)
     if array.ndim != 2 or array.shape[1] != 2:
         raise ValueError(f"{name} should be an (n, 2) array of points, not of shape {array.shape}.")

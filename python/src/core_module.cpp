@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -54,6 +55,7 @@ using Points = py::array_t<double, py::array::c_style>;
 struct Argument {
     arguments::Shape shape;
     py::array array;  // empty for a sparse matrix, which no rule lets through
+    bool masked = false;  // a numpy.ma array: `array` holds the values under its mask too
 };
 
 Argument describe(const py::handle& value, int number) {
@@ -68,6 +70,7 @@ Argument describe(const py::handle& value, int number) {
         argument.shape.sparse = true;
         dtype = py::dtype::from_args(value.attr("dtype"));
     } else {
+        argument.masked = py::isinstance(value, py::module_::import("numpy.ma").attr("MaskedArray"));
         argument.array = numpy.attr("asarray")(value);
         const py::array& array = argument.array;
         if (array.ndim() > 2)
@@ -98,6 +101,7 @@ public:
         for (std::size_t k = 0; k < given.size(); ++k)
             arguments_.push_back(describe(given[k], static_cast<int>(k) + 1));
         pinned_.resize(arguments_.size());
+        refuseMasked(signature);
         std::vector<arguments::Shape> shapes;
         for (const Argument& argument : arguments_) shapes.push_back(argument.shape);
         const auto failure =
@@ -134,6 +138,26 @@ public:
     }
 
 private:
+    // A masked array would be read as the values under its mask as well, as
+    // if none were masked: refused, as a class the MEX files do not take,
+    // wherever an argument is read (not tolbin's after an empty list, nor
+    // ostrane's fourth).
+    void refuseMasked(const arguments::Signature& signature) const {
+        const int done = signature.emptyMeansDone;
+        if (done >= 0 && static_cast<std::size_t>(done) < arguments_.size() && arguments_[done].shape.rows == 0)
+            return;
+        for (std::size_t a = 0; a < arguments_.size(); ++a) {
+            const auto* const end = signature.rules + signature.ruleCount;
+            const bool read = std::any_of(signature.rules, end, [a](const arguments::Rule& rule) {
+                return static_cast<std::size_t>(rule.argument) == a;
+            });
+            if (read && arguments_[a].masked)
+                throw py::type_error("argument number " + std::to_string(a + 1) +
+                                     " should not be a masked array (numpy.ma): fill it (.filled(value)) or "
+                                     "compress it (.compressed()) first.");
+        }
+    }
+
     std::vector<Argument> arguments_;
     mutable std::vector<std::vector<std::int32_t>> pinned_;
 };

@@ -100,6 +100,34 @@ def test_empty_score_reads_nothing_else():
     assert graphmatch.tolbin(np.zeros((0, 3), np.int32), "not read", None) == 0.0
 
 
+def masked(value):
+    """`value` as a masked array with its first element masked."""
+    array = np.ma.masked_array(np.asarray(value))
+    if array.size:
+        array[np.unravel_index(0, array.shape)] = np.ma.masked
+    return array
+
+
+MASKED = [(function, name) for function in sorted(CALLS) for name in CALLS[function]() if name != "fourth"]
+
+
+@pytest.mark.parametrize("function, name", MASKED, ids=[f"{f}: {n}" for f, n in MASKED])
+def test_masked_arrays_are_refused(function, name):
+    # numpy.asarray keeps the values under the mask, which the call would read.
+    args = CALLS[function]()
+    number = list(args).index(name) + 1
+    with pytest.raises(TypeError) as raised:
+        getattr(graphmatch, function)(**dict(args, **{name: masked(args[name])}))
+    assert str(raised.value) == (f"argument number {number} should not be a masked array (numpy.ma): fill it "
+                                 f"(.filled(value)) or compress it (.compressed()) first.")
+
+
+def test_masked_arrays_that_are_not_read_pass():
+    F1, F2 = graphmatch.ostrane(**ostrane_args(fourth=masked([1.0, 2.0])))
+    assert_same_bits(F1, graphmatch.ostrane(**ostrane_args())[0], "ostrane")
+    assert graphmatch.tolbin(np.zeros((0, 3), np.int32), masked([1.0]), masked([2.0])) == 0.0
+
+
 def test_tolbin_reads_only_what_it_needs():
     # Extra index columns and extra values are not read, as in the MEX file.
     base = graphmatch.tolbin(**tolbin_args())

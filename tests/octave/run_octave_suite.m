@@ -12,7 +12,7 @@ addpath(here);
 
 tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, @test_complex_and_huge_sizes, ...
          @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts, @test_demo, @test_build_script, ...
-         @test_compiler_flags, @test_help_files_as_stubs, @test_rejected_calls_do_not_leak, @test_match_points};
+         @test_compiler_flags, @test_help_files_as_stubs, @test_rejected_calls_do_not_leak, @test_match_points, @test_match_points_errors};
 passed = 0;
 failures = 0;
 for k = 1:numel(tests)
