@@ -135,8 +135,8 @@ Output::Output(const std::string& path) : path_(path) {
             if (links == kMaxLinks) fail("cannot write the file", ELOOP);
             std::vector<char> text(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
             const ssize_t length = readlink(target.c_str(), text.data(), text.size());
-            if (length < 0 || static_cast<std::size_t>(length) >= text.size())
-                fail("cannot write the file", length < 0 ? errno : ENAMETOOLONG);
+            if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+                fail("cannot write the file", length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG);
             const std::string next(text.data(), static_cast<std::size_t>(length));
             target = next[0] == '/' ? next : (std::filesystem::path(folderOf(target)) / next).string();
             continue;

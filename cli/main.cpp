@@ -331,8 +331,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("graphmatch ") + GRAPHMATCH_VERSION);
     app.footer("Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,\n"
-               "4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted (SIGINT,\n"
-               "SIGTERM or SIGHUP), 1 other failures.");
+               "4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted\n"
+               "(SIGINT, SIGTERM or SIGHUP), 1 other failures.");
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
