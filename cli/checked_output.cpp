@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -165,16 +166,25 @@ void Output::openThrough(const std::string& target) {
         descriptor_ = own;
         return;
     }
-    stopIfInterrupted();
-    {
-        // A FIFO's open waits for a reader, which may never come.
-        InterruptibleCalls interruptible;
-        while ((descriptor_ = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR)
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+        // A FIFO's open waits for a reader, which may never come: asked
+        // without waiting instead, again every few milliseconds, so that a
+        // signal, whenever it arrives, ends the wait.
+        for (;;) {
             stopIfInterrupted();
+            descriptor_ = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (descriptor_ >= 0 || errno != ENXIO) break;
+            const timespec pause{0, 5'000'000};
+            nanosleep(&pause, nullptr);
+        }
+        if (descriptor_ >= 0) fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) & ~O_NONBLOCK);
+    } else {
+        while ((descriptor_ = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+        }
     }
     if (descriptor_ < 0) fail("cannot write the file", errno);
     closeDescriptor_ = true;
-    struct stat status {};
     truncate_ = fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
 }
 

@@ -17,7 +17,6 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Lock-free, so that the handler may use them.
 std::atomic<int> firstSignal{0};
 std::atomic<bool> reported{false};
-std::atomic<bool> installed{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // The registered temporaries: a slot is taken once and never reused, so
@@ -79,7 +78,6 @@ void catchInterrupts() {
     // Reads and writes go on after the first signal (SA_RESTART): the work
     // stops at its next poll instead.
     install(SA_RESTART);
-    installed.store(true);
 }
 
 bool interruptRequested() { return firstSignal.load() != 0; }
@@ -130,14 +128,6 @@ SignalsHeld::~SignalsHeld() {
         sigtimedwait(&pipe, nullptr, &now);
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
-
-InterruptibleCalls::InterruptibleCalls() {
-    if (installed.load()) install(0);
-}
-
-InterruptibleCalls::~InterruptibleCalls() {
-    if (installed.load()) install(SA_RESTART);
 }
 
 }  // namespace cli

@@ -68,16 +68,4 @@ private:
     sigset_t waitMask_;
 };
 
-// While the object lives, the three signals interrupt a blocking call (it
-// fails with EINTR) instead of restarting it, so that waiting to open a FIFO
-// with no reader yet ends on the first signal. For this thread's own calls
-// alone: other reads and writes would fail on EINTR.
-class InterruptibleCalls {
-public:
-    InterruptibleCalls();
-    ~InterruptibleCalls();
-    InterruptibleCalls(const InterruptibleCalls&) = delete;
-    InterruptibleCalls& operator=(const InterruptibleCalls&) = delete;
-};
-
 }  // namespace cli
