@@ -1,13 +1,14 @@
-// Output that reports its failures: files written whole or not at all (a
-// temporary beside the target, renamed over it once complete) with the reason
-// of a failure, standard output checked after writing, and the progress line
-// on the terminal.
+// Output that reports its failures and respects what it names: the outputs
+// of one run written completely first and then put in place together, with
+// the reason of a failure; standard output checked after writing; and the
+// progress line on the terminal.
 #pragma once
 
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,28 +21,50 @@ public:
 // "-" names standard output.
 bool isStandardStream(const std::string& path);
 
-// A destination for one output: standard output for "-", else the file. A
-// file is written to a temporary of a unique name in the same folder, which
-// finish() renames over the target; on any failure, or when the target is
-// dropped unfinished, the temporary is removed and a previous file of that
-// name stays as it was. Failures are OutputErrors naming the file and the
-// reason.
-class OutputTarget {
+// Gives a closed standard stream (0, 1 or 2) a descriptor that fails every
+// read or write, so that no file the program opens takes its number and
+// receives what was meant for the stream. Call first thing in main().
+void reserveStandardDescriptors();
+
+class Output;
+
+// The outputs of one run, put in place together by commit(). By what each
+// name is (a symbolic link counts as the file it leads to):
+// - a regular file, or a name still free: written to a temporary of a unique
+//   name beside it (".NAME.XXXXXX"), given the file's owner, group and
+//   permissions, and renamed over it; a file with other hard links, or whose
+//   owner a new file cannot be given, is rewritten in place instead (from
+//   content kept in memory, its space reserved first); one that may not be
+//   written is refused;
+// - "-", a device, a FIFO, a socket or a /proc/PID/fd link (/dev/stdout, a
+//   process substitution): written straight through from content kept in
+//   memory, never replaced; a /proc/self/fd/N link writes to descriptor N
+//   itself, as "-" does to descriptor 1.
+// Until commit() nothing is changed; dropping the set unfinished removes the
+// temporaries. Failures are OutputErrors naming the output and the reason.
+class OutputSet {
 public:
-    explicit OutputTarget(const std::string& path);
-    ~OutputTarget();
-    OutputTarget(const OutputTarget&) = delete;
-    OutputTarget& operator=(const OutputTarget&) = delete;
-    std::ostream& stream() { return *stream_; }
-    // Flushes (and closes and puts in place a file); an OutputError if
-    // anything written was lost.
-    void finish();
+    OutputSet();
+    ~OutputSet();
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    // Adds an output to `path` and returns the stream for its content.
+    // Opening a FIFO waits for its reader; a signal ends the wait
+    // (graphmatch::Interrupted).
+    std::ostream& add(const std::string& path);
+
+    // Completes every temporary, then, if no signal has arrived, writes the
+    // straight-through outputs, rewrites the files written in place and
+    // renames the temporaries, with SIGINT, SIGTERM and SIGHUP held until
+    // all are done. A failure before the straight-through writes leaves
+    // every destination as it was; after it, those already written stay
+    // written (they cannot be taken back) and the files keep their previous
+    // contents.
+    void commit();
 
 private:
-    std::string path_;
-    std::string temporary_;  // "" once renamed or removed
-    std::unique_ptr<std::ostream> file_;
-    std::ostream* stream_;
+    std::vector<std::unique_ptr<Output>> outputs_;
 };
 
 // Flushes standard output; an OutputError if a write to it failed (a full

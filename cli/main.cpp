@@ -2,8 +2,8 @@
 // problems or on the user's own CSV files.
 //
 // Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,
-// 4 output that cannot be written, 5 out of memory, 130 interrupted (SIGINT),
-// 1 anything else.
+// 4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted
+// (SIGINT, SIGTERM or SIGHUP), 1 anything else.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,8 +33,7 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kBadInput = 3, kBadOutput = 4, kOutOfMemory = 5,
-                kInterrupted = 130 };
+enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kBadInput = 3, kBadOutput = 4, kOutOfMemory = 5 };
 
 using cli::OutputError;
 
@@ -198,9 +197,9 @@ int runExperiment(const Options& o) {
         caption << o.inliers << " inliers, " << o.points << ", outliers in "
                 << (o.outliersIn == "both" ? "both sets" : "set 2") << ", "
                 << cli::counted(o.trials, "trial", "trials") << " per point";
-        cli::OutputTarget out(o.plotPath);
-        matching::writeSweepSvg(out.stream(), summaries, caption.str());
-        out.finish();
+        cli::OutputSet outputs;
+        matching::writeSweepSvg(outputs.add(o.plotPath), summaries, caption.str());
+        outputs.commit();
         if (!cli::isStandardStream(o.plotPath)) std::cout << "plot: " << o.plotPath << "\n";
     }
     cli::checkStandardOutput();
@@ -214,7 +213,7 @@ void showWarnings(const matching::MatchReport& report) {
 }
 
 // `--report FILE.json`: the report with the problem's sizes, method and seed.
-void writeReport(const Options& o, const matching::MatchReport& report, int n1, int n2) {
+void writeReport(std::ostream& out, const Options& o, const matching::MatchReport& report, int n1, int n2) {
     nlohmann::ordered_json json;
     json["scale"] = report.scale;
     json["rotation"] = report.rotation;
@@ -232,9 +231,7 @@ void writeReport(const Options& o, const matching::MatchReport& report, int n1, 
     json["n2"] = n2;
     json["method"] = o.method;
     json["seed"] = o.seed;
-    cli::OutputTarget out(o.reportPath);
-    out.stream() << json.dump(2) << "\n";
-    out.finish();
+    out << json.dump(2) << "\n";
 }
 
 int runExample(const Options& o) {
@@ -262,8 +259,8 @@ int runExample(const Options& o) {
             drawnReport.trueScore = trueScore;
         }
     }
+    cli::OutputSet outputs;
     if (!o.svgPath.empty()) {
-        cli::OutputTarget out(o.svgPath);
         matching::MatchingPicture labels;
         std::ostringstream title;
         title << "Synthetic problem: " << o.inliers << " inliers, " << o.outlierCount << " outliers, noise "
@@ -272,14 +269,15 @@ int runExample(const Options& o) {
         labels.method = matching::methodName(methodOf(o.method));
         labels.confidence = drawn.confidence;
         labels.numbers = o.numbers;
-        matching::writeMatchingSvg(out.stream(), problem.first, problem.second, drawn.match, problem.truth, labels);
-        out.finish();
-        if (!cli::isStandardStream(o.svgPath))
-            std::cout << "picture of the " << (o.method == "power" ? "power-iteration" : "random-walk")
-                      << " matching: " << o.svgPath << "\n";
+        matching::writeMatchingSvg(outputs.add(o.svgPath), problem.first, problem.second, drawn.match, problem.truth,
+                                   labels);
     }
     if (!o.reportPath.empty())
-        writeReport(o, drawnReport, problem.first.size(), problem.second.size());
+        writeReport(outputs.add(o.reportPath), o, drawnReport, problem.first.size(), problem.second.size());
+    outputs.commit();
+    if (!o.svgPath.empty() && !cli::isStandardStream(o.svgPath))
+        std::cout << "picture of the " << (o.method == "power" ? "power-iteration" : "random-walk")
+                  << " matching: " << o.svgPath << "\n";
     cli::checkStandardOutput();
     showWarnings(drawnReport);
     return kOk;
@@ -304,13 +302,10 @@ int runMatch(const Options& o) {
         if (found.match[i] >= 0 && found.confidence[i] < o.minConfidence) found.match[i] = -1;
     cli::stopIfInterrupted();
 
-    {
-        cli::OutputTarget out(o.outputPath.empty() ? "-" : o.outputPath);
-        matching::writeMatches(out.stream(), found);
-        out.finish();
-    }
+    // Every output written first, then all put in place together.
+    cli::OutputSet outputs;
+    matching::writeMatches(outputs.add(o.outputPath.empty() ? "-" : o.outputPath), found);
     if (!o.svgPath.empty()) {
-        cli::OutputTarget out(o.svgPath);
         matching::MatchingPicture labels;
         labels.title = "graphmatch match";
         labels.firstName = cli::isStandardStream(o.firstPath) ? "standard input" : o.firstPath;
@@ -318,10 +313,10 @@ int runMatch(const Options& o) {
         labels.method = matching::methodName(methodOf(o.method));
         labels.confidence = found.confidence;
         labels.numbers = o.numbers;
-        matching::writeMatchingSvg(out.stream(), first, second, found.match, {}, labels);
-        out.finish();
+        matching::writeMatchingSvg(outputs.add(o.svgPath), first, second, found.match, {}, labels);
     }
-    if (!o.reportPath.empty()) writeReport(o, report, first.size(), second.size());
+    if (!o.reportPath.empty()) writeReport(outputs.add(o.reportPath), o, report, first.size(), second.size());
+    outputs.commit();
     showWarnings(report);
     return kOk;
 }
@@ -329,13 +324,15 @@ int runMatch(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::reserveStandardDescriptors();
     Options o;
     CLI::App app{"graphmatch: match two 2-D point sets by their triangles, with a random-walk (dravel) or\n"
                  "power-iteration (sunmere) matcher over third-order affinities."};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("graphmatch ") + GRAPHMATCH_VERSION);
     app.footer("Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,\n"
-               "4 output that cannot be written, 5 out of memory, 130 interrupted, 1 other failures.");
+               "4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted\n"
+               "(SIGINT, SIGTERM or SIGHUP), 1 other failures.");
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
@@ -350,7 +347,8 @@ int main(int argc, char** argv) {
     experiment->add_option("--jobs", o.jobs, "trials run at the same time (default: the processors this process may use, " +
                                                 std::to_string(o.jobs) + ")")
         ->check(CLI::Range(1, 1024));
-    experiment->add_option("--plot", o.plotPath, "draw accuracy against the swept quantity as an SVG picture");
+    experiment->add_option("--plot", o.plotPath, "draw accuracy against the swept quantity as an SVG picture")
+        ->check(cli::fileName());
     addPipelineOptions(*experiment, o);
 
     CLI::App* example = app.add_subcommand("example", "match one synthetic problem, report both methods and "
@@ -362,12 +360,14 @@ int main(int argc, char** argv) {
     example->add_option("--outliers", o.outlierCount, "outliers")->check(CLI::Range(0, matching::kMaxPoints))
         ->capture_default_str();
     example->add_option("--svg", o.svgPath, "write a picture of the matching (correct green, wrong red); "
-                                            "-: standard output");
+                                            "-: standard output")
+        ->check(cli::fileName());
     example->add_flag("--numbers", o.numbers, "number the points in the picture (from 1)");
     example->add_option("--method", o.method, "matching to draw: walk or power")
         ->check(CLI::IsMember({"walk", "power"}))->capture_default_str();
     example->add_option("--report", o.reportPath,
-                        "write that matching's report as JSON: fitted similarity, residual, scores, warnings");
+                        "write that matching's report as JSON: fitted similarity, residual, scores, warnings")
+        ->check(cli::fileName());
     addPipelineOptions(*example, o);
 
     CLI::App* match = app.add_subcommand("match", "match the points of two CSV files (x and y per line, separated "
@@ -377,8 +377,10 @@ int main(int argc, char** argv) {
     match->add_option("second", o.secondPath, "CSV file of set 2 (-: standard input)")->required();
     match->add_option("-o,--output", o.outputPath,
                       "where to write \"point1,point2,confidence\" lines (points numbered from 1); default: "
-                      "standard output");
-    match->add_option("--svg", o.svgPath, "write a picture of the matching (-: standard output, with -o FILE)");
+                      "standard output")
+        ->check(cli::fileName());
+    match->add_option("--svg", o.svgPath, "write a picture of the matching (-: standard output, with -o FILE)")
+        ->check(cli::fileName());
     match->add_flag("--numbers", o.numbers, "number the points in the picture (from 1, as in the CSV output)");
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
@@ -386,7 +388,8 @@ int main(int argc, char** argv) {
         ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
     match->add_option("--report", o.reportPath,
                       "write the report as JSON: fitted similarity, residual, score, warnings (-: standard output, "
-                      "with -o FILE)");
+                      "with -o FILE)")
+        ->check(cli::fileName());
     match->add_option("--columns", o.columns,
                       "the x and y columns of files with more than two, numbered from 1 (\"id,x,y\": 2,3); "
                       "default: files of exactly two columns")
@@ -437,6 +440,8 @@ int main(int argc, char** argv) {
             cli::checkSecondSetSize(o.inliers, *std::max_element(o.outliers.begin(), o.outliers.end()));
         if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
         if (*experiment || *example) cli::checkScaleRange(o.scaleRange);
+        if (*experiment) cli::checkSyntheticSpread(o.noises, o.scaleRange);
+        if (*example) cli::checkSyntheticSpread({o.noise}, o.scaleRange);
         // The report shares standard output with nothing else.
         if (cli::isStandardStream(o.reportPath) &&
             (*example || o.outputPath.empty() || cli::isStandardStream(o.outputPath) ||
@@ -467,8 +472,7 @@ int main(int argc, char** argv) {
     } catch (const graphmatch::Interrupted&) {
         // Every output still unfinished has removed its temporary on the way.
         std::cout.flush();
-        std::cerr << "graphmatch: interrupted\n";
-        return kInterrupted;
+        return cli::reportInterrupt();
     } catch (const matching::InputError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kBadInput;

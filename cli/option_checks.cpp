@@ -64,6 +64,23 @@ CLI::Validator unsignedInteger() {
         "0 .. 2^64-1");
 }
 
+CLI::Validator fileName() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "the file name is empty; give a file, or - for standard output" : "";
+        },
+        "FILE");
+}
+
+void checkSyntheticSpread(const std::vector<double>& noises, const std::vector<double>& scaleRange) {
+    const std::string bound = " is too large: the synthetic points would not stay finite (at most " +
+                              plainNumber(kLargestSyntheticSpread) + ")";
+    for (const double noise : noises)
+        if (noise > kLargestSyntheticSpread) throw UsageError("--noise " + plainNumber(noise) + bound);
+    if (scaleRange.size() == 2 && scaleRange[1] > kLargestSyntheticSpread)
+        throw UsageError("--scale-range " + plainNumber(scaleRange[0]) + "," + plainNumber(scaleRange[1]) + bound);
+}
+
 void checkScaleRange(const std::vector<double>& range) {
     if (range.size() == 2 && range[0] > range[1])
         throw UsageError("--scale-range " + plainNumber(range[0]) + "," + plainNumber(range[1]) +
@@ -152,6 +169,11 @@ namespace {
 
 bool namesAFile(const NamedFile& f) { return !f.path.empty() && !isStandardStream(f.path); }
 
+bool isCharacterDevice(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_character_file(path, error);
+}
+
 // Whether two paths name one file: an existing file by its device and inode,
 // one still to be made by its folder's canonical path and its name.
 bool sameFile(const std::string& a, const std::string& b) {
@@ -172,7 +194,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 void checkDistinctFiles(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
     for (std::size_t o = 0; o < outputs.size(); ++o) {
-        if (!namesAFile(outputs[o])) continue;
+        if (!namesAFile(outputs[o]) || isCharacterDevice(outputs[o].path)) continue;
         for (const NamedFile& input : inputs)
             if (namesAFile(input) && sameFile(outputs[o].path, input.path))
                 throw UsageError(outputs[o].role + " " + outputs[o].path + " names " + input.role + " (" +

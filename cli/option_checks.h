@@ -29,8 +29,18 @@ CLI::Validator finiteAbove(double low);
 // refused, not cut to 2^64 - 1.
 CLI::Validator unsignedInteger();
 
+// A file name for an output: not empty ("-" is standard output).
+CLI::Validator fileName();
+
 // --scale-range LOW,HIGH: the smaller scale first.
 void checkScaleRange(const std::vector<double>& range);
+
+// The largest --noise and --scale-range of a synthetic problem: its points,
+// their squared distances and the sums of those stay finite.
+constexpr double kLargestSyntheticSpread = 1e100;
+
+// Refuses noise levels or scales above kLargestSyntheticSpread.
+void checkSyntheticSpread(const std::vector<double>& noises, const std::vector<double>& scaleRange);
 
 // The processors this process may run on: its CPU affinity mask, lowered to
 // the CPU quota (cpu.max) of its cgroup v2 and the groups above it; at least 1.
@@ -57,7 +67,9 @@ struct NamedFile {
 
 // Refuses an output that names one of the inputs or another output: the
 // same device and inode for files that exist, the same canonical folder and
-// name for outputs still to be made.
+// name for outputs still to be made. A character device (the null device, a
+// terminal) holds nothing to overwrite and may be named more than once, or read and
+// written.
 void checkDistinctFiles(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
 // "1 trial", "2 trials".

@@ -1,7 +1,9 @@
 // The graphmatch program run as a script runs it: its output and exit codes.
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +34,7 @@ struct ProgramRun {
 // `redirect` is shell text applied after standard error joins the pipe, so
 // "> /dev/full" sends only standard output there and "2> /dev/null" keeps
 // only standard output.
-ProgramRun run(const std::string& arguments, const std::string& redirect = "") {
-    const std::string command = std::string(GRAPHMATCH_PROGRAM) + " " + arguments + " 2>&1 " + redirect;
+ProgramRun runShell(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun result{-1, ""};
     if (!pipe) return result;
@@ -44,6 +45,12 @@ ProgramRun run(const std::string& arguments, const std::string& redirect = "") {
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+ProgramRun run(const std::string& arguments, const std::string& redirect = "") {
+    return runShell(std::string(GRAPHMATCH_PROGRAM) + " " + arguments + " 2>&1 " + redirect);
+}
+
+std::vector<std::string> folderContents(const std::string& anyFileInIt);
 
 // Each test writes its files into a fresh folder of its own.
 class GraphmatchProgram : public ::testing::Test {
@@ -102,6 +109,13 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
         {"match " + a + " " + b + " --columns 2,2", "--columns: x and y need two different columns"},
         {"match " + a + " " + b + " --columns 0,2", "--columns: Value 0 not in range 1"},
+        // An empty name is no file, and no longer the default's standard output.
+        {"match " + a + " " + b + " -o ''", "--output: the file name is empty; give a file, or - for standard output"},
+        {"match " + a + " " + b + " -o " + temporaryPath("m.csv") + " --svg ''", "--svg: the file name is empty"},
+        {"match " + a + " " + b + " --report ''", "--report: the file name is empty"},
+        {"example --svg ''", "--svg: the file name is empty"},
+        {"example --report ''", "--report: the file name is empty"},
+        {"experiment --plot ''", "--plot: the file name is empty"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = run(c.arguments);
@@ -135,6 +149,12 @@ TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
         {"example --scale inf", "--scale: value inf is not a finite number at least 0"},
         {"experiment --transform warp --warp-size 2", "--warp-size: value 2 is not a number from 0 to 1"},
         {"example --warp-size nan", "--warp-size: value nan is not a number from 0 to 1"},
+        // Finite, but the synthetic points would not stay finite.
+        {"example --noise 1e308",
+         "--noise 1e+308 is too large: the synthetic points would not stay finite (at most 1e+100)"},
+        {"experiment --noise 0,1e101", "--noise 1e+101 is too large"},
+        {"example --scale-range 1,1e308", "--scale-range 1,1e+308 is too large"},
+        {"experiment --points gaussian --scale-range 1e200,1e300", "--scale-range 1e+200,1e+300 is too large"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = run(c.arguments);
@@ -147,6 +167,9 @@ TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
     const ProgramRun largest = run("example --inliers 5 --seed 18446744073709551615 --scale-range 1,1");
     EXPECT_EQ(largest.status, 0) << largest.output;
     EXPECT_NE(largest.output.find("seed 18446744073709551615"), std::string::npos) << largest.output;
+    // The largest noise and scale together still make a problem that runs.
+    const ProgramRun widest = run("example --inliers 6 --points gaussian --noise 1e100 --scale-range 1e100,1e100");
+    EXPECT_EQ(widest.status, 0) << widest.output;
 }
 
 // Each noise level is printed with the digits it needs, so that a row names
@@ -181,15 +204,21 @@ TEST_F(GraphmatchProgram, OneTrialPrintsAccuraciesWithoutSpread) {
 }
 
 // Every command checks that its standard output was written.
+// With the matches on standard output, the picture and the report are not
+// put in place either; a closed standard output is not taken over by one of
+// them.
 TEST_F(GraphmatchProgram, FailedWritesToStandardOutputExitWithFour) {
     const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
-    const std::string commands[] = {"match " + a + " " + b, "example --inliers 6",
+    const std::string svg = temporaryPath("m.svg"), report = temporaryPath("r.json");
+    const std::string commands[] = {"match " + a + " " + b, "match " + a + " " + b + " --svg " + svg + " --report " + report,
+                                    "example --inliers 6",
                                     "experiment --inliers 5 --trials 1 --noise 0 --outliers 0"};
     for (const std::string& command : commands)
         for (const char* redirect : {"> /dev/full", ">&-"}) {
             const ProgramRun r = run(command, redirect);
             EXPECT_EQ(r.status, 4) << command << " " << redirect << "\n" << r.output;
             EXPECT_NE(r.output.find("cannot write to standard output"), std::string::npos) << r.output;
+            EXPECT_EQ(folderContents(a), (std::vector<std::string>{"a.csv", "b.csv"})) << command << " " << redirect;
         }
 }
 
@@ -649,6 +678,248 @@ TEST_F(GraphmatchProgram, FailedWritesLeaveThePreviousFile) {
     struct stat status {};
     ASSERT_EQ(stat(fresh.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+// The hidden names in the folder of `anyFileInIt`: temporaries (".NAME.XXXXXX") left behind.
+std::vector<std::string> temporariesBeside(const std::string& anyFileInIt) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : folderContents(anyFileInIt))
+        if (name[0] == '.') hidden.push_back(name);
+    return hidden;
+}
+
+struct stat statusOf(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status;
+}
+
+// What a FIFO holds, read without waiting.
+std::string drain(int descriptor) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(descriptor, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    return text;
+}
+
+// What an output names decides how it is written. A regular file, or the
+// file a link leads to, gets the new content and keeps its owner,
+// permissions and hard links; a device, a FIFO, a descriptor in /proc and a
+// link to one (as /dev/stdout is) are written straight through and stay what
+// they were. Each for -o, --svg and --report, against the content a new file
+// gets; no temporary is left.
+TEST_F(GraphmatchProgram, EachKindOfOutputStaysWhatItIs) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const bool root = geteuid() == 0;
+    enum class Kind { File, Symlink, HardLinked, OtherOwner, CharacterDevice, Fifo, Descriptor, LinkToStandardOutput };
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {
+        {"regular file", Kind::File},
+        {"relative symbolic link to a file", Kind::Symlink},
+        {"file with a second hard link", Kind::HardLinked},
+        {"file of another user", Kind::OtherOwner},
+        {"null device made by mknod", Kind::CharacterDevice},
+        {"FIFO with a reader", Kind::Fifo},
+        {"/proc/self/fd/3 on a pipe", Kind::Descriptor},
+        {"link to /proc/self/fd/1, as /dev/stdout is", Kind::LinkToStandardOutput},
+    };
+    const std::string previous = "the previous contents\n";
+    int row = 0;
+    for (const std::string option : {"-o", "--svg", "--report"}) {
+        // The matches go to a file of their own when another output is tested.
+        const std::string common = "match " + a + " " + b +
+                                   (option == "-o" ? "" : " -o " + temporaryPath("matches.csv")) + " " + option + " ";
+        const std::string reference = temporaryPath("reference");
+        ASSERT_EQ(run(common + reference).status, 0);
+        const std::string expected = readFile(reference);
+        ASSERT_LT(expected.size(), 16384u) << "more than a FIFO takes before its reader reads";
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(option + " to a " + k.name);
+            if (!root && (k.kind == Kind::OtherOwner || k.kind == Kind::CharacterDevice)) continue;
+            const std::string name = "out-" + std::to_string(++row), path = temporaryPath(name);
+            std::string named = path, redirect;
+            int reader = -1;
+            switch (k.kind) {
+            case Kind::File:
+                temporaryFile(name, previous);
+                chmod(path.c_str(), 0640);
+                break;
+            case Kind::Symlink:
+                temporaryFile(name + "-target", previous);
+                std::filesystem::create_symlink(name + "-target", path);
+                break;
+            case Kind::HardLinked:
+                temporaryFile(name, previous);
+                ASSERT_EQ(link(path.c_str(), (path + "-link").c_str()), 0);
+                break;
+            case Kind::OtherOwner:
+                temporaryFile(name, previous);
+                ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                chmod(path.c_str(), 0604);
+                break;
+            case Kind::CharacterDevice:
+                ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                // Reader and writer at once: the program's open does not wait.
+                reader = open(path.c_str(), O_RDWR | O_NONBLOCK);
+                ASSERT_GE(reader, 0);
+                break;
+            case Kind::Descriptor:
+                named = "/proc/self/fd/3";
+                redirect = "3>&1";
+                break;
+            case Kind::LinkToStandardOutput:
+                std::filesystem::create_symlink("/proc/self/fd/1", path);
+                break;
+            }
+            const ProgramRun r = run(common + named, redirect);
+            ASSERT_EQ(r.status, 0) << r.output;
+            const struct stat after = statusOf(path);
+            switch (k.kind) {
+            case Kind::File:
+                EXPECT_EQ(readFile(path), expected);
+                EXPECT_EQ(after.st_mode & 07777, 0640u);
+                break;
+            case Kind::Symlink:
+                EXPECT_EQ(std::filesystem::read_symlink(path), name + "-target");
+                EXPECT_EQ(readFile(path + "-target"), expected);
+                break;
+            case Kind::HardLinked:
+                EXPECT_EQ(readFile(path + "-link"), expected);
+                EXPECT_EQ(after.st_nlink, 2u);
+                EXPECT_EQ(after.st_ino, statusOf(path + "-link").st_ino);
+                break;
+            case Kind::OtherOwner:
+                EXPECT_EQ(readFile(path), expected);
+                EXPECT_EQ(after.st_uid, 65534u);
+                EXPECT_EQ(after.st_gid, 65534u);
+                EXPECT_EQ(after.st_mode & 07777, 0604u);
+                break;
+            case Kind::CharacterDevice:
+                EXPECT_TRUE(S_ISCHR(after.st_mode));
+                EXPECT_EQ(after.st_rdev, makedev(1, 3));
+                break;
+            case Kind::Fifo:
+                EXPECT_TRUE(S_ISFIFO(after.st_mode));
+                EXPECT_EQ(drain(reader), expected);
+                close(reader);
+                break;
+            case Kind::Descriptor:
+                EXPECT_EQ(r.output, expected);
+                EXPECT_FALSE(std::filesystem::exists(path));
+                break;
+            case Kind::LinkToStandardOutput:
+                EXPECT_EQ(r.output, expected);
+                EXPECT_EQ(std::filesystem::read_symlink(path), "/proc/self/fd/1");
+                break;
+            }
+            EXPECT_EQ(temporariesBeside(a), std::vector<std::string>{});
+        }
+    }
+}
+
+// The outputs of a run are put in place together: when one cannot be
+// written, the others keep their previous contents too, and no temporary
+// is left.
+TEST_F(GraphmatchProgram, WhenOneOutputFailsNoneIsReplaced) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string matches = temporaryPath("matches.csv"), svg = temporaryPath("m.svg");
+    const std::string report = temporaryPath("r.json"), linked = temporaryPath("linked.svg");
+    const std::string full = temporaryPath("full");
+    ASSERT_EQ(run("match " + a + " " + b + " -o " + matches + " --svg " + svg + " --report " + report).status, 0);
+    const std::size_t matchesSize = readFile(matches).size(), svgSize = readFile(svg).size(),
+                      reportSize = readFile(report).size();
+    const std::string previous = "the previous contents\n";
+    ASSERT_LT(std::max(matchesSize, previous.size()), std::min(reportSize, svgSize));
+    const rlim_t belowTheLarger = std::max(matchesSize, previous.size());
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* name;
+        std::vector<std::string> outputs;  // option, path, ...
+        rlim_t fileSizeLimit;
+        std::string message;
+        bool needsRoot;
+    } cases[] = {
+        {"the report beyond the file-size limit", {"-o", matches, "--report", report}, belowTheLarger,
+         report + ": writing the file failed: File too large", false},
+        {"the picture, a file with a second link, beyond the limit", {"-o", matches, "--svg", linked}, belowTheLarger,
+         linked + ": writing the file failed: File too large", false},
+        {"the report on a full device (mknod c 1 7)", {"-o", matches, "--svg", svg, "--report", full}, RLIM_INFINITY,
+         full + ": writing the file failed: No space left on device", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        for (const std::string& file : {matches, svg, report, linked})
+            temporaryFile(std::filesystem::path(file).filename(), previous);
+        std::filesystem::remove(linked + "-link");
+        ASSERT_EQ(link(linked.c_str(), (linked + "-link").c_str()), 0);
+        std::filesystem::remove(full);
+        if (root) {
+            ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+        }
+        std::vector<std::string> arguments{"match", a, b};
+        arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+        const ProgramRun r = runLimited(arguments, RLIMIT_FSIZE, c.fileSizeLimit);
+        EXPECT_EQ(r.status, 4) << r.output;
+        EXPECT_NE(r.output.find("graphmatch: " + c.message), std::string::npos) << r.output;
+        for (const std::string& file : {matches, svg, report, linked, linked + "-link"})
+            EXPECT_EQ(readFile(file), previous) << file;
+        EXPECT_EQ(temporariesBeside(a), std::vector<std::string>{});
+    }
+}
+
+// Run as an unprivileged user (nobody): a file it may write but not own, or
+// one in a folder it may not write, is rewritten in place and keeps its
+// owner; a file it may not write is refused with 4 and kept; a new file is
+// its own.
+TEST_F(GraphmatchProgram, AnUnprivilegedUserWritesInPlaceWhatItCannotReplace) {
+    if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the program as another user";
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    const std::string folder = std::filesystem::path(a).parent_path().string();
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    const std::string matchAB = std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ") + GRAPHMATCH_PROGRAM +
+                                " match " + a + " " + b + " -o ";
+    const std::string reference = temporaryPath("reference.csv");
+    ASSERT_EQ(run("match " + a + " " + b + " -o " + reference).status, 0);
+    const std::string expected = readFile(reference), previous = "the previous contents\n";
+    const std::string locked = temporaryPath("locked");
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        mode_t mode;  // 0: no file before the run
+        int status;
+        uid_t owner;
+        std::string content;
+    } cases[] = {
+        {"root's file that anyone may write", temporaryPath("shared.csv"), 0666, 0, 0, expected},
+        {"a file it may write in a folder it may not", locked + "/shared.csv", 0666, 0, 0, expected},
+        {"root's file that it may only read", temporaryPath("read-only.csv"), 0644, 4, 0, previous},
+        {"a new file", temporaryPath("new.csv"), 0, 0, 65534, expected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode != 0) {
+            std::ofstream(c.path) << previous;
+            ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+        }
+        const ProgramRun r = runShell(matchAB + c.path + " 2>&1");
+        EXPECT_EQ(r.status, c.status) << r.output;
+        if (c.status == 4) {
+            EXPECT_NE(r.output.find(c.path + ": cannot write the file: Permission denied"), std::string::npos)
+                << r.output;
+        }
+        EXPECT_EQ(readFile(c.path), c.content);
+        EXPECT_EQ(statusOf(c.path).st_uid, c.owner);
+        EXPECT_EQ(temporariesBeside(c.path), std::vector<std::string>{});
+    }
 }
 
 // ---- The report: warnings on standard error and --report as JSON ----

@@ -1,15 +1,21 @@
 #!/usr/bin/python3
 """Ctrl-C during a long call, from the outside: a child process is sent SIGINT
-while it runs a call that would take hours, and must end that call promptly
-and cleanly.
+(or SIGTERM, SIGHUP) while it runs a call that would take hours, and must end
+that call promptly and cleanly.
 
     sigint_test.py octave MEX_DIR      dravel and sunmere in one Octave session:
                                        each interrupted call raises
                                        graphmatch:interrupted, then the same
                                        session computes and prints a result
-    sigint_test.py program GRAPHMATCH  `graphmatch match` and `experiment`
-                                       exit 130 with "graphmatch: interrupted",
-                                       leaving no output and no temporary
+    sigint_test.py program GRAPHMATCH  `graphmatch match` (SIGINT, SIGTERM,
+                                       SIGHUP) and `experiment` (SIGINT) exit
+                                       128 + the signal with "graphmatch:
+                                       interrupted", leaving no output and no
+                                       temporary
+    sigint_test.py outputs GRAPHMATCH  signals while `graphmatch match` holds
+                                       its outputs' temporaries: once,
+                                       repeated, forwarded by timeout, and
+                                       while the outputs are put in place
     sigint_test.py killed GRAPHMATCH   `graphmatch match -o OUT` killed
                                        (SIGKILL) at moments spread over its
                                        run: OUT is always the previous file or
@@ -18,12 +24,15 @@ and cleanly.
 The child starts with SIGINT at its default disposition (a background job of
 a non-interactive shell would have it ignored). Exit code 77: skipped.
 """
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
+import stat
 import sys
 import tempfile
+import termios
 import time
 
 # Generous: the call ends within milliseconds of the signal on an idle machine.
@@ -52,20 +61,26 @@ def wait_for_line(process, marker):
     sys.exit("never saw %r; output:\n%s%s\nerrors:\n%s" % (marker, "".join(seen), out, err))
 
 
-def interrupt(process, settle=1.0):
-    """SIGINT once the child is inside its call; the time until it ends."""
+def interrupt(process, settle=1.0, sig=signal.SIGINT):
+    """`sig` once the child is inside its call; the time until it ends."""
     time.sleep(settle)
     if process.poll() is not None:
         sys.exit("the child ended before the interrupt (exit %s)" % process.returncode)
     sent = time.monotonic()
-    process.send_signal(signal.SIGINT)
+    process.send_signal(sig)
     try:
         out, err = process.communicate(timeout=END_TIMEOUT)
     except subprocess.TimeoutExpired:
         process.kill()
         out, err = process.communicate()
-        sys.exit("still running %.0f s after SIGINT; errors:\n%s" % (END_TIMEOUT, err))
+        sys.exit("still running %.0f s after %s; errors:\n%s" % (END_TIMEOUT, sig.name, err))
     return time.monotonic() - sent, out, err
+
+
+# What the program prints last on standard error, for each signal.
+MESSAGES = {signal.SIGINT: "graphmatch: interrupted\n",
+            signal.SIGTERM: "graphmatch: interrupted (SIGTERM)\n",
+            signal.SIGHUP: "graphmatch: interrupted (SIGHUP)\n"}
 
 
 OCTAVE_SCRIPT = r"""
@@ -154,21 +169,19 @@ def test_program(graphmatch):
             with open(path, "w") as f:
                 f.write("".join("%.6f,%.6f\n" % (generator.uniform(0, 1000), generator.uniform(0, 1000))
                                 for _ in range(30000)))
-        runs = {
-            "match": ([graphmatch, "match", first, second, "-o", os.path.join(work, "out.csv"),
-                       "--svg", os.path.join(work, "out.svg"), "--iterations", "100000"],
-                      ["out.csv", "out.svg"]),
-            "experiment": ([graphmatch, "experiment", "--trials", "10000", "--jobs", "2",
-                            "--plot", os.path.join(work, "plot.svg")], ["plot.svg"]),
-        }
+        match = [graphmatch, "match", first, second, "-o", os.path.join(work, "out.csv"),
+                 "--svg", os.path.join(work, "out.svg"), "--iterations", "100000"]
+        runs = [("match", match, signal.SIGINT), ("match", match, signal.SIGTERM), ("match", match, signal.SIGHUP),
+                ("experiment", [graphmatch, "experiment", "--trials", "10000", "--jobs", "2",
+                                "--plot", os.path.join(work, "plot.svg")], signal.SIGINT)]
         failed = False
-        for name, (command, outputs) in runs.items():
+        for name, command, sig in runs:
             process = start(command, cwd=work)
-            seconds, out, err = interrupt(process, settle=3.0)
+            seconds, out, err = interrupt(process, settle=3.0, sig=sig)
             left = sorted(set(os.listdir(work)) - {"a.csv", "b.csv"})
-            print("%s: SIGINT to exit %.3f s, exit %d, stderr %r, files left %s"
-                  % (name, seconds, process.returncode, err.strip().splitlines()[-1:], left))
-            if process.returncode != 130 or not err.endswith("graphmatch: interrupted\n") or left:
+            print("%s: %s to exit %.3f s, exit %d, stderr %r, files left %s"
+                  % (name, sig.name, seconds, process.returncode, err.strip().splitlines()[-1:], left))
+            if process.returncode != 128 + sig or not err.endswith(MESSAGES[sig]) or left:
                 failed = True
                 print("unexpected: exit %d\n%s\n%s" % (process.returncode, out, err))
         return 1 if failed else 0
@@ -229,8 +242,170 @@ def test_killed(graphmatch):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def pending(pid, sig):
+    """Whether `sig` waits to be delivered to process `pid` (False once it is gone)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            masks = [int(line.split()[1], 16) for line in f if line.startswith(("SigPnd:", "ShdPnd:"))]
+    except OSError:
+        return False
+    return any(mask & (1 << (sig - 1)) for mask in masks)
+
+
+def send(process, sig, how):
+    """`sig` to the process once; or a second time once the first has been
+    delivered (a repeated Ctrl-C). Sent to timeout, it reaches the child
+    twice at once: forwarded, and sent to timeout's process group."""
+    os.kill(process.pid, sig)
+    if how != "repeated":
+        return
+    deadline = time.monotonic() + START_TIMEOUT
+    while pending(process.pid, sig) and time.monotonic() < deadline:
+        time.sleep(0.001)
+    try:
+        os.kill(process.pid, sig)
+    except ProcessLookupError:
+        pass  # the first one had already ended it
+
+
+def wait_until(condition, what, process):
+    """Polls `condition` while the child runs (no time limit but START_TIMEOUT)."""
+    deadline = time.monotonic() + START_TIMEOUT
+    while not condition():
+        if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
+            out, err = process.communicate()
+            sys.exit("never saw %s (exit %s); errors:\n%s" % (what, process.returncode, err))
+        time.sleep(0.002)
+
+
+def test_outputs(graphmatch):
+    graphmatch = os.path.abspath(graphmatch)
+    timeout = shutil.which("timeout")
+    work = tempfile.mkdtemp(prefix="graphmatch-outputs-")
+    try:
+        import random
+        # Few points, a quick match, and a picture larger than a page.
+        generator = random.Random(11)
+        points = [(generator.uniform(0, 1), generator.uniform(0, 1)) for _ in range(10)]
+        first, second = os.path.join(work, "a.csv"), os.path.join(work, "b.csv")
+        with open(first, "w") as f:
+            f.write("".join("%.9f,%.9f\n" % p for p in points))
+        with open(second, "w") as f:
+            f.write("".join("%.9f,%.9f\n" % (2 * y + 1, -2 * x) for x, y in reversed(points)))
+        csv, svg, report, fifo = (os.path.join(work, name) for name in ("out.csv", "out.svg", "out.json", "fifo"))
+        reference = subprocess.run([graphmatch, "match", first, second, "-o", csv, "--svg", svg, "--report", report],
+                                   capture_output=True, text=True, timeout=START_TIMEOUT)
+        if reference.returncode != 0:
+            sys.exit("the reference run failed: %s" % reference.stderr)
+        complete = {}
+        for path in (csv, svg, report):
+            with open(path) as f:
+                complete[path] = f.read()
+        previous = "the previous contents\n"
+
+        def prepare():
+            for name in os.listdir(work):  # what a failed case left
+                if name.startswith("."):
+                    os.remove(os.path.join(work, name))
+            for path in (csv, svg, report):
+                with open(path, "w") as f:
+                    f.write(previous)
+            if os.path.exists(fifo):
+                os.remove(fifo)
+            os.mkfifo(fifo)
+
+        def temporaries():
+            return sorted(name for name in os.listdir(work) if name.startswith("."))
+
+        failed = False
+
+        def judge(case, process, err, status, message, kept, replaced):
+            nonlocal failed
+            wrong = []
+            if process.returncode != status:
+                wrong.append("exit %s, not %s" % (process.returncode, status))
+            if message and not err.endswith(message):
+                wrong.append("standard error does not end with %r: %r" % (message, err[-200:]))
+            for path in kept + replaced:
+                with open(path) as f:
+                    text = f.read()
+                if text != (previous if path in kept else complete[path]):
+                    wrong.append("%s is not the %s one" % (os.path.basename(path),
+                                                           "previous" if path in kept else "whole new"))
+            if temporaries():
+                wrong.append("temporaries left: %s" % temporaries())
+            if not stat.S_ISFIFO(os.lstat(fifo).st_mode):
+                wrong.append("the FIFO is no longer one")
+            print("%s: exit %s%s" % (case, process.returncode, "; " + "; ".join(wrong) if wrong else ""))
+            failed = failed or bool(wrong)
+
+        # The picture's temporary exists while the program waits for a reader
+        # of its third output, a FIFO: a signal ends it there, however sent,
+        # with the files as they were.
+        hows = ["once", "repeated"] + (["forwarded by timeout"] if timeout else [])
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for how in hows:
+                prepare()
+                command = [graphmatch, "match", first, second, "-o", csv, "--svg", svg, "--report", fifo]
+                if how == "forwarded by timeout":
+                    command = [timeout, "1000"] + command
+                process = start(command, cwd=work)
+                wait_until(lambda: any(n.startswith(".out.svg.") for n in os.listdir(work)),
+                           "the picture's temporary", process)
+                send(process, sig, how)
+                out, err = process.communicate(timeout=END_TIMEOUT)
+                judge("%s %s while the temporaries wait" % (sig.name, how), process, err, 128 + sig,
+                      MESSAGES[sig], [csv, svg, report], [])
+
+        # While the outputs are put in place: the picture goes to a FIFO whose
+        # reader has not read yet and whose pipe holds less than the picture;
+        # the files wait in their temporaries. One signal lets the outputs
+        # finish (all new, exit 0); a repeated one ends the program there (the
+        # files keep their previous contents; the FIFO keeps what it was given).
+        for how in ("once", "repeated"):
+            prepare()
+            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, 4096)
+            capacity = fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ)
+            if len(complete[svg]) <= capacity:
+                sys.exit("the picture (%d bytes) fits in the pipe (%d)" % (len(complete[svg]), capacity))
+            process = start([graphmatch, "match", first, second, "-o", csv, "--svg", fifo, "--report", report],
+                            cwd=work)
+
+            def full():
+                waiting = bytearray(4)
+                fcntl.ioctl(reader, termios.FIONREAD, waiting)
+                return int.from_bytes(waiting, sys.byteorder) >= capacity
+
+            wait_until(full, "the FIFO full", process)
+            held = [name.rsplit(".", 1)[0] for name in temporaries()]
+            if held != [".out.csv", ".out.json"]:
+                print("while the FIFO is full, the temporaries are %s" % temporaries())
+                failed = True
+            send(process, signal.SIGTERM, how)
+            given = b""
+            if how == "once":
+                os.set_blocking(reader, True)
+                for chunk in iter(lambda: os.read(reader, 65536), b""):
+                    given += chunk
+            out, err = process.communicate(timeout=END_TIMEOUT)
+            os.close(reader)
+            if how == "once":
+                judge("SIGTERM once while the outputs are put in place", process, err, 0, None, [], [csv, report])
+                if given.decode() != complete[svg]:
+                    print("the FIFO got %d bytes, not the whole picture" % len(given))
+                    failed = True
+            else:
+                judge("SIGTERM repeated while the outputs are put in place", process, err, 128 + signal.SIGTERM,
+                      MESSAGES[signal.SIGTERM], [csv, report], [])
+        return 1 if failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
-    tests = {"octave": test_octave, "program": test_program, "killed": test_killed}
+    tests = {"octave": test_octave, "program": test_program, "killed": test_killed, "outputs": test_outputs}
     if len(sys.argv) != 3 or sys.argv[1] not in tests:
         sys.exit(__doc__)
     sys.exit(tests[sys.argv[1]](sys.argv[2]))
