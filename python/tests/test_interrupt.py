@@ -28,9 +28,11 @@ def long_sunmere():
         graphmatch.sunmere(X, e1, v1, e2, v2, idx, val, 0, 1, 2)
 
 def long_match():
-    # Two unrelated sets: no similarity explains them, so the large path
-    # searches for minutes (a set and its own copy match in a second or two).
-    graphmatch.match_points(rng.random((30000, 2)) * 1000, rng.random((30000, 2)) * 1000, iterations=100000)
+    # A large match, for many seconds: 100,000 points and the same under a
+    # similarity with a little noise.
+    P1 = rng.random((100000, 2)) * 1000
+    R = np.array([[0.6, -0.8], [0.8, 0.6]])
+    graphmatch.match_points(P1, (P1 @ R.T + rng.normal(0, 0.1, P1.shape))[::-1])
 
 calls = {"dravel": lambda: graphmatch.dravel(X, e1, v1, e2, v2, idx3, val3, 1e9, 4.5625),
          "sunmere": long_sunmere, "match_points": long_match}
@@ -53,7 +55,7 @@ def test_sigint_ends_the_call_and_the_next_call_works(name):
                              text=True, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     try:
         assert child.stdout.readline() == "calling\n"
-        time.sleep(2.0)  # inside the call (match_points: two unrelated sets of 30000 points take minutes)
+        time.sleep(2.0)  # inside the call (match_points: 100,000 points take many seconds)
         assert child.poll() is None, child.communicate()
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=60)

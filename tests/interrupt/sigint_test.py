@@ -154,21 +154,27 @@ def test_octave(mex_dir):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def write_related_sets(first, second, count):
+    """Two files of `count` points: uniform ones, and the same under a
+    similarity with a little noise, in reverse order."""
+    import random
+    generator = random.Random(3)
+    points = [(generator.uniform(0, 1000), generator.uniform(0, 1000)) for _ in range(count)]
+    with open(first, "w") as f:
+        f.write("".join("%.6f,%.6f\n" % p for p in points))
+    with open(second, "w") as f:
+        f.write("".join("%.6f,%.6f\n" % (0.6 * x - 0.8 * y + generator.gauss(0, 0.1),
+                                          0.8 * x + 0.6 * y + generator.gauss(0, 0.1)) for x, y in reversed(points)))
+
+
 def test_program(graphmatch):
     graphmatch = os.path.abspath(graphmatch)
     work = tempfile.mkdtemp(prefix="graphmatch-sigint-")
     try:
-        # A large match: set 1 beyond the small path, so the seed, the growth
-        # and the sparse matcher all run; many iterations keep it going.
+        # A large match: set 1 far beyond the small path, so the seed, the
+        # growth and the sparse matcher all run, for many seconds.
         first, second = os.path.join(work, "a.csv"), os.path.join(work, "b.csv")
-        import random
-        # Two unrelated sets: no similarity explains them, so the large path
-        # searches for minutes.
-        for seed, path in ((3, first), (4, second)):
-            generator = random.Random(seed)
-            with open(path, "w") as f:
-                f.write("".join("%.6f,%.6f\n" % (generator.uniform(0, 1000), generator.uniform(0, 1000))
-                                for _ in range(30000)))
+        write_related_sets(first, second, 100000)
         match = [graphmatch, "match", first, second, "-o", os.path.join(work, "out.csv"),
                  "--svg", os.path.join(work, "out.svg"), "--iterations", "100000"]
         runs = [("match", match, signal.SIGINT), ("match", match, signal.SIGTERM), ("match", match, signal.SIGHUP),
