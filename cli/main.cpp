@@ -291,6 +291,8 @@ int runMatch(const Options& o) {
     for (const auto* set : {&first, &second})
         if (const std::string problem = matching::pointSetProblem(*set); !problem.empty())
             throw matching::InputError((set == &first ? o.firstPath : o.secondPath) + ": " + problem);
+    if (const std::string problem = matching::pointSetsProblem(first, second); !problem.empty())
+        throw matching::InputError(o.firstPath + " and " + o.secondPath + ": " + problem);
 
     std::mt19937_64 random(o.seed);
     const matching::ProblemAffinities affinities = matching::describeProblem(first, second, o.pipeline, random);

@@ -169,6 +169,8 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
         Request request = readRequest(nrhs, prhs);
         request.parameters.interrupt = interrupt;
         const matching::PointSet first = pointsOf(prhs[0], "P1"), second = pointsOf(prhs[1], "P2");
+        if (const std::string problem = matching::pointSetsProblem(first, second); !problem.empty())
+            throw Refused{kBadPoints, "P1 and P2: " + problem + "."};
 
         std::mt19937_64 random(request.seed);  // the same stream as `graphmatch match --seed`
         const matching::ProblemAffinities problem =

@@ -33,7 +33,8 @@ public:
         entriesOf_.resize(3 * count_);
         std::vector<std::size_t> at(first_.begin(), first_.end() - 1);
         for (std::size_t e = 0; e < count_; ++e) {
-            for (int c = 0; c < 3; ++c) entriesOf_[at[static_cast<std::size_t>(k[e + c * count_])]++] = e;
+            for (int c = 0; c < 3; ++c)
+                entriesOf_[at[static_cast<std::size_t>(k[e + c * count_])]++] = static_cast<std::uint32_t>(e);
             poll.add(4);
         }
         mass_.assign(candidates_, 0.0);
@@ -41,6 +42,13 @@ public:
             for (int c = 0; c < 3; ++c) mass_[static_cast<std::size_t>(k[e + c * count_])] += affinities.values[e];
             poll.add(4);
         }
+    }
+
+    // Every candidate off, as after the construction.
+    void reset() {
+        std::fill(active_.begin(), active_.end(), 0);
+        std::fill(support_.begin(), support_.end(), 0.0);
+        score_ = 0.0;
     }
 
     void set(std::size_t k, bool on) {
@@ -72,7 +80,8 @@ public:
 private:
     const Affinities& affinities_;
     std::size_t count_, candidates_;
-    std::vector<std::size_t> first_, entriesOf_;
+    std::vector<std::size_t> first_;
+    std::vector<std::uint32_t> entriesOf_;  // an entry count fits an int32
     std::vector<char> active_;
     std::vector<double> support_, mass_;
     double score_ = 0.0;

@@ -7,6 +7,7 @@
 
 #include "chance.h"
 #include "point_index.h"
+#include "out_of_memory.h"
 #include "polish.h"
 #include "point_set_matching.h"
 #include "sparse_assignment.h"
@@ -18,6 +19,15 @@ using namespace graphmatch;  // the cores
 
 namespace matching {
 namespace {
+
+// Triangles sampled to estimate the entries of the candidates' affinities,
+// and the bytes an entry holds at the peak of the matcher (its affinity, the
+// matcher's copy and their share of the search's index).
+constexpr std::size_t kEstimateTriangles = 2000;
+constexpr double kBytesPerLargeEntry = 60.0;
+
+// The least kernel scale, for sets of coincident points.
+constexpr double kSmallestScale = 1e-300;
 
 // Poll units (interrupt.h: a unit is a few nanoseconds) per descriptor
 // computed, and per point considered by the growth or the candidates.
@@ -190,12 +200,7 @@ constexpr int kSupportAssignments = 8;
 const double kBalanceTolerance = std::pow(0.1, 8);
 constexpr long long kMaxBalancingPasses = 100;
 
-// The entries kept per set-1 triangle, those of least descriptor
-// difference: with few candidates per point a triangle's true triple is
-// among the closest, and on sets where every triple looks alike (unrelated
-// sets, or candidates from a wrong similarity) the entries, and so time and
-// memory, stay linear in the points.
-constexpr std::size_t kMostEntriesPerTriangle = 32;
+
 
 // The growth uses at most this many matched neighbours of a point, the
 // nearest, and the informative triangles among their pairs.
@@ -316,10 +321,24 @@ double matchedTriangleScale(const PointSet& first, const PointSet& second, const
     if (differences.empty()) return 1.0;
     // The median, robust to the seed's few wrong pairs, scaled to the mean of
     // a squared difference's distribution (about 1.5 times its median), and
-    // never so small that rounding alone would fail a pair.
+    // never so small that rounding alone would fail a pair: at least the
+    // squared difference of a millionth of set 1's spacing. (A floor in the
+    // normalised units alone would pass every triple of a dense cluster.)
     std::nth_element(differences.begin(), differences.begin() + static_cast<std::ptrdiff_t>(differences.size() / 2),
                      differences.end());
-    return std::max(1.5 * differences[differences.size() / 2], 1e-12 * static_cast<double>(n));
+    std::vector<double> spacings;
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t j = near[static_cast<std::size_t>(i) * k];
+        if (j >= 0) spacings.push_back(std::hypot(first.xy[2 * i] - first.xy[2 * j], first.xy[2 * i + 1] - first.xy[2 * j + 1]));
+    }
+    double spacing = 0.0;
+    if (!spacings.empty()) {
+        std::nth_element(spacings.begin(), spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2),
+                         spacings.end());
+        spacing = spacings[spacings.size() / 2];
+    }
+    const double floor = 1e-6 * spacing;
+    return std::max(1.5 * differences[differences.size() / 2], std::max(floor * floor, kSmallestScale));
 }
 
 void growMatching(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near, int k,
@@ -488,60 +507,85 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
     return CandidateSet::fromPairs(n1, n2, std::move(proposed));
 }
 
-Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const CandidateSet& candidates, double scale,
-                               const graphmatch::InterruptHook& interrupt) {
+std::vector<Triangle> informativeTriangles(const PointSet& first, const std::vector<std::int32_t>& near, int k,
+                                           const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size();
+    graphmatch::InterruptPoll poll(interrupt);
     // Each unordered triangle once, whichever of its points listed it.
-    std::vector<std::array<std::int32_t, 3>> triangles;
+    std::vector<Triangle> triangles;
     const int m = std::min(k, kTriangleNeighbours);
-    for (int i = 0; i < n1; ++i)
+    for (int i = 0; i < n1; ++i) {
+        poll.add(kPollUnitsPerProposal);
         for (int p = 0; p < m; ++p)
             for (int q = p + 1; q < m; ++q) {
                 const std::int32_t j = near[static_cast<std::size_t>(i) * k + p], l = near[static_cast<std::size_t>(i) * k + q];
                 if (j < 0 || l < 0 || !informative(first, i, j, l)) continue;
-                std::array<std::int32_t, 3> t{i, j, l};
+                Triangle t{i, j, l};
                 std::sort(t.begin(), t.end());
                 triangles.push_back(t);
             }
+    }
     std::sort(triangles.begin(), triangles.end());
     triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
+    return triangles;
+}
 
-    std::vector<std::int32_t> a, b, c;
-    std::vector<double> values;
-    const double cutoff = 4.0 * scale;
+std::size_t entriesPerTriangle(std::size_t triangles) {
+    if (triangles == 0) return kMostEntriesPerTriangle;
+    return std::clamp<std::size_t>(kLargeEntryBudget / triangles, kLeastEntriesPerTriangle, kMostEntriesPerTriangle);
+}
+
+namespace {
+
+// The triples of candidates of triangle t's points, with distinct set-2
+// points, whose scaled descriptor difference is at most `cutoff`: the `most`
+// of least difference, in the order listed. Returns how many triples were
+// described.
+std::size_t closeTriples(const PointSet& first, const PointSet& second, const CandidateSet& candidates,
+                         const Triangle& t, double cutoff, std::size_t most, std::vector<TripleEntry>& found) {
     const auto rowOf = [&](std::int32_t i) {
         return std::pair<const std::int32_t*, const std::int32_t*>(
             candidates.byRow.data() + candidates.rowStart[i], candidates.byRow.data() + candidates.rowStart[i + 1]);
     };
+    double d[3];
+    tripleDescriptor(first.xy.data(), t[0], t[1], t[2], d);
+    const double shortest = shortestSquaredSide(first, t[0], t[1], t[2]);
+    const auto [r0, e0] = rowOf(t[0]);
+    const auto [r1, e1] = rowOf(t[1]);
+    const auto [r2, e2] = rowOf(t[2]);
+    found.clear();
+    std::size_t described = 0;
+    for (const std::int32_t* x = r0; x != e0; ++x)
+        for (const std::int32_t* y = r1; y != e1; ++y) {
+            const std::int32_t ca = candidates.column[*x], cb = candidates.column[*y];
+            if (ca == cb) continue;
+            for (const std::int32_t* z = r2; z != e2; ++z) {
+                const std::int32_t cc = candidates.column[*z];
+                if (cc == ca || cc == cb) continue;
+                double e[3];
+                tripleDescriptor(second.xy.data(), ca, cb, cc, e);
+                ++described;
+                const double d2 = squaredDifference(d, e) * shortest;
+                if (!(d2 <= cutoff)) continue;
+                found.push_back({d2, *x, *y, *z});
+            }
+        }
+    keepClosest(found, most);
+    return described;
+}
+
+}  // namespace
+
+Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
+                               const CandidateSet& candidates, double scale, const graphmatch::InterruptHook& interrupt) {
+    const std::size_t most = entriesPerTriangle(triangles.size());
+    std::vector<std::int32_t> a, b, c;
+    std::vector<double> values;
     graphmatch::InterruptPoll poll(interrupt);
     std::vector<TripleEntry> found;
-    for (const auto& t : triangles) {
-        double d[3];
-        tripleDescriptor(first.xy.data(), t[0], t[1], t[2], d);
-        const double shortest = shortestSquaredSide(first, t[0], t[1], t[2]);
-        const auto [r0, e0] = rowOf(t[0]);
-        const auto [r1, e1] = rowOf(t[1]);
-        const auto [r2, e2] = rowOf(t[2]);
-        found.clear();
-        std::size_t described = 0;
-        for (const std::int32_t* x = r0; x != e0; ++x)
-            for (const std::int32_t* y = r1; y != e1; ++y) {
-                const std::int32_t ca = candidates.column[*x], cb = candidates.column[*y];
-                if (ca == cb) continue;
-                for (const std::int32_t* z = r2; z != e2; ++z) {
-                    const std::int32_t cc = candidates.column[*z];
-                    if (cc == ca || cc == cb) continue;
-                    double e[3];
-                    tripleDescriptor(second.xy.data(), ca, cb, cc, e);
-                    ++described;
-                    const double d2 = squaredDifference(d, e) * shortest;
-                    if (!(d2 <= cutoff)) continue;
-                    found.push_back({d2, *x, *y, *z});
-                }
-            }
+    for (const Triangle& t : triangles) {
+        const std::size_t described = closeTriples(first, second, candidates, t, 4.0 * scale, most, found);
         poll.add(kPollUnitsPerDescriptor * (described + 1));
-        keepClosest(found, kMostEntriesPerTriangle);
         for (const TripleEntry& f : found) {
             a.push_back(f.x);
             b.push_back(f.y);
@@ -557,17 +601,36 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
     return affinities;
 }
 
+double candidateEntriesEstimate(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
+                                const CandidateSet& candidates, double scale) {
+    if (triangles.empty()) return 0.0;
+    const std::size_t most = entriesPerTriangle(triangles.size());
+    const std::size_t step = std::max<std::size_t>(1, triangles.size() / kEstimateTriangles);
+    std::vector<TripleEntry> found;
+    double kept = 0.0;
+    std::size_t sampled = 0;
+    for (std::size_t t = 0; t < triangles.size(); t += step, ++sampled) {
+        closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found);
+        kept += static_cast<double>(found.size());
+    }
+    return kept / static_cast<double>(sampled) * static_cast<double>(triangles.size());
+}
+
 namespace {
 
 // One round of the matcher over the candidates that `basis` proposes: the
 // assignment of its values, refined on the score, or `basis` refined where
 // that scores higher.
 SparseMatching matchCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const std::vector<int>& basis, double scale, Method method,
-                               const PipelineParameters& p) {
+                               int k, const std::vector<Triangle>& triangles, const std::vector<int>& basis,
+                               double scale, Method method, const PipelineParameters& p) {
     SparseMatching out;
     out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates, p.interrupt);
-    out.affinities = candidateAffinities(first, second, near, k, out.candidates, scale, p.interrupt);
+    // The entries' memory, known from a sample of the triangles before it is
+    // spent, with a margin for the sample's error.
+    const double entries = candidateEntriesEstimate(first, second, triangles, out.candidates, scale);
+    reserveMemory(MemoryStage::LargeSets, kBytesPerLargeEntry * (1.25 * entries + 1e5), first.size(), second.size(), p);
+    out.affinities = candidateAffinities(first, second, triangles, out.candidates, scale, p.interrupt);
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
     if (method == Method::RandomWalk) {
@@ -581,16 +644,14 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     std::vector<double> gain(values.size());
     for (std::size_t c = 0; c < values.size(); ++c) gain[c] = std::isfinite(values[c]) ? std::fabs(values[c]) : 0.0;
     out.match = sparseMaximumGainAssignment(cs, gain, kMostSettledColumns, p.interrupt);
-    out.score = sparseMatchingScore(cs, out.affinities, out.match, p.interrupt);
+    SparseScorer scorer(cs, out.affinities, p.interrupt);
+    out.score = scorer.score(out.match);
     out.confidence = sparseMatchConfidence(cs, gain, out.match);
-    // The refinement's steps are polled between one another.
-    const graphmatch::InterruptPoll poll(p.interrupt);
     if (p.refine) {
-        poll.check();
-        std::vector<int> best = refineSparseMatching(cs, out.affinities, out.match, p.interrupt);
-        double bestScore = sparseMatchingScore(cs, out.affinities, best, p.interrupt);
-        std::vector<int> alternative = refineSparseMatching(cs, out.affinities, basis, p.interrupt);
-        const double alternativeScore = sparseMatchingScore(cs, out.affinities, alternative, p.interrupt);
+        std::vector<int> best = scorer.refine(out.match);
+        double bestScore = scorer.score(best);
+        std::vector<int> alternative = scorer.refine(basis);
+        const double alternativeScore = scorer.score(alternative);
         if (alternativeScore > bestScore) {
             best = std::move(alternative);
             bestScore = alternativeScore;
@@ -599,14 +660,11 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
         // assignment on each pair's support in the current matching changes
         // whole chains of them. Repeated while the score rises.
         for (int pass = 0; pass < kSupportAssignments; ++pass) {
-            poll.check();
-            std::vector<double> support = sparseMatchingSupport(cs, out.affinities, best, p.interrupt);
+            std::vector<double> support = scorer.support(best);
             for (double& v : support) v = std::max(v, 0.0);
             std::vector<int> next =
-                refineSparseMatching(cs, out.affinities,
-                                     sparseMaximumGainAssignment(cs, support, kMostSettledColumns, p.interrupt),
-                                     p.interrupt);
-            const double nextScore = sparseMatchingScore(cs, out.affinities, next, p.interrupt);
+                scorer.refine(sparseMaximumGainAssignment(cs, support, kMostSettledColumns, p.interrupt));
+            const double nextScore = scorer.score(next);
             if (!(nextScore > bestScore)) break;
             best = std::move(next);
             bestScore = nextScore;
@@ -614,8 +672,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
         if (bestScore > out.score) {
             out.match = std::move(best);
             out.score = bestScore;
-            out.confidence =
-                sparseMatchConfidence(cs, sparseMatchingSupport(cs, out.affinities, out.match, p.interrupt), out.match);
+            out.confidence = sparseMatchConfidence(cs, scorer.support(out.match), out.match);
         }
     }
     return out;
@@ -720,9 +777,11 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
     const int k = std::min(kNeighbourTable, n1 - 1);
     const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
     const double scale = matchedTriangleScale(first, second, near, k, basis, p.interrupt);
+    const std::vector<Triangle> triangles = informativeTriangles(first, near, k, p.interrupt);
     std::vector<int> from = basis;
     for (int round = 0; round < kRounds; ++round) {
-        out = matchCandidates(first, second, near, k, from, scale, method, p);
+        out = SparseMatching();  // the last round's candidates and entries, released before the next's
+        out = matchCandidates(first, second, near, k, triangles, from, scale, method, p);
         from = out.match;
     }
     return out;
@@ -749,10 +808,12 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     // Two rounds: the candidates proposed from the grown matching, then from
     // the first round's matching, which the matcher has set right where the
     // growth went astray.
+    const std::vector<Triangle> triangles = informativeTriangles(first, near, k, p.interrupt);
     SparseMatching out;
-    std::vector<int> basis = grown;
+    std::vector<int> basis = std::move(grown);
     for (int round = 0; round < kRounds; ++round) {
-        out = matchCandidates(first, second, near, k, basis, scale, method, p);
+        out = SparseMatching();  // the last round's candidates and entries, released before the next's
+        out = matchCandidates(first, second, near, k, triangles, basis, scale, method, p);
         basis = out.match;
     }
     return out;

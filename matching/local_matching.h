@@ -4,6 +4,8 @@
 // candidates that the grown matching proposes for each point.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -53,14 +55,40 @@ CandidateSet proposeCandidates(const PointSet& first, const PointSet& second, co
                                int k, const std::vector<int>& match, int count,
                                const graphmatch::InterruptHook& interrupt = {});
 
-// Third-order affinities over the candidates: each informative triangle of a
-// point of set 1 with two of its `k` nearest, against every triple of their
-// candidates with distinct set-2 points whose scaled descriptor difference d^2
-// (see growMatching) is at most 4 scale, at most the kMostEntriesPerTriangle
-// of least d^2 per triangle; affinity exp(-d^2 / scale).
-Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
-                               int k, const CandidateSet& candidates, double scale,
+// A triangle of set 1 by its points, in increasing order.
+using Triangle = std::array<std::int32_t, 3>;
+
+// Every informative triangle of a point of set 1 with two of its
+// kTriangleNeighbours nearest (of the neighbour table `near`, n1 x k): the
+// angle at the point between 35 and 145 degrees and no side under half the
+// longest; each once, sorted.
+std::vector<Triangle> informativeTriangles(const PointSet& first, const std::vector<std::int32_t>& near, int k,
+                                           const graphmatch::InterruptHook& interrupt = {});
+
+// The entries the large path keeps per triangle of a list of that many:
+// kMostEntriesPerTriangle, or fewer where the triangles are so many that
+// their entries would pass kLargeEntryBudget (at least
+// kLeastEntriesPerTriangle).
+constexpr std::size_t kMostEntriesPerTriangle = 32;
+constexpr std::size_t kLeastEntriesPerTriangle = 4;
+constexpr std::size_t kLargeEntryBudget = 40000000;
+std::size_t entriesPerTriangle(std::size_t triangles);
+
+// Third-order affinities over the candidates: each listed triangle against
+// every triple of its points' candidates with distinct set-2 points whose
+// scaled descriptor difference d^2 (see growMatching) is at most 4 scale, at
+// most entriesPerTriangle of least d^2 per triangle (so that sets where
+// every triple looks alike, unrelated sets or candidates from a wrong
+// similarity, keep time and memory linear in the points); affinity
+// exp(-d^2 / scale).
+Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
+                               const CandidateSet& candidates, double scale,
                                const graphmatch::InterruptHook& interrupt = {});
+
+// About how many entries candidateAffinities makes: the mean over a sample
+// of kEstimateTriangles of the triangles, times their number.
+double candidateEntriesEstimate(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
+                                const CandidateSet& candidates, double scale);
 
 // The whole path for large sets, both already normalised: seed, growth,
 // candidates and their affinities, the matcher over them, an optimal

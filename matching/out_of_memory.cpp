@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifdef __unix__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "sampling.h"
 
@@ -83,7 +90,10 @@ std::string aboutBytes(double bytes) {
 }
 
 OutOfMemory::OutOfMemory(MemoryStage stage, int n1, int n2, const PipelineParameters& p)
-    : stage_(stage), bytes_(memoryEstimate(stage, n1, n2, p)), neighbours_(0), descriptors_(0) {
+    : OutOfMemory(stage, memoryEstimate(stage, n1, n2, p), n1, n2, p) {}
+
+OutOfMemory::OutOfMemory(MemoryStage stage, double bytes, int n1, int n2, const PipelineParameters& p)
+    : stage_(stage), bytes_(bytes), neighbours_(0), descriptors_(0) {
     // The way out needs a quarter of the memory that failed.
     const double budget = bytes_ / 4;
     const double orientations = p.allowMirror ? 2 : 1;
@@ -104,6 +114,77 @@ OutOfMemory::OutOfMemory(MemoryStage stage, int n1, int n2, const PipelineParame
         neighbours_ = std::max(1, chooseSettings(n1, n2, p).neighbours / 4);
     }
     text_ = message(FrontEnd::Program);
+}
+
+namespace {
+
+// A number from the first line of a file, or infinity when there is none
+// (no such file, or "max").
+double firstNumber(const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return HUGE_VAL;
+    double value = HUGE_VAL;
+    if (std::fscanf(file, "%lf", &value) != 1) value = HUGE_VAL;
+    std::fclose(file);
+    return value;
+}
+
+// The value of a "Name: N kB" line of /proc/meminfo, in bytes.
+double memInfo(const char* name) {
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file) return HUGE_VAL;
+    char key[64];
+    double value = 0.0;
+    double found = HUGE_VAL;
+    while (std::fscanf(file, "%63s %lf kB", key, &value) == 2)
+        if (std::strncmp(key, name, sizeof key) == 0) {
+            found = value * 1024.0;
+            break;
+        }
+    std::fclose(file);
+    return found;
+}
+
+// The cgroup v2 folder of this process, from /proc/self/cgroup ("0::/PATH").
+std::string cgroupFolder() {
+    std::FILE* file = std::fopen("/proc/self/cgroup", "r");
+    if (!file) return "";
+    char line[4096];
+    std::string folder;
+    while (std::fgets(line, sizeof line, file))
+        if (std::strncmp(line, "0::", 3) == 0) {
+            folder = line + 3;
+            while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+            break;
+        }
+    std::fclose(file);
+    return folder.empty() ? "" : "/sys/fs/cgroup" + folder;
+}
+
+}  // namespace
+
+double availableMemory() {
+    double available = memInfo("MemAvailable:");
+#ifdef __unix__
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        // The address space in use, from the first field of /proc/self/statm (pages).
+        const double pages = firstNumber("/proc/self/statm");
+        const double used = std::isfinite(pages) ? pages * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0.0;
+        available = std::min(available, static_cast<double>(limit.rlim_cur) - used);
+    }
+#endif
+    const std::string folder = cgroupFolder();
+    if (!folder.empty()) {
+        const double most = firstNumber((folder + "/memory.max").c_str());
+        const double current = firstNumber((folder + "/memory.current").c_str());
+        if (std::isfinite(most) && std::isfinite(current)) available = std::min(available, most - current);
+    }
+    return std::max(0.0, available);
+}
+
+void reserveMemory(MemoryStage stage, double bytes, int n1, int n2, const PipelineParameters& parameters) {
+    if (bytes > availableMemory()) throw OutOfMemory(stage, bytes, n1, n2, parameters);
 }
 
 std::string OutOfMemory::message(FrontEnd frontEnd) const {

@@ -35,6 +35,8 @@ std::string aboutBytes(double bytes);
 class OutOfMemory : public std::bad_alloc {
 public:
     OutOfMemory(MemoryStage stage, int n1, int n2, const PipelineParameters& parameters);
+    // The same, for a stage that needs `bytes` (measured from the data).
+    OutOfMemory(MemoryStage stage, double bytes, int n1, int n2, const PipelineParameters& parameters);
 
     MemoryStage stage() const { return stage_; }
     double bytes() const { return bytes_; }
@@ -52,6 +54,18 @@ private:
     double descriptors_;  // the descriptor budget suggested for the sampled path
     std::string text_;
 };
+
+// The bytes this process may still allocate: the least of the room under
+// its address-space limit (RLIMIT_AS), under its cgroup's memory.max (v2)
+// and the system's available memory (MemAvailable); infinite where none of
+// them is known.
+double availableMemory();
+
+// Throws OutOfMemory for `stage`, needing `bytes`, when they are more than
+// availableMemory(): a stage whose memory the data decide is refused before
+// it allocates, rather than found too large after minutes of work (or
+// ended by the system's out-of-memory killer).
+void reserveMemory(MemoryStage stage, double bytes, int n1, int n2, const PipelineParameters& parameters);
 
 // f(), with a failed allocation in it reported as an OutOfMemory of `stage`
 // (one already reported by an inner stage passes unchanged).

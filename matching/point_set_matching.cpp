@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "assignment.h"
@@ -101,12 +102,31 @@ std::string pointSetProblem(const PointSet& set) {
     return "";
 }
 
+std::string pointSetsProblem(const PointSet& first, const PointSet& second) {
+    Normalisation one, two;
+    normalisedPointSet(first, &one);
+    normalisedPointSet(second, &two);
+    // The scale that takes set 1 to set 2 is about 2^e; a similarity's
+    // scale, its inverse and the report's numbers need it well inside the
+    // doubles' exponents (-1022 to 1023).
+    const double e = (two.exponent - one.exponent) + std::log2(two.spread / one.spread);
+    if (std::fabs(e) <= kWidestScaleExponent) return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "set 2 is about 2^%.0f times the size of set 1, more than the scale of a similarity can hold in a "
+                  "double; give both sets in comparable units",
+                  e);
+    return text;
+}
+
 ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
                                   const PipelineParameters& p, std::mt19937_64& random) {
     const auto start = std::chrono::steady_clock::now();
     for (const PointSet* set : {&callersFirst, &callersSecond})
         if (const std::string problem = pointSetProblem(*set); !problem.empty())
             throw std::invalid_argument("point set " + std::to_string(set == &callersFirst ? 1 : 2) + ": " + problem);
+    if (const std::string problem = pointSetsProblem(callersFirst, callersSecond); !problem.empty())
+        throw std::invalid_argument(problem);
     ProblemAffinities problem;
     problem.start = random;
     problem.swapped = swapSets(callersFirst, callersSecond);

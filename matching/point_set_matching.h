@@ -25,6 +25,10 @@ namespace matching {
 // The largest set 1 (the smaller set) matched over every candidate.
 constexpr int kSmallFirstSet = 60;
 
+// The widest ratio of the two sets' sizes, as a power of two, that the
+// pipeline takes: a scale of 2^1000 and its inverse are ordinary doubles.
+constexpr double kWidestScaleExponent = 1000.0;
+
 // The largest set the pipeline takes: memory grows linearly with the sets
 // beyond the small path (about 3 KB per point for sets that match; two
 // unrelated sets, where the growth finds nothing, take up to 100 KB).
@@ -34,6 +38,11 @@ constexpr int kMaxPoints = 200000;
 // more than kMaxPoints points, or a coordinate that is not a finite number.
 // Every front end refuses a set with this text after the set's name.
 std::string pointSetProblem(const PointSet& set);
+
+// Why two sets that each pass pointSetProblem cannot be matched together, or
+// "" when they can: sets whose sizes differ by more than a similarity's
+// scale can hold in a double (one at 1e300, the other at 1e-300).
+std::string pointSetsProblem(const PointSet& first, const PointSet& second);
 
 // A problem ready for the matchers. n1 <= n2 are the sizes in the pipeline's
 // own order: set 1 is the smaller set (on equal sizes the one whose sorted

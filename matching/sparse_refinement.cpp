@@ -131,36 +131,76 @@ void localSearch(ActiveScore& s, const CandidateSet& set, std::vector<int>& matc
     }
 }
 
+// The score of a matching, the sum in entry order of the entries whose
+// three candidates are all in it.
+double scoreOf(const CandidateSet& candidates, const Affinities& affinities, const std::vector<int>& match,
+               const graphmatch::InterruptHook& interrupt) {
+    const std::vector<std::int32_t> at = candidatesOf(candidates, match, "sparseMatchingScore");
+    std::vector<char> chosen(candidates.count(), 0);
+    for (std::int32_t k : at)
+        if (k >= 0) chosen[k] = 1;
+    const std::size_t count = affinities.values.size();
+    const std::int32_t* idx = affinities.indices.data();
+    double score = 0.0;
+    graphmatch::InterruptPoll poll(interrupt);
+    for (std::size_t e = 0; e < count; ++e) {
+        poll.add(2);
+        if (chosen[idx[e]] && chosen[idx[e + count]] && chosen[idx[e + 2 * count]]) score += affinities.values[e];
+    }
+    return score;
+}
+
 }  // namespace
 
-std::vector<int> refineSparseMatching(const CandidateSet& candidates, const Affinities& affinities,
-                                      std::vector<int> match, const graphmatch::InterruptHook& interrupt) {
-    checkAffinities(candidates, affinities, "refineSparseMatching");
-    std::vector<std::int32_t> at = candidatesOf(candidates, match, "refineSparseMatching");
-    std::vector<char> taken(static_cast<std::size_t>(candidates.n2), 0);
-    for (int i = 0; i < candidates.n1; ++i) {
+SparseScorer::SparseScorer(const CandidateSet& candidates, const Affinities& affinities,
+                           const graphmatch::InterruptHook& interrupt)
+    : candidates_(candidates), affinities_(affinities), interrupt_(interrupt) {
+    checkAffinities(candidates, affinities, "SparseScorer");
+    active_ = std::make_unique<ActiveScore>(affinities, candidates.count(), interrupt);
+}
+
+SparseScorer::~SparseScorer() = default;
+
+std::vector<int> SparseScorer::refine(std::vector<int> match) {
+    std::vector<std::int32_t> at = candidatesOf(candidates_, match, "refineSparseMatching");
+    std::vector<char> taken(static_cast<std::size_t>(candidates_.n2), 0);
+    for (int i = 0; i < candidates_.n1; ++i) {
         if (at[i] < 0) {
             match[i] = -1;
             continue;
         }
         if (taken[match[i]]++) throw std::invalid_argument("refineSparseMatching: the matching is not one-to-one");
     }
-    ActiveScore s(affinities, candidates.count(), interrupt);
-    activate(s, at);
-    graphmatch::InterruptPoll poll(interrupt);
-    localSearch(s, candidates, match, at, poll);
+    active_->reset();
+    activate(*active_, at);
+    graphmatch::InterruptPoll poll(interrupt_);
+    localSearch(*active_, candidates_, match, at, poll);
     return match;
+}
+
+std::vector<double> SparseScorer::support(const std::vector<int>& match) {
+    const std::vector<std::int32_t> at = candidatesOf(candidates_, match, "sparseMatchingSupport");
+    active_->reset();
+    activate(*active_, at);
+    std::vector<double> support(candidates_.count());
+    for (std::size_t k = 0; k < support.size(); ++k) support[k] = active_->support(k);
+    return support;
+}
+
+double SparseScorer::score(const std::vector<int>& match) const {
+    return scoreOf(candidates_, affinities_, match, interrupt_);
+}
+
+std::vector<int> refineSparseMatching(const CandidateSet& candidates, const Affinities& affinities,
+                                      std::vector<int> match, const graphmatch::InterruptHook& interrupt) {
+    checkAffinities(candidates, affinities, "refineSparseMatching");
+    return SparseScorer(candidates, affinities, interrupt).refine(std::move(match));
 }
 
 std::vector<double> sparseMatchingSupport(const CandidateSet& candidates, const Affinities& affinities,
                                           const std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "sparseMatchingSupport");
-    const std::vector<std::int32_t> at = candidatesOf(candidates, match, "sparseMatchingSupport");
-    ActiveScore s(affinities, candidates.count(), interrupt);
-    activate(s, at);
-    std::vector<double> support(candidates.count());
-    for (std::size_t k = 0; k < support.size(); ++k) support[k] = s.support(k);
-    return support;
+    return SparseScorer(candidates, affinities, interrupt).support(match);
 }
 
 std::vector<double> sparseMatchConfidence(const CandidateSet& candidates, const std::vector<double>& value,
@@ -202,19 +242,7 @@ std::vector<double> sparseMatchConfidence(const CandidateSet& candidates, const 
 double sparseMatchingScore(const CandidateSet& candidates, const Affinities& affinities, const std::vector<int>& match,
                            const graphmatch::InterruptHook& interrupt) {
     checkAffinities(candidates, affinities, "sparseMatchingScore");
-    const std::vector<std::int32_t> at = candidatesOf(candidates, match, "sparseMatchingScore");
-    std::vector<char> chosen(candidates.count(), 0);
-    for (std::int32_t k : at)
-        if (k >= 0) chosen[k] = 1;
-    const std::size_t count = affinities.values.size();
-    const std::int32_t* idx = affinities.indices.data();
-    double score = 0.0;
-    graphmatch::InterruptPoll poll(interrupt);
-    for (std::size_t e = 0; e < count; ++e) {
-        poll.add(2);
-        if (chosen[idx[e]] && chosen[idx[e + count]] && chosen[idx[e + 2 * count]]) score += affinities.values[e];
-    }
-    return score;
+    return scoreOf(candidates, affinities, match, interrupt);
 }
 
 }  // namespace matching

@@ -5,6 +5,7 @@
 // as unmatched.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "candidates.h"
@@ -28,6 +29,35 @@ std::vector<int> refineSparseMatching(const CandidateSet& candidates, const Affi
 std::vector<double> sparseMatchingSupport(const CandidateSet& candidates, const Affinities& affinities,
                                           const std::vector<int>& match,
                                           const graphmatch::InterruptHook& interrupt = {});
+
+namespace detail {
+class ActiveScore;
+}
+
+// The search, the supports and the score over one candidate set and its
+// affinities, their entries indexed once for all the calls: the same results
+// as the functions above, without rebuilding the index (linear in the
+// entries) for each.
+class SparseScorer {
+public:
+    // Throws std::invalid_argument as the functions above do for affinities
+    // that do not fit the candidates.
+    SparseScorer(const CandidateSet& candidates, const Affinities& affinities,
+                 const graphmatch::InterruptHook& interrupt = {});
+    ~SparseScorer();
+    SparseScorer(const SparseScorer&) = delete;
+    SparseScorer& operator=(const SparseScorer&) = delete;
+
+    std::vector<int> refine(std::vector<int> match);
+    std::vector<double> support(const std::vector<int>& match);
+    double score(const std::vector<int>& match) const;
+
+private:
+    const CandidateSet& candidates_;
+    const Affinities& affinities_;
+    graphmatch::InterruptHook interrupt_;
+    std::unique_ptr<detail::ActiveScore> active_;
+};
 
 // matchConfidence over the candidates (value: one per candidate): for each
 // matched point, 1 - (the best other value in its row and its column) /

@@ -339,6 +339,8 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     for (const auto& [set, name] : {std::pair{&first, "P1"}, std::pair{&second, "P2"}})
         if (const std::string problem = matching::pointSetProblem(*set); !problem.empty())
             throw py::value_error(std::string(name) + ": " + problem);
+    if (const std::string problem = matching::pointSetsProblem(first, second); !problem.empty())
+        throw py::value_error("P1 and P2: " + problem);
 
     matching::Matching found;
     matching::MatchReport report;
