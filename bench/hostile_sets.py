@@ -101,8 +101,12 @@ def run(pin, program, prefix, method, work, timeout, truth):
     for path in (output, report):
         if os.path.exists(path):
             os.remove(path)
-    argv = pin + [program, "match", prefix + "-first.csv", prefix + "-second.csv", "-o", output,
-                  "--report", report, "--method", method]
+    # GNU time, where there is one, reports the program's own peak: the
+    # wait4 of a child forked from this interpreter counts its pages too.
+    peak_path = os.path.join(work, "peak.txt")
+    timer = ["/usr/bin/time", "-o", peak_path, "-f", "%M"] if os.access("/usr/bin/time", os.X_OK) else []
+    argv = pin + timer + [program, "match", prefix + "-first.csv", prefix + "-second.csv", "-o", output,
+                          "--report", report, "--method", method]
     with open(errors, "wb") as err:
         start = time.perf_counter()
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
@@ -121,6 +125,12 @@ def run(pin, program, prefix, method, work, timeout, truth):
         return Result("timeout")
     code = process.returncode
     peak = usage.ru_maxrss / 1024.0
+    if timer:
+        try:
+            with open(peak_path) as f:
+                peak = int(f.read().split()[-1]) / 1024.0
+        except (OSError, ValueError, IndexError):
+            pass
     if code != 0:
         return Result(f"exit {code}", seconds, peak)
     with open(report) as f:

@@ -213,16 +213,22 @@ const double kLeastSupport = std::exp(-3.0);
 
 }  // namespace
 
+int seedSecondSize(int n1, int n2, int firstPoints) {
+    const int s1 = std::min(n1, firstPoints);
+    if (n1 <= 0) return 0;
+    // Set 2 holds n2 / n1 times as many points per area; a margin keeps the
+    // partners of the seed's outer points inside the second disc.
+    const double wanted = std::ceil(1.6 * s1 * static_cast<double>(n2) / n1);
+    return static_cast<int>(std::min<double>({static_cast<double>(n2), std::max<double>(s1, wanted),
+                                              static_cast<double>(kAllTriplesMaxPoints)}));
+}
+
 std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints) {
     const int n1 = first.size(), n2 = second.size();
     std::vector<int> match(n1, -1);
     const int s1 = std::min(n1, firstPoints);
-    // Set 2 holds n2 / n1 times as many points per area; a margin keeps the
-    // partners of the seed's outer points inside the second disc.
-    const double wanted = std::ceil(1.6 * s1 * static_cast<double>(n2) / n1);
-    const int s2 = static_cast<int>(std::min<double>({static_cast<double>(n2), std::max<double>(s1, wanted),
-                                                      static_cast<double>(kAllTriplesMaxPoints)}));
+    const int s2 = seedSecondSize(n1, n2, firstPoints);
     if (s1 < 3 || s2 < 3) return match;
     const std::vector<std::int32_t> one = centralPoints(first, s1), two = centralPoints(second, s2);
     PipelineParameters small = parameters;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "local_matching.h"
 #include "sampling.h"
 
 namespace matching {
@@ -25,8 +26,7 @@ constexpr double kPerTriple = 80.0;             // a set-2 triangle: vertices, d
 constexpr double kPerEntry = 20.0;              // an affinity entry: three indices and a value
 constexpr double kPerMatcherEntry = 70.0;       // an entry while the matcher and the search on it run
 constexpr double kPerSampledDescriptor = 16.0;  // of the budget, with the pairs listed and the tree
-constexpr double kLargeSeed = 1.8e8;            // the large path's seed problem
-constexpr double kPerLargePoint = 1e5;          // and each point, as on unrelated random sets (the most seen)
+constexpr double kPerLargePoint = 1500.0;       // the large path per point of either set, its entries included
 
 double triples(double n) { return n * (n - 1) * (n - 2) / 6.0; }
 
@@ -60,7 +60,12 @@ double memoryEstimate(MemoryStage stage, int n1, int n2, const PipelineParameter
             return kBase + (kPerMatcherEntry + kPerEntry * (orientations - 1)) * entries(n1, n2, p) +
                    3 * 8.0 * n1 * n2;
         case MemoryStage::LargeSets:
-            return kBase + kLargeSeed + kPerLargePoint * (static_cast<double>(n1) + n2);
+            // The seed, a small problem, and then what grows with the sets:
+            // the entries are at most kMostEntriesPerTriangle per triangle
+            // and kLargeEntryBudget in all, so that every set fits in a few
+            // gigabytes; this is their typical count.
+            return kBase + kPerTriple * triples(seedSecondSize(n1, n2)) +
+                   kPerLargePoint * (static_cast<double>(n1) + n2);
     }
     return 0;
 }

@@ -333,6 +333,17 @@ TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     const ProgramRun tooFew = run("match " + tiny + " " + good);
     EXPECT_EQ(tooFew.status, 3);
     EXPECT_NE(tooFew.output.find("at least 3 points"), std::string::npos);
+
+    // Sets whose sizes no similarity's scale can span in a double, either
+    // way round: refused, not reported with a scale of 0 or null.
+    const std::string huge = temporaryFile("huge.csv", "0,0\n1e300,0\n1e300,1e300\n0,1e300\n5e299,3e299\n");
+    const std::string minute = temporaryFile("minute.csv", "0,0\n1e-300,0\n1e-300,1e-300\n0,1e-300\n5e-301,3e-301\n");
+    for (const auto& [one, two] : {std::pair{huge, minute}, std::pair{minute, huge}}) {
+        const ProgramRun apart = run("match " + one + " " + two + " --report -  -o " + temporaryPath("apart.csv"));
+        EXPECT_EQ(apart.status, 3) << apart.output;
+        EXPECT_NE(apart.output.find("more than the scale of a similarity can hold in a double"), std::string::npos)
+            << apart.output;
+    }
 }
 
 TEST_F(GraphmatchProgram, UnwritableOutputExitsWithFour) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interrupt.h"
+#include "match_report.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"
@@ -139,29 +140,70 @@ matching::PointSet randomPoints(int n, unsigned seed) {
     return set;
 }
 
-// The pipeline on both paths: the small one (the dense cores, the refinement)
-// and the large one (seed, growth, sparse matchers).
+// The pipeline from the sets to the report, on every path: the small one
+// (the dense cores, the refinement), the small one with set 2's triangles
+// sampled, and the large one (seed, growth, sparse matchers) on related
+// sets, on unrelated ones (where it stops after the growth) and on sets of
+// one place (where every query ties).
+struct PipelineCase {
+    const char* name;
+    matching::PointSet first, second;
+    matching::Method method;
+    int allTriplesMaxPoints = matching::kAllTriplesMaxPoints;
+    double sampledDescriptors = 25e6;
+};
+
+matching::PointSet relatedTo(const matching::PointSet& set) {
+    matching::PointSet out;
+    for (int p = set.size() - 1; p >= 0; --p)
+        out.xy.insert(out.xy.end(), {0.6 * set.xy[2 * p] - 0.8 * set.xy[2 * p + 1] + 3.0,
+                                     0.8 * set.xy[2 * p] + 0.6 * set.xy[2 * p + 1] - 1.0});
+    return out;
+}
+
+std::vector<PipelineCase> pipelineCases() {
+    const matching::PointSet related = randomPoints(200, 23), few = randomPoints(20, 21);
+    matching::PointSet onePlace;
+    for (int p = 0; p < 200; ++p) onePlace.xy.insert(onePlace.xy.end(), {4.0, 2.0});
+    return {{"small", few, relatedTo(few), matching::Method::RandomWalk},
+            {"small, set 2 sampled", randomPoints(12, 24), randomPoints(80, 25), matching::Method::PowerIteration, 40,
+             2e5},
+            {"large, related", related, relatedTo(related), matching::Method::RandomWalk},
+            {"large, unrelated", randomPoints(200, 26), randomPoints(210, 27), matching::Method::PowerIteration},
+            {"large, one place", onePlace, onePlace, matching::Method::RandomWalk}};
+}
+
+struct PipelineRun {
+    matching::PointSetMatch found;
+    matching::MatchReport report;
+};
+
+PipelineRun runPipeline(const PipelineCase& c, const InterruptHook& hook) {
+    matching::PipelineParameters p;
+    p.interrupt = hook;
+    p.allTriplesMaxPoints = c.allTriplesMaxPoints;
+    p.sampledDescriptors = c.sampledDescriptors;
+    std::mt19937_64 random(5);
+    const auto problem = matching::describeProblem(c.first, c.second, p, random);
+    PipelineRun run{matching::matchProblem(problem, c.method, p), {}};
+    run.report = matching::reportOn(c.first, c.second, problem, run.found, c.method, p);
+    return run;
+}
+
 TEST(InterruptHook, StopsThePipelineAndLeavesItsResultsAlone) {
-    for (int n : {30, 300}) {
-        SCOPED_TRACE(n);
-        const matching::PointSet first = randomPoints(n, 21), second = randomPoints(n + 5, 22);
-        for (matching::Method method : {matching::Method::RandomWalk, matching::Method::PowerIteration}) {
-            matching::PipelineParameters plain;
-            std::mt19937_64 random(5);
-            const auto problem = matching::describeProblem(first, second, plain, random);
-            const auto expected = matching::matchProblem(problem, method, plain);
-
-            CountingHook never;
-            matching::PipelineParameters polled = plain;
-            polled.interrupt = never.hook();
-            const auto found = matching::matchProblem(problem, method, polled);
-            EXPECT_EQ(found.matching.match, expected.matching.match);
-            EXPECT_TRUE(sameBits(found.matching.confidence, expected.matching.confidence));
-            EXPECT_GT(never.polls, 0);
-
-            CountingHook stop{0, (never.polls + 1) / 2};
-            polled.interrupt = stop.hook();
-            EXPECT_THROW(matching::matchProblem(problem, method, polled), Interrupted);
+    for (const PipelineCase& c : pipelineCases()) {
+        SCOPED_TRACE(c.name);
+        const PipelineRun expected = runPipeline(c, {});
+        CountingHook never;
+        const PipelineRun found = runPipeline(c, never.hook());
+        EXPECT_EQ(found.found.matching.match, expected.found.matching.match);
+        EXPECT_TRUE(sameBits(found.found.matching.confidence, expected.found.matching.confidence));
+        EXPECT_EQ(found.report.scale, expected.report.scale);
+        EXPECT_EQ(found.report.warnings.size(), expected.report.warnings.size());
+        EXPECT_GT(never.polls, 0);
+        for (long stopAt : {1L, (never.polls + 1) / 2}) {
+            CountingHook stop{0, stopAt};
+            EXPECT_THROW(runPipeline(c, stop.hook()), Interrupted) << "poll " << stopAt;
             EXPECT_EQ(stop.polls, stop.stopAt);
         }
     }

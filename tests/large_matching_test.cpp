@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,147 @@ TEST(KnownFaults, FiveHundredNoisyPointsArePairedAndMatched) {
         for (const auto& [i, a] : all) close += squaredResidual(t, first, i, second, a) < 0.005 * 0.005;
         EXPECT_GE(close, 495) << methodName(method);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the polls of the interrupt hook, about one per kInterruptPollWork
+// units of work: a measure of the work a match does that no machine's speed
+// changes.
+struct WorkCounter {
+    long polls = 0;
+    static bool requested(void* context) {
+        ++static_cast<WorkCounter*>(context)->polls;
+        return false;
+    }
+    graphmatch::InterruptHook hook() { return {&WorkCounter::requested, this}; }
+};
+
+PointSet shapeSet(const std::string& kind, int n, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> cluster(0.0, 0.01);
+    PointSet set;
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(n)));
+    for (int p = 0; p < n; ++p) {
+        double x = unit(random), y = unit(random);
+        if (kind == "identical") x = y = 0.5;
+        if (kind == "collinear") y = 0.0;
+        if (kind == "gridded") x = p % side, y = p / side;
+        if (kind == "clustered") x = 0.3 * (p % 3) + cluster(random), y = 0.2 * (p % 3) + cluster(random);
+        set.xy.insert(set.xy.end(), {x, y});
+    }
+    return set;
+}
+
+// Sets that match nothing, or whose points tie everywhere: the large path
+// does at most the work of a related pair of the same size (it stops when
+// its growth explains set 1 no better than chance), and every point of the
+// smaller set is still paired.
+TEST(LargeSets, HostileSetsCostNoMoreThanRelatedOnes) {
+    const int n = 600;
+    const SyntheticProblem related = uniformProblem(n, 0.1, 0, 31);
+    WorkCounter reference;
+    PipelineParameters p;
+    p.interrupt = reference.hook();
+    matchSets(related.first, related.second, Method::RandomWalk, p);
+    ASSERT_GT(reference.polls, 10);
+    for (const char* kind : {"unrelated", "identical", "collinear", "gridded", "clustered"}) {
+        const std::string shape = kind == std::string("unrelated") ? "uniform" : kind;
+        const PointSet first = shapeSet(shape, n, 32), second = shapeSet(shape, n, 33);
+        WorkCounter work;
+        p.interrupt = work.hook();
+        const PointSetMatch found = matchSets(first, second, Method::RandomWalk, p);
+        EXPECT_LE(work.polls, 3 * reference.polls) << kind;
+        EXPECT_EQ(pairs(found.matching.match), first.size()) << kind;
+        std::vector<int> partners = found.matching.match;
+        std::sort(partners.begin(), partners.end());
+        EXPECT_EQ(std::adjacent_find(partners.begin(), partners.end()), partners.end()) << kind << ": not one-to-one";
+    }
+}
+
+// Unrelated sets: the growth explains nothing, the large path stops there
+// with no candidates, and nothing is polished.
+TEST(LargeSets, UnrelatedSetsStopWhereTheGrowthFindsNothing) {
+    const PointSet first = shapeSet("uniform", 400, 41), second = shapeSet("uniform", 400, 42);
+    const PointSet one = normalisedPointSet(first), two = normalisedPointSet(second);
+    std::mt19937_64 random(1);
+    const SparseMatching nothing = matchLargeSets(one, two, Method::RandomWalk, {}, random);
+    EXPECT_EQ(nothing.candidates.count(), 0u);
+    EXPECT_EQ(pairs(nothing.match), 0);
+    for (Method method : kBoth) {
+        const PointSetMatch found = matchSets(first, second, method);
+        EXPECT_FALSE(found.polished) << methodName(method);
+        EXPECT_EQ(pairs(found.matching.match), 400) << methodName(method);
+        for (const double c : found.matching.confidence) EXPECT_EQ(c, 0.0);
+    }
+    // The same sets related: the grown matching is far beyond chance.
+    const SyntheticProblem related = uniformProblem(400, 0.1, 0, 43);
+    const PointSet r1 = normalisedPointSet(related.first), r2 = normalisedPointSet(related.second);
+    EXPECT_LT(grownMatchingChance(r1, r2, related.truth), -50.0);
+    std::vector<int> shuffled(related.truth);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937_64(44));
+    EXPECT_GT(grownMatchingChance(r1, r2, shuffled), -3.0);
+}
+
+// Three tight clusters, matched to their noise: the kernel follows the
+// clusters' own spacing, so a triangle keeps a few entries (a floor in
+// normalised units alone let every triple of a cluster through, to the
+// limit per triangle), and the matching is right.
+TEST(LargeSets, TightClustersKeepTheirEntriesFew) {
+    std::mt19937_64 random(51);
+    std::normal_distribution<double> spread(0.0, 1e-5), noise(0.0, 1e-9);
+    PointSet first, second;
+    std::vector<int> order(600);
+    for (int p = 0; p < 600; ++p) order[p] = p;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<double> xy(1200);
+    for (int p = 0; p < 600; ++p) {
+        xy[2 * p] = 0.4 * (p % 3) + spread(random);
+        xy[2 * p + 1] = 0.3 * (p % 3) + spread(random);
+    }
+    first.xy = xy;
+    second.xy.resize(1200);
+    std::vector<int> truth(600);
+    for (int p = 0; p < 600; ++p) {
+        const int q = order[p];  // point p of set 1 is point q of set 2
+        truth[p] = q;
+        second.xy[2 * q] = 0.8 * xy[2 * p] - 0.6 * xy[2 * p + 1] + 2.0 + noise(random);
+        second.xy[2 * q + 1] = 0.6 * xy[2 * p] + 0.8 * xy[2 * p + 1] - 1.0 + noise(random);
+    }
+    const PointSetMatch found = matchSets(first, second, Method::RandomWalk);
+    ASSERT_TRUE(found.sparse);
+    EXPECT_LE(found.sparse->affinities.count(), 100 * 600);
+    EXPECT_GE(accuracy(found.matching.match, truth, 600), 0.95);
+}
+
+// The entries per triangle: the most while they fit the budget, fewer past
+// it, never below the least.
+TEST(LargeSets, EntriesPerTriangleKeepToTheBudget) {
+    EXPECT_EQ(entriesPerTriangle(0), kMostEntriesPerTriangle);
+    EXPECT_EQ(entriesPerTriangle(1000), kMostEntriesPerTriangle);
+    EXPECT_EQ(entriesPerTriangle(kLargeEntryBudget / kMostEntriesPerTriangle), kMostEntriesPerTriangle);
+    EXPECT_EQ(entriesPerTriangle(2000000), kLargeEntryBudget / 2000000);
+    EXPECT_EQ(entriesPerTriangle(1000000000), kLeastEntriesPerTriangle);
+    for (std::size_t t : {1000000u, 2000000u, 5000000u})
+        EXPECT_LE(t * entriesPerTriangle(t), kLargeEntryBudget) << t;
+}
+
+// The estimate of the entries, from a sample of the triangles, is close to
+// their count.
+TEST(LargeSets, TheEntriesAreEstimatedBeforeTheyAreMade) {
+    const SyntheticProblem problem = uniformProblem(3000, 0.1, 0, 61);
+    const PointSet one = normalisedPointSet(problem.first), two = normalisedPointSet(problem.second);
+    const std::vector<std::int32_t> near = nearestNeighbours(one, 12);
+    const std::vector<Triangle> triangles = informativeTriangles(one, near, 12);
+    const CandidateSet candidates = proposeCandidates(one, two, near, 12, problem.truth, 5);
+    const double scale = matchedTriangleScale(one, two, near, 12, problem.truth);
+    const double estimate = candidateEntriesEstimate(one, two, triangles, candidates, scale);
+    const double made = candidateAffinities(one, two, triangles, candidates, scale).count();
+    EXPECT_GT(made, 0.0);
+    EXPECT_NEAR(estimate / made, 1.0, 0.15);
 }
 
 }  // namespace

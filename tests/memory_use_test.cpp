@@ -2,6 +2,9 @@
 // line-by-line reading of files.
 #include <cstdio>
 #include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <new>
 #include <sstream>
 #include <string>
@@ -37,7 +40,7 @@ const StageCase kStages[] = {
     {MemoryStage::SampledTriangles, 30, 1000, 60, 50000, 1, "describing set 2's sampled triangles",
      "--sampled-descriptors ", "sampled_descriptors=", "'SampledDescriptors', "},
     {MemoryStage::Matcher, 20, 60, 60, 60, 1.2, "in the matcher", "--neighbours ", "neighbours=", "'Neighbours', "},
-    {MemoryStage::LargeSets, 1000, 5000, 5000, 20000, 2, "matching the large sets", "give smaller sets",
+    {MemoryStage::LargeSets, 1000, 1000, 20000, 20000, 2, "matching the large sets", "give smaller sets",
      "give smaller sets", "give smaller sets"},
 };
 
@@ -124,6 +127,51 @@ TEST(OutOfMemory, DuringStageNamesTheInnermostStage) {
         EXPECT_EQ(e.stage(), MemoryStage::SampledTriangles);
     }
     EXPECT_EQ(matching::duringStage(MemoryStage::Matcher, 20, 60, p, [] { return 7; }), 7);
+}
+
+// A stage whose memory the data decide is refused before it allocates when
+// the process has no room for it, in the stage's words with that amount.
+TEST(OutOfMemory, ReserveRefusesWhatTheLimitLeavesNoRoomFor) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#else
+    const PipelineParameters p;
+    EXPECT_GT(matching::availableMemory(), 0.0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    ASSERT_GT(pages, 0);
+    const double used = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(used + 300e6);
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur) GTEST_SKIP() << "already limited";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    const double available = matching::availableMemory();
+    bool refused = false;
+    std::string text;
+    try {
+        matching::reserveMemory(MemoryStage::LargeSets, 2e9, 200000, 200000, p);
+    } catch (const OutOfMemory& e) {
+        refused = true;
+        text = e.what();
+    }
+    bool smallRefused = false;
+    try {
+        matching::reserveMemory(MemoryStage::LargeSets, 1e7, 200000, 200000, p);
+    } catch (const OutOfMemory&) {
+        smallRefused = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_LE(available, 300e6);
+    EXPECT_GT(available, 100e6);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(text, "out of memory matching the large sets (about 2.0 GB): give smaller sets");
+    EXPECT_FALSE(smallRefused);
+#endif
 }
 
 // ---- The reader takes a file a line at a time ----

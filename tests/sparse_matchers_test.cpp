@@ -477,6 +477,30 @@ TEST(SparseAssignment, GivesUpABestPairWhenTheTotalGains) {
     EXPECT_THROW(sparseMaximumGainAssignment(s, {1.0}), std::invalid_argument);
 }
 
+// A chain: row r may take column r or r + 1, and prefers column r a little;
+// row n comes last and wants column 0 most. Its augmenting path moves every
+// row one column on, through all n columns (cheaper than leaving a row out):
+// a search cut after fewer settled columns leaves row n alone and the others
+// where they were; an uncut one finds the optimum.
+TEST(SparseAssignment, ACutSearchLeavesItsRowAloneAndTheRestOptimal) {
+    const int n = 50;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int r = 0; r < n; ++r) pairs.insert(pairs.end(), {{r, r}, {r, r + 1}});
+    pairs.emplace_back(n, 0);
+    const CandidateSet s = CandidateSet::fromPairs(n + 1, n + 1, pairs);
+    std::vector<double> gain(s.count());
+    for (std::size_t k = 0; k < s.count(); ++k) gain[k] = s.row[k] == n ? 100.0 : (s.column[k] == s.row[k] ? 2.0 : 1.99);
+    const std::vector<int> optimal = sparseMaximumGainAssignment(s, gain);
+    EXPECT_EQ(optimal[n], 0);
+    for (int r = 0; r < n; ++r) EXPECT_EQ(optimal[r], r + 1) << r;
+    for (std::size_t cut : {std::size_t{1}, std::size_t{10}, std::size_t{n - 1}}) {
+        const std::vector<int> match = sparseMaximumGainAssignment(s, gain, cut);
+        EXPECT_EQ(match[n], -1) << "cut at " << cut;
+        for (int r = 0; r < n; ++r) EXPECT_EQ(match[r], r) << "cut at " << cut << ", row " << r;
+    }
+    EXPECT_EQ(sparseMaximumGainAssignment(s, gain, n + 5), optimal) << "a cut the search never reaches";
+}
+
 std::vector<int> randomMatching(int n1, int n2, std::mt19937_64& random) {
     std::vector<int> columns(n2);
     for (int a = 0; a < n2; ++a) columns[a] = a;

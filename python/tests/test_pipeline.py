@@ -95,6 +95,9 @@ REFUSED = [
     (dict(P2=np.array([[0.0, 0.0], [1.0, np.inf], [0.0, 1.0]])), ValueError, "P2: every coordinate must be a finite number"),
     (dict(mode=4), ValueError, "mode should be from 0 to 3"),
     (dict(P1=SQUARE[:2]), ValueError, "P1: at least 3 points are needed"),
+    (dict(P1=SQUARE * 1e300, P2=SQUARE * 1e-300), ValueError,
+     "P1 and P2: set 2 is about 2^-1993 times the size of set 1, more than the scale of a similarity can hold in a "
+     "double; give both sets in comparable units"),
     (dict(P2=np.zeros((200001, 2))), ValueError, "P2: at most 200000 points are supported in a set"),
     (dict(power_start=0.0), ValueError, "power_start should be a finite number above 0"),
     (dict(allow_mirror=1), TypeError, "allow_mirror should be True or False"),

@@ -15,6 +15,9 @@ calls = {
     {P, int32(P)}, 1, 'match_points: argument number 2 should be double.', 'badPoints'
     {P(1:2, :), P}, 1, 'match_points: P1: at least 3 points are needed.', 'badPoints'
     {P, [P; NaN 0]}, 1, 'match_points: P2: every coordinate must be a finite number.', 'badPoints'
+    {P * 1e300, P * 1e-300}, 1, ['match_points: P1 and P2: set 2 is about 2^-1993 times the size of set 1, ' ...
+                                 'more than the scale of a similarity can hold in a double; give both sets in ' ...
+                                 'comparable units.'], 'badPoints'
     {P, P, 'Alpha'}, 1, 'match_points: options come in name-value pairs.', 'badOption'
     {P, P, 'Speed', 1}, 1, 'match_points: unknown option ''Speed''.', 'badOption'
     {P, P, '%s%d', 1}, 1, 'match_points: unknown option ''%s%d''.', 'badOption'
