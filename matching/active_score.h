@@ -72,6 +72,8 @@ public:
     }
 
     double support(std::size_t k) const { return support_[k]; }
+    // The entries holding k: the work of switching it.
+    std::size_t entriesOf(std::size_t k) const { return first_[k + 1] - first_[k]; }
     // The summed values of every entry holding k.
     double mass(std::size_t k) const { return mass_[k]; }
     double score() const { return score_; }

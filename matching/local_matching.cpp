@@ -141,13 +141,15 @@ Neighbourhoods symmetricNeighbours(const PointSet& first, const std::vector<std:
                                    graphmatch::InterruptPoll& poll) {
     const int n = first.size();
     std::vector<std::vector<std::int32_t>> lists(n);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        poll.add(4 * static_cast<std::size_t>(k));
         for (int r = 0; r < k; ++r) {
             const std::int32_t j = near[static_cast<std::size_t>(i) * k + r];
             if (j < 0) continue;
             lists[i].push_back(j);
             lists[j].push_back(i);
         }
+    }
     Neighbourhoods h;
     h.start.assign(n + 1, 0);
     for (int i = 0; i < n; ++i) {
@@ -531,7 +533,20 @@ std::vector<Triangle> informativeTriangles(const PointSet& first, const std::vec
                 triangles.push_back(t);
             }
     }
-    std::sort(triangles.begin(), triangles.end());
+    // In increasing order, each once: a stable counting sort by the last
+    // vertex, then the middle, then the first, linear in the triangles and
+    // polled between passes (a comparison sort of millions of them would
+    // hold up an interrupt for a large part of a second).
+    std::vector<Triangle> buffer(triangles.size());
+    std::vector<std::size_t> start(static_cast<std::size_t>(n1) + 1);
+    for (int vertex = 2; vertex >= 0; --vertex) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Triangle& t : triangles) ++start[static_cast<std::size_t>(t[vertex]) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        for (const Triangle& t : triangles) buffer[start[static_cast<std::size_t>(t[vertex])]++] = t;
+        triangles.swap(buffer);
+        poll.add(4 * triangles.size());
+    }
     triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
     return triangles;
 }

@@ -32,9 +32,12 @@ std::vector<std::int32_t> candidatesOf(const CandidateSet& s, const std::vector<
     return at;
 }
 
-void activate(ActiveScore& score, const std::vector<std::int32_t>& at) {
+void activate(ActiveScore& score, const std::vector<std::int32_t>& at, graphmatch::InterruptPoll& poll) {
     for (std::int32_t k : at)
-        if (k >= 0) score.set(static_cast<std::size_t>(k), true);
+        if (k >= 0) {
+            score.set(static_cast<std::size_t>(k), true);
+            poll.add(4 * score.entriesOf(static_cast<std::size_t>(k)) + 1);
+        }
 }
 
 // localSearch of refinement.cpp over the candidates; at[i] is the candidate
@@ -171,17 +174,18 @@ std::vector<int> SparseScorer::refine(std::vector<int> match) {
         }
         if (taken[match[i]]++) throw std::invalid_argument("refineSparseMatching: the matching is not one-to-one");
     }
-    active_->reset();
-    activate(*active_, at);
     graphmatch::InterruptPoll poll(interrupt_);
+    active_->reset();
+    activate(*active_, at, poll);
     localSearch(*active_, candidates_, match, at, poll);
     return match;
 }
 
 std::vector<double> SparseScorer::support(const std::vector<int>& match) {
     const std::vector<std::int32_t> at = candidatesOf(candidates_, match, "sparseMatchingSupport");
+    graphmatch::InterruptPoll poll(interrupt_);
     active_->reset();
-    activate(*active_, at);
+    activate(*active_, at, poll);
     std::vector<double> support(candidates_.count());
     for (std::size_t k = 0; k < support.size(); ++k) support[k] = active_->support(k);
     return support;
