@@ -15,8 +15,8 @@
 namespace matching {
 
 struct MatchWarning {
-    // "degenerate", "few-points", "far-outliers", "mirrored", "low-confidence"
-    // or "poor-fit" (see reportOn).
+    // "degenerate", "few-points", "far-outliers", "mirrored", "low-confidence",
+    // "poor-fit" or "ambiguous" (see reportOn).
     std::string code;
     // One sentence: what is wrong and what to do about it.
     std::string text;
@@ -50,6 +50,10 @@ constexpr double kExactlyFlat = 1e-13;
 // rounding, which leave no other placement of a few points.
 constexpr double kExactResidual = 1e-6;
 
+// A second similarity that explains at least this share of what the fit
+// explains makes the matching ambiguous.
+constexpr double kAmbiguousShare = 0.8;
+
 // Fills the report from the caller's two sets (as given to describeProblem)
 // and the pipeline's result. The fit leaves out pairs with a far point
 // (normalisation.h). The warnings, in this order:
@@ -67,8 +71,29 @@ constexpr double kExactResidual = 1e-6;
 //   than the matching found); the text names the front end's option,
 //   `allowMirrorOption`;
 // - "low-confidence": most confidences below kLowConfidence and fewer than
-//   half of the pairs within one spacing of where the fit takes them;
-// - "poor-fit": the latter alone.
+//   half of the pairs within one spacing of where the fit takes them; or,
+//   failing that and "few-points", a fit that chance explains as well:
+// - "poor-fit": fewer than half within one spacing, with confident matches;
+// - "ambiguous": a second, clearly different similarity explains about as
+//   much as the fit, as on a grid.
+// The chance model: the smaller set's points are the trials, each explained
+// when its image lies within the acceptance radius of a point of the
+// larger set. A similarity unrelated to the data explains each with
+// probability 1 - exp(-rho pi r^2), rho the larger set's density around the
+// image (from its 8 nearest points), so that a dense set, where any
+// placement lands every point within a spacing, gives no weight to such
+// fits. The count the fit explains is weighed by the binomial tail of that
+// probability times the number of similarities a search could tell apart
+// (one per two pairs of points of the two sets, n1 (n1 - 1) n2 (n2 - 1), times
+// the radii tried): at least one such chance similarity expected is
+// "low-confidence". The radius is the one that makes the fit least likely
+// by chance, each image's distance to its nearest point in turn, so that it
+// follows the fit's own residual, not the set's spacing. "ambiguous": the
+// fit composed with a self-similarity of the larger set (two near-neighbour
+// pairs taken one onto the other: a lattice's step, a turn by 90, 60 or 180
+// degrees), refitted, explains at least kAmbiguousShare of what the fit
+// explains at that radius, is itself no chance, and takes the points at
+// least half a spacing from where the fit does.
 // Low confidences alone are no warning: the power iteration's values lie
 // close together on many sound matchings (sets of 60 points with noise of a
 // sixth of their spacing, matched 97% right, with most confidences below

@@ -1,15 +1,17 @@
 """How often match_points warns, and which warning, on synthetic problems:
 clean ones (the answer in them, noise and outliers as given), the same with
 set 2 mirrored, set 2 replaced by unrelated points, and (--hostile) problems
-where a wrong matching fits as well as chance allows or better. A warning
-should come on all but the first kind, and on every result that is wrong.
+where a chance placement fits well (a set 2 much denser than set 1) or
+another answer fits as well (a grid). A warning should come on every result
+that is wrong, and on none of the clean ones.
 
     python3 python/bench/warning_rates.py [--trials 10] [--jobs 4] [--large]
                                           [--hostile] [--hostile-trials 40]
 
 Each row: the problem, its number of runs (trials x both methods), the mean
 share of the scored points matched right, how many runs matched fewer than
-half of them right and had no warning (the silent wrong answers), and the
+half of them right and had no warning (silent: the wrong answers given as
+sound), how many matched at least half right and had one (warned), and the
 count of each warning code. --large adds sets of 1,000 and 5,000 points (the
 seed-and-grow path). The hostile rows, each drawn --hostile-trials times:
 - unrelated10: n uniform points against 10 n others (no answer: every run is
@@ -124,20 +126,22 @@ def main():
         settings += HOSTILE
     tasks = [s + (seed, method) for s in settings for seed in range(1, trials[s] + 1)
              for method in ("walk", "power")]
-    rows = collections.OrderedDict((s, [0, 0.0, 0, collections.Counter()]) for s in settings)
+    rows = collections.OrderedDict((s, [0, 0.0, 0, 0, collections.Counter()]) for s in settings)
     with ThreadPoolExecutor(max_workers=options.jobs) as pool:
         for setting, accuracy, codes in pool.map(run, tasks):
             row = rows[setting]
             row[0] += 1
             row[1] += accuracy
             row[2] += accuracy < 0.5 and not codes
-            row[3].update(codes)
-    print(f"{'problem':>10} {'set 1':>6} {'set 2':>6} {'scored':>6} {'noise':>7} {'runs':>4} {'accuracy':>8} "
-          f"{'silent':>6}  warnings")
-    for setting, (runs, accuracy, silent, codes) in rows.items():
+            row[3] += accuracy >= 0.5 and bool(codes)
+            row[4].update(codes)
+    print(f"{'problem':>11} {'set 1':>6} {'set 2':>6} {'scored':>6} {'noise':>7} {'runs':>4} {'accuracy':>8} "
+          f"{'silent':>6} {'warned':>6}  warnings")
+    for setting, (runs, accuracy, silent, warned, codes) in rows.items():
         kind, noise = setting[0], setting[3]
         listed = " ".join(f"{code}={count}" for code, count in sorted(codes.items())) or "-"
-        print(f"{kind:>10} {sizes(setting)} {noise:>7.4f} {runs:>4} {accuracy / runs:>8.2f} {silent:>6}  {listed}")
+        print(f"{kind:>11} {sizes(setting)} {noise:>7.4f} {runs:>4} {accuracy / runs:>8.2f} {silent:>6} {warned:>6}  "
+              f"{listed}")
 
 
 if __name__ == "__main__":
