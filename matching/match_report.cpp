@@ -203,8 +203,7 @@ bool onALine(const Shape& s, double residual) {
 // set. The larger set's density around the images gives the probability
 // that a similarity unrelated to the data explains each, and the tail of
 // the binomial law of the count is weighed against the number of
-// similarities that a search can tell apart: one for each two pairs of
-// points of the two sets.
+// similarities that a search can tell apart (logTests).
 struct ChanceGeometry {
     const PointSet* from;     // the smaller set, normalised (mirrored when the matching is)
     std::vector<int> points;  // its points that are not far: the trials
@@ -213,7 +212,9 @@ struct ChanceGeometry {
     double spacing = 0.0;     // median spacing of `to`
     std::vector<int> sample;  // up to kChanceSample of `points`, evenly spread over them
     std::vector<double> logFactorial;
-    double logTests = 0.0;    // log of the number of similarities weighed against
+    double logPairs = 0.0;    // log of n1 (n1 - 1) n2 (n2 - 1)
+    double logLarge = 0.0;    // log of the larger set's size
+    double logRadii = 0.0;    // log of the number of radii tried
 };
 
 // The points that give the density and the alternative similarities their
@@ -278,9 +279,23 @@ ChanceGeometry chanceGeometry(const PointSet& from, const std::vector<char>& far
     g.logFactorial.assign(n + 1, 0.0);
     for (std::size_t k = 1; k <= n; ++k) g.logFactorial[k] = g.logFactorial[k - 1] + std::log(static_cast<double>(k));
     const double small = static_cast<double>(n), large = static_cast<double>(to.size());
-    g.logTests = std::log(small * (small - 1)) + std::log(large * (large - 1)) +
-                 std::log(static_cast<double>(std::min(n, kRadii)));
+    g.logPairs = std::log(small * (small - 1)) + std::log(large * (large - 1));
+    g.logLarge = std::log(large);
+    g.logRadii = std::log(static_cast<double>(std::min(n, kRadii)));
     return g;
+}
+
+// The log of the number of similarities a search can tell apart at a radius
+// within which a similarity unrelated to the data explains a point with
+// probability p: no more than one for each two pairs of points, nor than
+// the placements of two far-apart points of the smaller set, each within
+// the larger set's area and told apart at that radius, (N / lambda)^2 for N
+// points with lambda = -log(1 - p) of them expected within it; times the
+// radii tried.
+double logTests(const ChanceGeometry& g, double p) {
+    const double lambda = -std::log1p(-std::min(p, 1.0));
+    const double placements = lambda > 0.0 ? 2.0 * (g.logLarge - std::log(lambda)) : HUGE_VAL;
+    return std::max(0.0, std::min(g.logPairs, placements)) + g.logRadii;
 }
 
 struct Chance {
@@ -320,7 +335,7 @@ Chance judgeChance(const ChanceGeometry& g, const Similarity& t) {
         if (!std::isfinite(r2)) break;
         const int explained = static_cast<int>(std::upper_bound(squared.begin(), squared.end(), r2) - squared.begin());
         const double p = chanceShare(c.factors, r2);
-        const double logFalseAlarms = g.logTests + logBinomialTail(n - 2, explained - 2, p, g.logFactorial);
+        const double logFalseAlarms = logTests(g, p) + logBinomialTail(n - 2, explained - 2, p, g.logFactorial);
         if (logFalseAlarms < c.logFalseAlarms) {
             c.logFalseAlarms = logFalseAlarms;
             c.explained = explained;
@@ -334,15 +349,24 @@ Chance judgeChance(const ChanceGeometry& g, const Similarity& t) {
 // A second similarity for an ambiguous matching, and how many of the
 // sample's points it and the fit each explain.
 struct Alternative {
-    Similarity t;
     int explained = 0, explainedByFit = 0, sampled = 0;
     double turn = 0.0;   // its rotation against the fit's, in radians
     double moved = 0.0;  // median distance between the two images, in spacings of the larger set
 };
 
+// The points whose image lies within sqrt(r2) of a point of the larger set,
+// each of those taken once: a similarity that shrinks the set onto a few
+// points explains no more than those.
 int explainedIn(const ChanceGeometry& g, const Similarity& t, const std::vector<int>& points, double r2) {
+    std::vector<char> taken(g.to->size(), 0);
     int explained = 0;
-    for (const int p : points) explained += nearestSquared(g, t, p) <= r2;
+    for (const int p : points) {
+        int q = -1;
+        if (nearestSquared(g, t, p, &q) <= r2 && !taken[q]) {
+            taken[q] = 1;
+            ++explained;
+        }
+    }
     return explained;
 }
 
@@ -394,9 +418,11 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
     const double r2 = chance.radius * chance.radius;
     std::vector<int> explainedSample, bases;
     double cx = 0.0, cy = 0.0;
+    std::vector<char> taken(g.to->size(), 0);
     for (const int p : g.sample) {
         int q = -1;
-        if (nearestSquared(g, t, p, &q) <= r2) {
+        if (nearestSquared(g, t, p, &q) <= r2 && !taken[q]) {
+            taken[q] = 1;
             explainedSample.push_back(p);
             bases.push_back(q);
             cx += g.to->xy[2 * q];
@@ -409,6 +435,8 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
     const auto point = [&](int q) { return Complex(to.xy[2 * q], to.xy[2 * q + 1]); };
     const std::vector<std::int32_t> middle = g.index->nearest(cx / explainedByFit, cy / explainedByFit, 1);
     constexpr int kBases = 4, kLocal = 16, kStarts = 9;
+    // A self-similarity of a finite set keeps its scale, within the noise.
+    constexpr double kSelfScale = 1.25;
     std::vector<int> chosen{middle.empty() ? bases[0] : middle[0]};
     for (int k = 1; k < kBases; ++k) chosen.push_back(bases[k * explainedByFit / kBases]);
 
@@ -431,7 +459,7 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
             for (const std::int32_t v : g.index->nearest(to.xy[2 * u], to.xy[2 * u + 1], kStarts)) {
                 if (v == u || (u == q && v == e)) continue;
                 const Complex a = (point(v) - point(u)) / step;
-                if (std::abs(a) >= 0.5 && std::abs(a) <= 2.0)
+                if (std::abs(a) >= 1.0 / kSelfScale && std::abs(a) <= kSelfScale)
                     candidates.push_back({a, point(u) - a * zq, static_cast<int>(neighbourhoods.size() - 1)});
             }
         }
@@ -469,8 +497,9 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
             s = fitSimilarity(to, to, pairs);
         }
         // Most of q's neighbourhood onto points of the set.
-        if (4 * onto < 3 * static_cast<int>(around.size())) continue;
         const Complex a(s.a, s.b), b(s.tx, s.ty);
+        if (4 * onto < 3 * static_cast<int>(around.size()) || !(std::abs(std::log(std::abs(a))) <= std::log(kSelfScale)))
+            continue;
         // The same turn taking the middle point within half a spacing of where another took it.
         const Complex middleImage = a * point(chosen[0]) + b;
         bool seen = false;
@@ -481,8 +510,9 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
         tried.emplace_back(a, middleImage);
         const Similarity other = refitted(g, composed(a, b, t), point(chosen[c.base]), std::sqrt(local2));
         const int explained = explainedIn(g, other, g.sample, r2);
-        if (explained < kAmbiguousShare * explainedByFit ||
-            g.logTests + logBinomialTail(sampled - 2, explained - 2, p, g.logFactorial) >= 0.0)
+        const double scale = std::abs(Complex(other.a, other.b)) / std::abs(Complex(t.a, t.b));
+        if (!(std::abs(std::log(scale)) <= std::log(kSelfScale)) || explained < kAmbiguousShare * explainedByFit ||
+            logTests(g, p) + logBinomialTail(sampled - 2, explained - 2, p, g.logFactorial) >= 0.0)
             continue;
         std::vector<double> moved;
         for (const int k : g.sample) {
@@ -495,7 +525,6 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
         std::nth_element(moved.begin(), half, moved.end());
         if (!(*half >= 0.5 * g.spacing)) continue;
         Alternative alt;
-        alt.t = other;
         alt.explained = explained;
         alt.explainedByFit = explainedByFit;
         alt.sampled = sampled;
@@ -567,6 +596,7 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
     const PointIndex index(to);
     const ChanceGeometry g = chanceGeometry(from, small.far, to, index, medianSpacing(to));
     const Chance chance = judgeChance(g, t);
+    if (chance.points < 3) return;
     const std::string smallName = small.name, largeName = large.name;
     const double radius = std::ldexp(large.how.spread * chance.radius, large.how.exponent);
     if (chance.logFalseAlarms >= 0.0) {
@@ -584,15 +614,16 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
     if (!other) return;
     const double degrees = std::fabs(other->turn) * 180.0 / 3.14159265358979323846;
     const double moved = std::round(10.0 * other->moved) / 10.0;
-    const std::string how = degrees >= 1.0 ? "turned by " + number(std::round(degrees)) + " degrees"
-                                           : "moved by " + number(moved) + (moved == 1.0 ? " point spacing" : " point spacings");
+    const std::string how = degrees >= 1.0
+                                ? "turned by " + number(std::round(degrees)) + " degrees"
+                                : "moved by " + number(moved) + (moved == 1.0 ? " point spacing" : " point spacings");
     const auto percent = [&](int count) { return number(std::round(100.0 * count / other->sampled)) + "%"; };
     warn(report, "ambiguous",
          "a second similarity, the fitted one " + how + ", takes " + percent(other->explained) + " of the points of " +
-             smallName + " as close to points of " + largeName + " as the fitted one takes " +
+             smallName + " within " + number(radius) + " of a point of " + largeName + ", the fitted one " +
              percent(other->explainedByFit) + ": the sets look symmetric (a grid or a lattice), so the matching may "
-             "be any of their symmetric "
-             "copies; add points that break the symmetry, or check the result another way.");
+             "be any of their symmetric copies; add points that break the symmetry, or check the result another "
+             "way.");
 }
 
 }  // namespace

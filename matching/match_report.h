@@ -72,28 +72,27 @@ constexpr double kAmbiguousShare = 0.8;
 //   `allowMirrorOption`;
 // - "low-confidence": most confidences below kLowConfidence and fewer than
 //   half of the pairs within one spacing of where the fit takes them; or,
-//   failing that and "few-points", a fit that chance explains as well:
+//   without that or "few-points", a fit that chance explains as well (below);
 // - "poor-fit": fewer than half within one spacing, with confident matches;
 // - "ambiguous": a second, clearly different similarity explains about as
-//   much as the fit, as on a grid.
-// The chance model: the smaller set's points are the trials, each explained
-// when its image lies within the acceptance radius of a point of the
-// larger set. A similarity unrelated to the data explains each with
-// probability 1 - exp(-rho pi r^2), rho the larger set's density around the
-// image (from its 8 nearest points), so that a dense set, where any
-// placement lands every point within a spacing, gives no weight to such
-// fits. The count the fit explains is weighed by the binomial tail of that
-// probability times the number of similarities a search could tell apart
-// (one per two pairs of points of the two sets, n1 (n1 - 1) n2 (n2 - 1), times
-// the radii tried): at least one such chance similarity expected is
-// "low-confidence". The radius is the one that makes the fit least likely
-// by chance, each image's distance to its nearest point in turn, so that it
-// follows the fit's own residual, not the set's spacing. "ambiguous": the
-// fit composed with a self-similarity of the larger set (two near-neighbour
+//   much as the fit (below), as on a grid.
+// On a dense set any placement lands most points within a spacing of a
+// point, so the fit is judged against chance instead: the smaller set's
+// points are trials, each explained when its image lies within radius r of
+// a point of the larger set, which a similarity unrelated to the data does
+// with probability 1 - exp(-rho pi r^2), rho the larger set's density near
+// the image (from its 8 nearest points). The binomial tail of the count
+// explained, times the similarities a search can tell apart (one for each
+// two pairs of points, n1 (n1 - 1) n2 (n2 - 1), times the radii tried), is
+// the number of chance similarities expected to explain as many; at 1 or
+// more the fit is chance. r is the one that makes the fit least likely by
+// chance, each image's distance to its nearest point in turn: it follows
+// the fit's own residual, not the set's spacing. Ambiguous: the fit
+// composed with a self-similarity of the larger set (two near-neighbour
 // pairs taken one onto the other: a lattice's step, a turn by 90, 60 or 180
-// degrees), refitted, explains at least kAmbiguousShare of what the fit
-// explains at that radius, is itself no chance, and takes the points at
-// least half a spacing from where the fit does.
+// degrees), refitted, explains at radius r at least kAmbiguousShare of what
+// the fit explains, and is no chance, and moves the images by half a
+// spacing or more.
 // Low confidences alone are no warning: the power iteration's values lie
 // close together on many sound matchings (sets of 60 points with noise of a
 // sixth of their spacing, matched 97% right, with most confidences below

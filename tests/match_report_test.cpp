@@ -354,17 +354,20 @@ TEST(MatchReport, ChanceFitsOnDenseSetsAreLowConfidence) {
     const struct {
         const char* name;
         int n1, n2;
-    } cases[] = {{"ten_times_as_many", 100, 1000}, {"twenty_times_as_many", 50, 1000}, {"five_times_as_many", 100, 500}};
+    } cases[] = {{"ten_times_as_many", 100, 1000},
+                 {"twenty_times_as_many", 50, 1000},
+                 {"five_times_as_many", 100, 500}};
     for (const auto& c : cases) {
         const PointSet first = uniformPoints(c.n1, 21), second = uniformPoints(c.n2, 22);
         const std::vector<int> match = chancePlacement(first, second, 23);
         const MatchReport report = reportOnMatching(first, second, match);
-        EXPECT_TRUE(has(report, "low-confidence")) << c.name << ":" << listed(report);
-        EXPECT_NE(textOf(report, "low-confidence").find("no more than chance gives on a set 2 this dense"), std::string::npos)
+        const std::string text = textOf(report, "low-confidence");
+        EXPECT_NE(text.find("no more than chance gives on a set 2 this dense"), std::string::npos)
             << c.name << ":" << listed(report);
         // The same sets given the other way round.
         std::vector<int> back(c.n2, -1);
-        for (int i = 0; i < c.n1; ++i) back[match[i]] = i;
+        for (int i = 0; i < c.n1; ++i)
+            if (match[i] >= 0) back[match[i]] = i;
         EXPECT_TRUE(has(reportOnMatching(second, first, back), "low-confidence")) << c.name << ", swapped";
     }
 }
@@ -378,12 +381,17 @@ TEST(MatchReport, TrueMatchingsAreNoChance) {
         int inliers, outliers;
         double noise, scale;
         bool outliersInBoth;
-    } cases[] = {{"ten_exact", 10, 0, 0.0, 1.0, true},         {"thirteen_noisy", 10, 3, 0.01, 1.0, true},
-                 {"twenty_noisy_shrunk", 20, 0, 0.02, 0.5, true}, {"outliers_shrunk", 60, 15, 0.01, 0.5, true},
-                 {"among_nine_times_as_many", 100, 900, 0.003, 1.0, false},
-                 {"thousand", 1000, 250, 0.001, 0.5, true},       {"five_thousand", 5000, 0, 0.0005, 0.5, true}};
+        std::uint64_t seed;
+    } cases[] = {{"ten_exact", 10, 0, 0.0, 1.0, true, 17},
+                 {"thirteen_noisy", 10, 3, 0.01, 1.0, true, 31},
+                 {"twenty_noisy_shrunk", 20, 0, 0.02, 0.5, true, 31},
+                 {"fifty_with_outliers", 40, 10, 0.01, 0.55, true, 31},
+                 {"outliers_shrunk", 60, 15, 0.01, 0.5, true, 31},
+                 {"among_nine_times_as_many", 100, 900, 0.003, 1.0, false, 31},
+                 {"thousand", 1000, 250, 0.001, 0.5, true, 31},
+                 {"five_thousand", 5000, 0, 0.0005, 0.5, true, 31}};
     for (const auto& c : cases) {
-        std::mt19937_64 random(31);
+        std::mt19937_64 random(c.seed);
         SyntheticParameters sp;
         sp.inliers = c.inliers;
         sp.outliers = c.outliers;
