@@ -678,11 +678,13 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     farWarnings(report, two);
 
     // The result.
+    bool looksMirrored = false;
     if (!parameters.allowMirror && !degenerate && weak(fit)) {
         const PointSetMatch other = matchMirrored(first, second, problem, method, parameters);
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
                                             other.matching, spacing);
-        if (other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close)
+        looksMirrored = other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close;
+        if (looksMirrored)
             warn(report, "mirrored",
                  "set 2 looks like a mirror image of set 1: matched mirrored it scores " + number(other.score) +
                      " against " + number(found.score) + "; match again with " + allowMirrorOption + ".");
@@ -700,7 +702,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
                      ": the matching is probably wrong, or " + check);
         else
             warn(report, "poor-fit", off + ": most of the matching is probably wrong, or " + check);
-    } else if (!degenerate && !fewPoints && fit.pairs >= 3) {
+    } else if (!degenerate && !fewPoints && !looksMirrored && fit.pairs >= 3) {
         chanceWarnings(report, one, oneFitted, two, fit.t);
     }
     return report;

@@ -72,7 +72,8 @@ constexpr double kAmbiguousShare = 0.8;
 //   `allowMirrorOption`;
 // - "low-confidence": most confidences below kLowConfidence and fewer than
 //   half of the pairs within one spacing of where the fit takes them; or,
-//   without that or "few-points", a fit that chance explains as well (below);
+//   without that, "few-points" or "mirrored", a fit that chance explains as
+//   well (below);
 // - "poor-fit": fewer than half within one spacing, with confident matches;
 // - "ambiguous": a second, clearly different similarity explains about as
 //   much as the fit (below), as on a grid.
@@ -83,9 +84,10 @@ constexpr double kAmbiguousShare = 0.8;
 // with probability 1 - exp(-rho pi r^2), rho the larger set's density near
 // the image (from its 8 nearest points). The binomial tail of the count
 // explained, times the similarities a search can tell apart (one for each
-// two pairs of points, n1 (n1 - 1) n2 (n2 - 1), times the radii tried), is
-// the number of chance similarities expected to explain as many; at 1 or
-// more the fit is chance. r is the one that makes the fit least likely by
+// two pairs of points, n1 (n1 - 1) n2 (n2 - 1), or fewer: two points of the
+// smaller set placed among the larger's N at radius r, (N / lambda)^2 with
+// lambda = rho pi r^2; times the radii tried), is the number of chance
+// similarities expected to explain as many; at 1 or more the fit is chance. r is the one that makes the fit least likely by
 // chance, each image's distance to its nearest point in turn: it follows
 // the fit's own residual, not the set's spacing. Ambiguous: the fit
 // composed with a self-similarity of the larger set (two near-neighbour
