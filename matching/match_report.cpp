@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -196,6 +197,344 @@ bool onALine(const Shape& s, double residual) {
     return s.distinct >= 3 && (s.flatness < kExactlyFlat || (s.flatness < kThinSet && s.across < 3 * residual));
 }
 
+// The chance model behind "low-confidence" and "ambiguous" (match_report.h).
+// The smaller set's points are the trials: each is explained when its image
+// under the fit lies within the acceptance radius of a point of the larger
+// set. The larger set's density around the images gives the probability
+// that a similarity unrelated to the data explains each, and the tail of
+// the binomial law of the count is weighed against the number of
+// similarities that a search can tell apart (logTests).
+struct ChanceGeometry {
+    const PointSet* from;     // the smaller set, normalised (mirrored when the matching is)
+    std::vector<int> points;  // its points that are not far: the trials
+    const PointSet* to;       // the larger set, normalised
+    const PointIndex* index;  // over `to`
+    double spacing = 0.0;     // median spacing of `to`
+    std::vector<int> sample;  // up to kChanceSample of `points`, evenly spread over them
+    std::vector<double> logFactorial;
+    double logPairs = 0.0;    // log of n1 (n1 - 1) n2 (n2 - 1)
+    double logLarge = 0.0;    // log of the larger set's size
+    double logRadii = 0.0;    // log of the number of radii tried
+};
+
+// The points that give the density and the alternative similarities their
+// counts, and the acceptance radii tried.
+constexpr std::size_t kChanceSample = 2000;
+constexpr std::size_t kRadii = 400;
+// The nearest points of the larger set that give its density around an image.
+constexpr int kDensityNeighbours = 8;
+
+void imageOf(const Similarity& t, const PointSet& set, int p, double& x, double& y) {
+    t.apply(set.xy[2 * p], set.xy[2 * p + 1], x, y);
+}
+
+double squaredDistance(const PointSet& set, int q, double x, double y) {
+    const double dx = set.xy[2 * q] - x, dy = set.xy[2 * q + 1] - y;
+    return dx * dx + dy * dy;
+}
+
+// The squared distance from the image of `from`'s point p to the nearest
+// point of `to` (which that is, in `nearest`).
+double nearestSquared(const ChanceGeometry& g, const Similarity& t, int p, int* nearest = nullptr) {
+    double x, y;
+    imageOf(t, *g.from, p, x, y);
+    const std::vector<std::int32_t> found = g.index->nearest(x, y, 1);
+    if (found.empty() || !std::isfinite(x) || !std::isfinite(y)) return HUGE_VAL;
+    if (nearest) *nearest = found[0];
+    return squaredDistance(*g.to, found[0], x, y);
+}
+
+// The expected number of `to`'s points within radius r of the image of p is
+// this factor times r^2: (k - 1) / d_k^2 from the distance d_k to its k-th
+// nearest point, the larger set's local density times pi.
+double densityFactor(const ChanceGeometry& g, const Similarity& t, int p) {
+    double x, y;
+    imageOf(t, *g.from, p, x, y);
+    const std::vector<std::int32_t> found = g.index->nearest(x, y, kDensityNeighbours);
+    if (found.size() < 2) return 0.0;
+    const double d2 = squaredDistance(*g.to, found.back(), x, y);
+    return d2 > 0.0 ? static_cast<double>(found.size() - 1) / d2 : HUGE_VAL;
+}
+
+// log P(X >= k) for X ~ Binomial(n, p): the first term over one minus the
+// ratio of the second to it, which bounds the rest of the tail; 0 where k
+// is no more than the mean.
+double logBinomialTail(int n, int k, double p, const std::vector<double>& logFactorial) {
+    if (k <= 0 || p >= 1.0 || k <= n * p) return 0.0;
+    if (k > n || !(p > 0.0)) return -HUGE_VAL;
+    const double first = logFactorial[n] - logFactorial[k] - logFactorial[n - k] + k * std::log(p) +
+                         (n - k) * std::log1p(-p);
+    const double ratio = (n - k) * p / ((k + 1) * (1.0 - p));
+    return std::min(0.0, first - std::log1p(-ratio));
+}
+
+ChanceGeometry chanceGeometry(const PointSet& from, const std::vector<char>& farFrom, const PointSet& to,
+                              const PointIndex& index, double spacing) {
+    ChanceGeometry g{&from, {}, &to, &index, spacing, {}, {}, 0.0};
+    for (int p = 0; p < from.size(); ++p)
+        if (!farFrom[p]) g.points.push_back(p);
+    const std::size_t n = g.points.size();
+    const std::size_t sampled = std::min(n, kChanceSample);
+    for (std::size_t k = 0; k < sampled; ++k) g.sample.push_back(g.points[k * n / sampled]);
+    g.logFactorial.assign(n + 1, 0.0);
+    for (std::size_t k = 1; k <= n; ++k) g.logFactorial[k] = g.logFactorial[k - 1] + std::log(static_cast<double>(k));
+    const double small = static_cast<double>(n), large = static_cast<double>(to.size());
+    g.logPairs = std::log(small * (small - 1)) + std::log(large * (large - 1));
+    g.logLarge = std::log(large);
+    g.logRadii = std::log(static_cast<double>(std::min(n, kRadii)));
+    return g;
+}
+
+// The log of the number of similarities a search can tell apart at a radius
+// within which a similarity unrelated to the data explains a point with
+// probability p: no more than one for each two pairs of points, nor than
+// the placements of two far-apart points of the smaller set, each within
+// the larger set's area and told apart at that radius, (N / lambda)^2 for N
+// points with lambda = -log(1 - p) of them expected within it; times the
+// radii tried.
+double logTests(const ChanceGeometry& g, double p) {
+    const double lambda = -std::log1p(-std::min(p, 1.0));
+    const double placements = lambda > 0.0 ? 2.0 * (g.logLarge - std::log(lambda)) : HUGE_VAL;
+    return std::max(0.0, std::min(g.logPairs, placements)) + g.logRadii;
+}
+
+struct Chance {
+    int points = 0;          // trials
+    int explained = 0;       // within `radius` of a point of the larger set
+    double radius = 0.0;     // in the larger set's normalised units
+    double expected = 0.0;   // that a similarity unrelated to the data explains
+    double logFalseAlarms = HUGE_VAL;  // log of the number of such similarities expected to explain as many
+    std::vector<double> factors;       // densityFactor over the sample
+};
+
+// The expected share of the sample that lands within sqrt(r2) by chance.
+double chanceShare(const std::vector<double>& factors, double r2) {
+    double sum = 0.0;
+    for (const double f : factors) sum += f < HUGE_VAL ? -std::expm1(-f * r2) : 1.0;
+    return factors.empty() ? 1.0 : sum / static_cast<double>(factors.size());
+}
+
+// The acceptance radius is the one that makes the fit least likely to be
+// chance: each distance from an image to its nearest point in turn, so that
+// it follows the fit's own residual rather than the larger set's spacing.
+// Distances exact to rounding count as kExactResidual spacings.
+Chance judgeChance(const ChanceGeometry& g, const Similarity& t) {
+    Chance c;
+    const int n = static_cast<int>(g.points.size());
+    c.points = n;
+    if (n < 3) return c;
+    std::vector<double> squared;
+    for (const int p : g.points) squared.push_back(nearestSquared(g, t, p));
+    std::sort(squared.begin(), squared.end());
+    for (const int p : g.sample) c.factors.push_back(densityFactor(g, t, p));
+    const double floor2 = kExactResidual * kExactResidual * g.spacing * g.spacing;
+    const std::size_t radii = std::min<std::size_t>(n - 2, kRadii);
+    for (std::size_t r = 0; r < radii; ++r) {
+        const int k = 3 + static_cast<int>(r * (n - 3) / std::max<std::size_t>(radii - 1, 1));
+        const double r2 = std::max(squared[k - 1], floor2);
+        if (!std::isfinite(r2)) break;
+        const int explained = static_cast<int>(std::upper_bound(squared.begin(), squared.end(), r2) - squared.begin());
+        const double p = chanceShare(c.factors, r2);
+        const double logFalseAlarms = logTests(g, p) + logBinomialTail(n - 2, explained - 2, p, g.logFactorial);
+        if (logFalseAlarms < c.logFalseAlarms) {
+            c.logFalseAlarms = logFalseAlarms;
+            c.explained = explained;
+            c.radius = std::sqrt(r2);
+            c.expected = p * n;
+        }
+    }
+    return c;
+}
+
+// A second similarity for an ambiguous matching, and how many of the
+// sample's points it and the fit each explain.
+struct Alternative {
+    int explained = 0, explainedByFit = 0, sampled = 0;
+    double turn = 0.0;   // its rotation against the fit's, in radians
+    double moved = 0.0;  // median distance between the two images, in spacings of the larger set
+};
+
+// The points whose image lies within sqrt(r2) of a point of the larger set,
+// each of those taken once: a similarity that shrinks the set onto a few
+// points explains no more than those.
+int explainedIn(const ChanceGeometry& g, const Similarity& t, const std::vector<int>& points, double r2) {
+    std::vector<char> taken(g.to->size(), 0);
+    int explained = 0;
+    for (const int p : points) {
+        int q = -1;
+        if (nearestSquared(g, t, p, &q) <= r2 && !taken[q]) {
+            taken[q] = 1;
+            ++explained;
+        }
+    }
+    return explained;
+}
+
+// s after t.
+Similarity composed(const Complex& a, const Complex& b, const Similarity& t) {
+    const Complex A = a * Complex(t.a, t.b), B = a * Complex(t.tx, t.ty) + b;
+    return {A.real(), A.imag(), B.real(), B.imag()};
+}
+
+// The similarity, accurate near the point `centre` of the larger set,
+// refitted over the sample to the pairs it takes within `capture`: first
+// the images within 4 spacings of the centre, then twice as far each
+// round. On a lattice a pair beyond the reach of an accurate fit would be
+// taken to a neighbour of its partner, and pull the fit off.
+Similarity refitted(const ChanceGeometry& g, Similarity t, const Complex& centre, double capture) {
+    const double capture2 = capture * capture;
+    std::vector<std::pair<double, int>> byDistance;
+    for (const int p : g.sample) {
+        double x, y;
+        imageOf(t, *g.from, p, x, y);
+        byDistance.emplace_back(std::hypot(x - centre.real(), y - centre.imag()), p);
+    }
+    std::sort(byDistance.begin(), byDistance.end());
+    const double farthest = byDistance.empty() ? 0.0 : byDistance.back().first;
+    for (double reach = 4 * g.spacing;; reach *= 2) {
+        Pairs pairs;
+        for (const auto& [distance, p] : byDistance) {
+            if (distance > reach) break;
+            int q = -1;
+            if (nearestSquared(g, t, p, &q) <= capture2) pairs.emplace_back(p, q);
+        }
+        if (pairs.size() >= 3) t = fitSimilarity(*g.from, *g.to, pairs);
+        if (reach > farthest) break;
+    }
+    return t;
+}
+
+// Self-similarities of the larger set, built from pairs of near-neighbour
+// pairs: a point q and its nearest neighbour e taken to a point u (q itself
+// or one of its neighbours) and a neighbour v of u, which gives a lattice's
+// steps and its turns about q; q is the point under the middle of the
+// explained images and three others spread over them. One that takes most
+// of q's other neighbours onto points of the set, composed with the fit
+// and refitted, is an alternative when it explains at least
+// kAmbiguousShare of what the fit explains, is itself no chance, and takes
+// the points at least half a spacing from where the fit takes them. Steps
+// are tried first: on a grid they explain most.
+std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similarity& t, const Chance& chance) {
+    const double r2 = chance.radius * chance.radius;
+    std::vector<int> explainedSample, bases;
+    double cx = 0.0, cy = 0.0;
+    std::vector<char> taken(g.to->size(), 0);
+    for (const int p : g.sample) {
+        int q = -1;
+        if (nearestSquared(g, t, p, &q) <= r2 && !taken[q]) {
+            taken[q] = 1;
+            explainedSample.push_back(p);
+            bases.push_back(q);
+            cx += g.to->xy[2 * q];
+            cy += g.to->xy[2 * q + 1];
+        }
+    }
+    const int explainedByFit = static_cast<int>(explainedSample.size());
+    if (explainedByFit < 3) return std::nullopt;
+    const PointSet& to = *g.to;
+    const auto point = [&](int q) { return Complex(to.xy[2 * q], to.xy[2 * q + 1]); };
+    const std::vector<std::int32_t> middle = g.index->nearest(cx / explainedByFit, cy / explainedByFit, 1);
+    constexpr int kBases = 4, kLocal = 16, kStarts = 9;
+    // A self-similarity of a finite set keeps its scale, within the noise.
+    constexpr double kSelfScale = 1.25;
+    std::vector<int> chosen{middle.empty() ? bases[0] : middle[0]};
+    for (int k = 1; k < kBases; ++k) chosen.push_back(bases[k * explainedByFit / kBases]);
+
+    struct Candidate {
+        Complex a, b;
+        int base;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<std::vector<std::int32_t>> neighbourhoods;
+    for (const int q : chosen) {
+        const Complex zq = point(q);
+        neighbourhoods.push_back(g.index->nearest(zq.real(), zq.imag(), kLocal + 1));
+        const std::vector<std::int32_t>& around = neighbourhoods.back();
+        if (around.size() < 4) return std::nullopt;
+        const int e = around[1];
+        const Complex step = point(e) - zq;
+        if (!(std::abs(step) > 0.0)) continue;
+        for (std::size_t s = 0; s < std::min<std::size_t>(around.size(), kStarts); ++s) {
+            const std::int32_t u = around[s];
+            for (const std::int32_t v : g.index->nearest(to.xy[2 * u], to.xy[2 * u + 1], kStarts)) {
+                if (v == u || (u == q && v == e)) continue;
+                const Complex a = (point(v) - point(u)) / step;
+                if (std::abs(a) >= 1.0 / kSelfScale && std::abs(a) <= kSelfScale)
+                    candidates.push_back({a, point(u) - a * zq, static_cast<int>(neighbourhoods.size() - 1)});
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& x, const Candidate& y) { return std::abs(x.a - 1.0) < std::abs(y.a - 1.0); });
+
+    // Noise in the four points that build a candidate turns it by about
+    // the noise over the spacing: it is refitted to q's neighbourhood, where
+    // that error is smallest, before being judged.
+    const double capture2 = 0.25 * g.spacing * g.spacing, local2 = std::max(capture2 / 4, r2);
+    const double p = chanceShare(chance.factors, r2);
+    const int sampled = static_cast<int>(g.sample.size());
+    // Each self-similarity once, and a few of them: those of a lattice come
+    // first, a step or a turn.
+    constexpr std::size_t kTried = 16;
+    std::vector<std::pair<Complex, Complex>> tried;
+    for (const Candidate& c : candidates) {
+        const std::vector<std::int32_t>& around = neighbourhoods[c.base];
+        Similarity s{c.a.real(), c.a.imag(), c.b.real(), c.b.imag()};
+        int onto = 0;
+        for (int round = 0; round < 3; ++round) {
+            Pairs pairs;
+            onto = 0;
+            for (const std::int32_t w : around) {
+                double x, y;
+                imageOf(s, to, w, x, y);
+                const std::vector<std::int32_t> hit = g.index->nearest(x, y, 1);
+                if (hit.empty()) continue;
+                const double d2 = squaredDistance(to, hit[0], x, y);
+                onto += d2 <= local2;
+                if (d2 <= capture2) pairs.emplace_back(w, hit[0]);
+            }
+            if (round == 2 || pairs.size() < 3) break;
+            s = fitSimilarity(to, to, pairs);
+        }
+        // Most of q's neighbourhood onto points of the set.
+        const Complex a(s.a, s.b), b(s.tx, s.ty);
+        if (4 * onto < 3 * static_cast<int>(around.size()) || !(std::abs(std::log(std::abs(a))) <= std::log(kSelfScale)))
+            continue;
+        // The same turn taking the middle point within half a spacing of where another took it.
+        const Complex middleImage = a * point(chosen[0]) + b;
+        bool seen = false;
+        for (const auto& [a0, image0] : tried)
+            seen = seen || (std::abs(a - a0) < 0.05 && std::abs(middleImage - image0) < 0.5 * g.spacing);
+        if (seen) continue;
+        if (tried.size() == kTried) break;
+        tried.emplace_back(a, middleImage);
+        const Similarity other = refitted(g, composed(a, b, t), point(chosen[c.base]), std::sqrt(local2));
+        const int explained = explainedIn(g, other, g.sample, r2);
+        const double scale = std::abs(Complex(other.a, other.b)) / std::abs(Complex(t.a, t.b));
+        if (!(std::abs(std::log(scale)) <= std::log(kSelfScale)) || explained < kAmbiguousShare * explainedByFit ||
+            logTests(g, p) + logBinomialTail(sampled - 2, explained - 2, p, g.logFactorial) >= 0.0)
+            continue;
+        std::vector<double> moved;
+        for (const int k : g.sample) {
+            double x1, y1, x2, y2;
+            imageOf(t, *g.from, k, x1, y1);
+            imageOf(other, *g.from, k, x2, y2);
+            moved.push_back(std::hypot(x2 - x1, y2 - y1));
+        }
+        const auto half = moved.begin() + static_cast<std::ptrdiff_t>(moved.size() / 2);
+        std::nth_element(moved.begin(), half, moved.end());
+        if (!(*half >= 0.5 * g.spacing)) continue;
+        Alternative alt;
+        alt.explained = explained;
+        alt.explainedByFit = explainedByFit;
+        alt.sampled = sampled;
+        alt.turn = std::arg(Complex(other.a, other.b) / Complex(t.a, t.b));
+        alt.moved = *half / g.spacing;
+        return alt;
+    }
+    return std::nullopt;
+}
+
 void warn(MatchReport& report, const char* code, const std::string& text) { report.warnings.push_back({code, text}); }
 
 void shapeWarnings(MatchReport& report, const Described& d, const Shape& s, bool line) {
@@ -237,6 +576,54 @@ void farWarnings(MatchReport& report, const Described& d) {
              pointText(*d.points, farthest) +
              "), left out of its centring and scaling; check for a unit or parsing error, or remove " +
              (far.size() == 1 ? "it." : "them."));
+}
+
+// "low-confidence" when chance explains as much as the fit, else
+// "ambiguous" when a second similarity does (see match_report.h), judged
+// from the smaller set into the larger.
+void chanceWarnings(MatchReport& report, const Described& one, const PointSet& oneFitted, const Described& two,
+                    const Similarity& fit) {
+    const bool forward = one.points->size() <= two.points->size();
+    const Described& small = forward ? one : two;
+    const Described& large = forward ? two : one;
+    const PointSet& from = forward ? oneFitted : two.normalised;
+    const PointSet& to = forward ? two.normalised : oneFitted;
+    Similarity t = fit;
+    if (!forward) {
+        const Complex a = 1.0 / Complex(fit.a, fit.b), b = -a * Complex(fit.tx, fit.ty);
+        t = {a.real(), a.imag(), b.real(), b.imag()};
+    }
+    const PointIndex index(to);
+    const ChanceGeometry g = chanceGeometry(from, small.far, to, index, medianSpacing(to));
+    const Chance chance = judgeChance(g, t);
+    if (chance.points < 3) return;
+    const std::string smallName = small.name, largeName = large.name;
+    const double radius = std::ldexp(large.how.spread * chance.radius, large.how.exponent);
+    if (chance.logFalseAlarms >= 0.0) {
+        warn(report, "low-confidence",
+             "under the fitted similarity " + std::to_string(chance.explained) + " of the " +
+                 counted(chance.points, "point", "points") + " of " + smallName + " lie within " + number(radius) +
+                 " of a point of " + largeName + ", no more than chance gives on a " + largeName + " this dense (" +
+                 number(chance.expected) + " for a similarity drawn at random, more for the best of the many a "
+                 "search tries): the matching is probably wrong, or the sets differ by more than a similarity "
+                 "and noise; check that they show the same scene, with noise well below the points' spacing and "
+                 "most of " + smallName + " also in " + largeName + ".");
+        return;
+    }
+    const std::optional<Alternative> other = alternativeFit(g, t, chance);
+    if (!other) return;
+    const double degrees = std::fabs(other->turn) * 180.0 / 3.14159265358979323846;
+    const double moved = std::round(10.0 * other->moved) / 10.0;
+    const std::string how = degrees >= 1.0
+                                ? "turned by " + number(std::round(degrees)) + " degrees"
+                                : "moved by " + number(moved) + (moved == 1.0 ? " point spacing" : " point spacings");
+    const auto percent = [&](int count) { return number(std::round(100.0 * count / other->sampled)) + "%"; };
+    warn(report, "ambiguous",
+         "a second similarity, the fitted one " + how + ", takes " + percent(other->explained) + " of the points of " +
+             smallName + " within " + number(radius) + " of a point of " + largeName + ", the fitted one " +
+             percent(other->explainedByFit) + ": the sets look symmetric (a grid or a lattice), so the matching may "
+             "be any of their symmetric copies; add points that break the symmetry, or check the result another "
+             "way.");
 }
 
 }  // namespace
@@ -281,7 +668,8 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     // must land near a point of the other set.
     const int m = fit.pairs, n = std::max(first.size(), second.size());
     const double chance = std::log(static_cast<double>(n) * (n - 1)) - (m - 2) * std::log(16.0);
-    if (m >= 3 && chance >= 0.0 && fit.rms > kExactResidual * spacing && !offTheFit(fit))
+    const bool fewPoints = m >= 3 && chance >= 0.0 && fit.rms > kExactResidual * spacing && !offTheFit(fit);
+    if (fewPoints)
         warn(report, "few-points",
              "only " + std::to_string(m) + " points are placed among " + std::to_string(n) +
                  ", and at this noise other placements fit them about as well, so the matching may be a guess; "
@@ -290,11 +678,13 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     farWarnings(report, two);
 
     // The result.
+    bool looksMirrored = false;
     if (!parameters.allowMirror && !degenerate && weak(fit)) {
         const PointSetMatch other = matchMirrored(first, second, problem, method, parameters);
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
                                             other.matching, spacing);
-        if (other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close)
+        looksMirrored = other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close;
+        if (looksMirrored)
             warn(report, "mirrored",
                  "set 2 looks like a mirror image of set 1: matched mirrored it scores " + number(other.score) +
                      " against " + number(found.score) + "; match again with " + allowMirrorOption + ".");
@@ -312,6 +702,8 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
                      ": the matching is probably wrong, or " + check);
         else
             warn(report, "poor-fit", off + ": most of the matching is probably wrong, or " + check);
+    } else if (!degenerate && !fewPoints && !looksMirrored && fit.pairs >= 3) {
+        chanceWarnings(report, one, oneFitted, two, fit.t);
     }
     return report;
 }

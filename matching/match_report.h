@@ -15,8 +15,8 @@
 namespace matching {
 
 struct MatchWarning {
-    // "degenerate", "few-points", "far-outliers", "mirrored", "low-confidence"
-    // or "poor-fit" (see reportOn).
+    // "degenerate", "few-points", "far-outliers", "mirrored", "low-confidence",
+    // "poor-fit" or "ambiguous" (see reportOn).
     std::string code;
     // One sentence: what is wrong and what to do about it.
     std::string text;
@@ -50,6 +50,10 @@ constexpr double kExactlyFlat = 1e-13;
 // rounding, which leave no other placement of a few points.
 constexpr double kExactResidual = 1e-6;
 
+// A second similarity that explains at least this share of what the fit
+// explains makes the matching ambiguous.
+constexpr double kAmbiguousShare = 0.8;
+
 // Fills the report from the caller's two sets (as given to describeProblem)
 // and the pipeline's result. The fit leaves out pairs with a far point
 // (normalisation.h). The warnings, in this order:
@@ -67,8 +71,30 @@ constexpr double kExactResidual = 1e-6;
 //   than the matching found); the text names the front end's option,
 //   `allowMirrorOption`;
 // - "low-confidence": most confidences below kLowConfidence and fewer than
-//   half of the pairs within one spacing of where the fit takes them;
-// - "poor-fit": the latter alone.
+//   half of the pairs within one spacing of where the fit takes them; or,
+//   without that, "few-points" or "mirrored", a fit that chance explains as
+//   well (below);
+// - "poor-fit": fewer than half within one spacing, with confident matches;
+// - "ambiguous": a second, clearly different similarity explains about as
+//   much as the fit (below), as on a grid.
+// On a dense set any placement lands most points within a spacing of a
+// point, so the fit is judged against chance instead: the smaller set's
+// points are trials, each explained when its image lies within radius r of
+// a point of the larger set, which a similarity unrelated to the data does
+// with probability 1 - exp(-rho pi r^2), rho the larger set's density near
+// the image (from its 8 nearest points). The binomial tail of the count
+// explained, times the similarities a search can tell apart (one for each
+// two pairs of points, n1 (n1 - 1) n2 (n2 - 1), or fewer: two points of the
+// smaller set placed among the larger's N at radius r, (N / lambda)^2 with
+// lambda = rho pi r^2; times the radii tried), is the number of chance
+// similarities expected to explain as many; at 1 or more the fit is chance. r is the one that makes the fit least likely by
+// chance, each image's distance to its nearest point in turn: it follows
+// the fit's own residual, not the set's spacing. Ambiguous: the fit
+// composed with a self-similarity of the larger set (two near-neighbour
+// pairs taken one onto the other: a lattice's step, a turn by 90, 60 or 180
+// degrees), refitted, explains at radius r at least kAmbiguousShare of what
+// the fit explains, and is no chance, and moves the images by half a
+// spacing or more.
 // Low confidences alone are no warning: the power iteration's values lie
 // close together on many sound matchings (sets of 60 points with noise of a
 // sixth of their spacing, matched 97% right, with most confidences below

@@ -1037,6 +1037,9 @@ TEST_F(GraphmatchProgram, WarningsGoToStandardErrorOneLineEach) {
     std::vector<double> far = points, farMoved = movedPoints(points, false);
     far.insert(far.end(), {1e20, 1e20});
     farMoved.insert(farMoved.end(), {-1e20, 3e19});
+    std::vector<double> grid;
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 12; ++c) grid.insert(grid.end(), {c / 12.0, r / 12.0});
     const struct {
         const char* name;
         std::string first, second, flags, code, words;
@@ -1051,6 +1054,7 @@ TEST_F(GraphmatchProgram, WarningsGoToStandardErrorOneLineEach) {
              for (int p = 0; p < 10; ++p) same += "1,2\n";
              return same;
          }(), csvOf(points), "", "degenerate", "set 1 has only 1 distinct point"},
+        {"grid", csvOf(grid), csvOf(movedPoints(grid, false)), "", "ambiguous", "the sets look symmetric"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

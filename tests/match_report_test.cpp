@@ -1,6 +1,7 @@
 // The report on a matching: the similarity it implies in the caller's
 // coordinates, each warning on a small set that shows its cause, none on
-// clean problems; and the normalisation that far outliers no longer ruin.
+// clean problems; chance fits and symmetric sets called so; and the
+// normalisation that far outliers no longer ruin.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -14,7 +15,9 @@
 
 #include "match_report.h"
 #include "normalisation.h"
+#include "point_index.h"
 #include "point_set_matching.h"
+#include "polish.h"
 #include "synthetic.h"
 
 using namespace matching;
@@ -54,6 +57,16 @@ Pair transformed(const PointSet& first, double scale, double angle, double tx, d
         pair.second.xy[2 * pair.truth[i] + 1] = scale * (s * x + c * y) + ty + noise * gauss(random);
     }
     return pair;
+}
+
+// A lattice of columns x rows points spanned by the steps (1, 0) and
+// (shear, height), scaled into the unit square.
+PointSet gridPoints(int columns, int rows, double shear = 0.0, double height = 1.0) {
+    PointSet set;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            set.xy.insert(set.xy.end(), {(c + shear * r) / columns, height * r / columns});
+    return set;
 }
 
 PointSet withPoints(PointSet set, const std::vector<double>& xy) {
@@ -248,6 +261,9 @@ std::vector<WarningCase> warningCases() {
     }
     cases.push_back({"groups_moved_apart", groups, moved3, "poor-fit", "differ by more than a similarity",
                      {"mirrored", "low-confidence"}});
+    const PointSet grid = gridPoints(12, 12);
+    cases.push_back({"grid", grid, transformed(grid, 0.8, 0.4, 1.0, 2.0).second, "ambiguous",
+                     "the sets look symmetric", {"low-confidence", "poor-fit", "degenerate", "few-points"}});
     return cases;
 }
 
@@ -270,6 +286,166 @@ TEST_P(ReportWarning, ComesWithWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportWarning, ::testing::ValuesIn(warningCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The report on a given matching, without the mirror check (which would
+// run the pipeline again).
+MatchReport reportOnMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
+                             double confidence = 1.0) {
+    PointSetMatch found;
+    found.matching.match = match;
+    found.matching.confidence.assign(match.size(), confidence);
+    PipelineParameters p;
+    p.allowMirror = true;
+    return reportOn(first, second, ProblemAffinities{}, found, Method::RandomWalk, p);
+}
+
+// Set 1 placed on an unrelated set 2 as a search finds such a placement:
+// of many random similarities into set 2's square, the one that brings
+// most of its points within one spacing of a point of set 2, each point
+// paired with the nearest free one, then polished.
+std::vector<int> chancePlacement(const PointSet& first, const PointSet& second, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const PointIndex index(second);
+    const double spacing = medianSpacing(second);
+    const auto place = [&](const Similarity& t, std::vector<int>* match) {
+        std::vector<char> taken(second.size(), 0);
+        int near = 0;
+        for (int i = 0; i < first.size(); ++i) {
+            double x, y;
+            t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+            for (const std::int32_t a : index.nearest(x, y, 8)) {
+                if (taken[a]) continue;
+                taken[a] = 1;
+                near += std::hypot(second.xy[2 * a] - x, second.xy[2 * a + 1] - y) <= spacing;
+                if (match) (*match)[i] = a;
+                break;
+            }
+        }
+        return near;
+    };
+    Similarity best;
+    int most = -1;
+    for (int trial = 0; trial < 300; ++trial) {
+        const double angle = 2 * kPi * u(random), scale = 0.6 + 0.3 * u(random);
+        Similarity t{scale * std::cos(angle), scale * std::sin(angle), 0.0, 0.0};
+        // About the squares' centres, shifted a little.
+        double cx, cy;
+        t.apply(0.5, 0.5, cx, cy);
+        t.tx = 0.5 - cx + 0.05 * (u(random) - 0.5);
+        t.ty = 0.5 - cy + 0.05 * (u(random) - 0.5);
+        const int near = place(t, nullptr);
+        if (near > most) {
+            most = near;
+            best = t;
+        }
+    }
+    std::vector<int> match(first.size(), -1);
+    place(best, &match);
+    // Refitted and reassigned as the pipeline's polish leaves a matching.
+    return polishMatching(first, second, match, std::vector<double>(match.size(), 1.0)).match;
+}
+
+// A chance placement on a dense set 2 takes most points within one spacing
+// of a point of set 2, which the rule by set 2's spacing took for a good
+// fit (no warning); measured against what a random similarity explains
+// there, it is chance.
+TEST(MatchReport, ChanceFitsOnDenseSetsAreLowConfidence) {
+    const struct {
+        const char* name;
+        int n1, n2;
+    } cases[] = {{"ten_times_as_many", 100, 1000},
+                 {"twenty_times_as_many", 50, 1000},
+                 {"five_times_as_many", 100, 500}};
+    for (const auto& c : cases) {
+        const PointSet first = uniformPoints(c.n1, 21), second = uniformPoints(c.n2, 22);
+        const std::vector<int> match = chancePlacement(first, second, 23);
+        const MatchReport report = reportOnMatching(first, second, match);
+        const std::string text = textOf(report, "low-confidence");
+        EXPECT_NE(text.find("no more than chance gives on a set 2 this dense"), std::string::npos)
+            << c.name << ":" << listed(report);
+        // The same sets given the other way round.
+        std::vector<int> back(c.n2, -1);
+        for (int i = 0; i < c.n1; ++i)
+            if (match[i] >= 0) back[match[i]] = i;
+        EXPECT_TRUE(has(reportOnMatching(second, first, back), "low-confidence")) << c.name << ", swapped";
+    }
+}
+
+// A true matching is no chance however dense set 2 is and whatever the
+// noise up to the clean problems' (a third of set 2's spacing at scale
+// 0.5), with set-1 outliers paired or not: no warning at any size.
+TEST(MatchReport, TrueMatchingsAreNoChance) {
+    const struct {
+        const char* name;
+        int inliers, outliers;
+        double noise, scale;
+        bool outliersInBoth;
+        std::uint64_t seed;
+    } cases[] = {{"ten_exact", 10, 0, 0.0, 1.0, true, 17},
+                 {"thirteen_noisy", 10, 3, 0.01, 1.0, true, 31},
+                 {"twenty_noisy_shrunk", 20, 0, 0.02, 0.5, true, 31},
+                 {"fifty_with_outliers", 40, 10, 0.01, 0.55, true, 31},
+                 {"outliers_shrunk", 60, 15, 0.01, 0.5, true, 31},
+                 {"among_nine_times_as_many", 100, 900, 0.003, 1.0, false, 31},
+                 {"thousand", 1000, 250, 0.001, 0.5, true, 31},
+                 {"five_thousand", 5000, 0, 0.0005, 0.5, true, 31}};
+    for (const auto& c : cases) {
+        std::mt19937_64 random(c.seed);
+        SyntheticParameters sp;
+        sp.inliers = c.inliers;
+        sp.outliers = c.outliers;
+        sp.noise = c.noise;
+        sp.scaleMin = sp.scaleMax = c.scale;
+        sp.outliersInBoth = c.outliersInBoth;
+        const SyntheticProblem problem = makeSyntheticProblem(sp, random);
+        // Set-1 outliers paired with the nearest free point, as the pipeline completes a matching.
+        std::vector<int> match = problem.truth;
+        PointSet first = problem.first;
+        const PointSet& second = problem.second;
+        if (c.outliersInBoth) {
+            std::vector<char> taken(second.size(), 0);
+            for (const int a : match)
+                if (a >= 0) taken[a] = 1;
+            for (std::size_t i = 0; i < match.size(); ++i)
+                if (match[i] < 0)
+                    for (int a = 0; a < second.size() && match[i] < 0; ++a)
+                        if (!taken[a]) taken[a] = 1, match[i] = a;
+        }
+        const MatchReport report = reportOnMatching(first, second, match);
+        EXPECT_TRUE(report.warnings.empty()) << c.name << ":" << listed(report);
+    }
+}
+
+// A lattice matches itself after any of its steps or turns: the fit
+// explains no more than the fit composed with one of them, and the matching
+// is ambiguous, whether the pairs are right or not. Points off the lattice
+// that the second similarity cannot explain settle it.
+TEST(MatchReport, SymmetricSetsAreAmbiguous) {
+    const struct {
+        const char* name;
+        PointSet points;
+        bool ambiguous;
+    } cases[] = {{"square_grid", gridPoints(12, 12), true},
+                 {"hexagonal_lattice", gridPoints(12, 12, 0.5, std::sqrt(0.75)), true},
+                 {"long_grid", gridPoints(30, 4), true},
+                 {"grid_among_as_many_random_points", withPoints(gridPoints(12, 12), uniformPoints(144, 41).xy), false},
+                 {"random_points", uniformPoints(144, 42), false}};
+    for (const auto& c : cases) {
+        const Pair pair = transformed(c.points, 1.6, 0.3, 2.0, -1.0, false, 1e-4);
+        const MatchReport report = reportOnMatching(pair.first, pair.second, pair.truth);
+        EXPECT_EQ(has(report, "ambiguous"), c.ambiguous) << c.name << ":" << listed(report);
+        EXPECT_EQ(report.warnings.size(), c.ambiguous ? 1u : 0u) << c.name << ":" << listed(report);
+        // The second similarity may itself be the matching found.
+        if (!c.ambiguous) continue;
+        // Each point paired with its right-hand neighbour's partner.
+        std::vector<int> shifted(pair.truth.size(), -1);
+        const std::size_t columns = c.name == std::string("long_grid") ? 30 : 12;
+        for (std::size_t i = 0; i < shifted.size(); ++i)
+            if (i % columns + 1 < columns) shifted[i] = pair.truth[i + 1];
+        EXPECT_TRUE(has(reportOnMatching(pair.first, pair.second, shifted), "ambiguous")) << c.name << ", shifted";
+    }
+}
 
 // The mirrored orientation is matched only as allowMirror would match it:
 // with allowMirror the same problem is matched mirrored and is clean, and
