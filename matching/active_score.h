@@ -27,8 +27,10 @@ public:
           first_(candidates_ + 1, 0), active_(candidates_, 0), support_(candidates_, 0.0) {
         graphmatch::InterruptPoll poll(interrupt);
         const std::int32_t* k = affinities.indices.data();
-        for (std::size_t e = 0; e < 3 * count_; ++e) ++first_[static_cast<std::size_t>(k[e]) + 1];
-        poll.add(3 * count_);
+        for (std::size_t e = 0; e < 3 * count_; ++e) {
+            ++first_[static_cast<std::size_t>(k[e]) + 1];
+            poll.add(1);
+        }
         std::partial_sum(first_.begin(), first_.end(), first_.begin());
         entriesOf_.resize(3 * count_);
         std::vector<std::size_t> at(first_.begin(), first_.end() - 1);

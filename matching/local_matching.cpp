@@ -33,11 +33,13 @@ constexpr double kSmallestScale = 1e-300;
 // computed, and per point considered by the growth or the candidates.
 constexpr std::size_t kPollUnitsPerDescriptor = 16;
 constexpr std::size_t kPollUnitsPerProposal = 1024;
+// Entries copied between two polls.
+constexpr std::size_t kEntriesPerCopy = std::size_t{1} << 18;
 
 // The `count` points nearest the set's spatial median, nearest first.
-std::vector<std::int32_t> centralPoints(const PointSet& points, int count) {
+std::vector<std::int32_t> centralPoints(const PointSet& points, int count, const graphmatch::InterruptHook& interrupt) {
     double cx, cy;
-    spatialMedian(points, cx, cy);
+    spatialMedian(points, cx, cy, interrupt);
     const PointIndex index(points);
     return index.nearest(cx, cy, count);
 }
@@ -232,7 +234,8 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     const int s1 = std::min(n1, firstPoints);
     const int s2 = seedSecondSize(n1, n2, firstPoints);
     if (s1 < 3 || s2 < 3) return match;
-    const std::vector<std::int32_t> one = centralPoints(first, s1), two = centralPoints(second, s2);
+    const std::vector<std::int32_t> one = centralPoints(first, s1, parameters.interrupt),
+                                      two = centralPoints(second, s2, parameters.interrupt);
     PipelineParameters small = parameters;
     small.allowMirror = false;
     small.polish = false;  // the seed's pairs and confidences are the search's; the whole matching is polished
@@ -598,10 +601,13 @@ std::size_t closeTriples(const PointSet& first, const PointSet& second, const Ca
 }  // namespace
 
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
-                               const CandidateSet& candidates, double scale, const graphmatch::InterruptHook& interrupt) {
+                               const CandidateSet& candidates, double scale, const graphmatch::InterruptHook& interrupt,
+                               std::size_t expected) {
     const std::size_t most = entriesPerTriangle(triangles.size());
     std::vector<std::int32_t> a, b, c;
     std::vector<double> values;
+    for (std::vector<std::int32_t>* list : {&a, &b, &c}) list->reserve(expected);
+    values.reserve(expected);
     graphmatch::InterruptPoll poll(interrupt);
     std::vector<TripleEntry> found;
     for (const Triangle& t : triangles) {
@@ -614,10 +620,20 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
             values.push_back(std::exp(-f.d2 / scale));
         }
     }
+    // The three lists one after another, copied a block at a time between
+    // polls (tens of millions of entries take a large part of a second).
     Affinities affinities;
-    affinities.indices = std::move(a);
-    affinities.indices.insert(affinities.indices.end(), b.begin(), b.end());
-    affinities.indices.insert(affinities.indices.end(), c.begin(), c.end());
+    const std::size_t count = values.size();
+    affinities.indices.reserve(3 * count);
+    for (std::vector<std::int32_t>* list : {&a, &b, &c}) {
+        for (std::size_t begin = 0; begin < count; begin += kEntriesPerCopy) {
+            const std::size_t end = std::min(count, begin + kEntriesPerCopy);
+            affinities.indices.insert(affinities.indices.end(), list->begin() + static_cast<std::ptrdiff_t>(begin),
+                                      list->begin() + static_cast<std::ptrdiff_t>(end));
+            poll.add(end - begin);
+        }
+        std::vector<std::int32_t>().swap(*list);
+    }
     affinities.values = std::move(values);
     return affinities;
 }
@@ -650,8 +666,10 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     // The entries' memory, known from a sample of the triangles before it is
     // spent, with a margin for the sample's error.
     const double entries = candidateEntriesEstimate(first, second, triangles, out.candidates, scale);
-    reserveMemory(MemoryStage::LargeSets, kBytesPerLargeEntry * (1.25 * entries + 1e5), first.size(), second.size(), p);
-    out.affinities = candidateAffinities(first, second, triangles, out.candidates, scale, p.interrupt);
+    const double margin = 1.25 * entries + 1e5;
+    reserveMemory(MemoryStage::LargeSets, kBytesPerLargeEntry * margin, first.size(), second.size(), p);
+    out.affinities = candidateAffinities(first, second, triangles, out.candidates, scale, p.interrupt,
+                                         static_cast<std::size_t>(margin));
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
     if (method == Method::RandomWalk) {
@@ -696,6 +714,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
             out.confidence = sparseMatchConfidence(cs, scorer.support(out.match), out.match);
         }
     }
+    graphmatch::InterruptPoll(p.interrupt).check();
     return out;
 }
 

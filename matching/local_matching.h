@@ -85,10 +85,11 @@ std::size_t entriesPerTriangle(std::size_t triangles);
 // most entriesPerTriangle of least d^2 per triangle (so that sets where
 // every triple looks alike, unrelated sets or candidates from a wrong
 // similarity, keep time and memory linear in the points); affinity
-// exp(-d^2 / scale).
+// exp(-d^2 / scale). Room for `expected` entries is reserved first (a list
+// growing past tens of millions of entries copies them all at once).
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
                                const CandidateSet& candidates, double scale,
-                               const graphmatch::InterruptHook& interrupt = {});
+                               const graphmatch::InterruptHook& interrupt = {}, std::size_t expected = 0);
 
 // About how many entries candidateAffinities makes: the mean over a sample
 // of kEstimateTriangles of the triangles, times their number.

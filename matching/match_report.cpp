@@ -64,7 +64,8 @@ struct Fit {
 // The fit is polish.h's robustSimilarity, with half a spacing as the radius
 // of a close pair.
 Fit fitMatching(const PointSet& one, const PointSet& two, const std::vector<char>& far1,
-                const std::vector<char>& far2, const Matching& m, double spacing) {
+                const std::vector<char>& far2, const Matching& m, double spacing,
+                const graphmatch::InterruptHook& interrupt) {
     Fit fit;
     Pairs pairs;
     std::vector<double> confidence;
@@ -78,7 +79,8 @@ Fit fitMatching(const PointSet& one, const PointSet& two, const std::vector<char
     if (pairs.empty()) return fit;
 
     const double closeSquared = 0.25 * spacing * spacing;
-    fit.t = robustSimilarity(one, two, pairs, confidence, 0.5 * spacing);
+    fit.t = robustSimilarity(one, two, pairs, confidence, 0.5 * spacing, interrupt);
+    graphmatch::InterruptPoll(interrupt).check();
 
     std::vector<double> errors;
     for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(fit.t, one, i, two, a));
@@ -215,6 +217,7 @@ struct ChanceGeometry {
     double logPairs = 0.0;    // log of n1 (n1 - 1) n2 (n2 - 1)
     double logLarge = 0.0;    // log of the larger set's size
     double logRadii = 0.0;    // log of the number of radii tried
+    graphmatch::InterruptPoll* poll = nullptr;  // counts each search of the index
 };
 
 // The points that give the density and the alternative similarities their
@@ -223,6 +226,8 @@ constexpr std::size_t kChanceSample = 2000;
 constexpr std::size_t kRadii = 400;
 // The nearest points of the larger set that give its density around an image.
 constexpr int kDensityNeighbours = 8;
+// Poll units (interrupt.h) for a search of the index.
+constexpr std::size_t kPollUnitsPerSearch = 256;
 
 void imageOf(const Similarity& t, const PointSet& set, int p, double& x, double& y) {
     t.apply(set.xy[2 * p], set.xy[2 * p + 1], x, y);
@@ -238,6 +243,7 @@ double squaredDistance(const PointSet& set, int q, double x, double y) {
 double nearestSquared(const ChanceGeometry& g, const Similarity& t, int p, int* nearest = nullptr) {
     double x, y;
     imageOf(t, *g.from, p, x, y);
+    g.poll->add(kPollUnitsPerSearch);
     const std::vector<std::int32_t> found = g.index->nearest(x, y, 1);
     if (found.empty() || !std::isfinite(x) || !std::isfinite(y)) return HUGE_VAL;
     if (nearest) *nearest = found[0];
@@ -250,6 +256,7 @@ double nearestSquared(const ChanceGeometry& g, const Similarity& t, int p, int* 
 double densityFactor(const ChanceGeometry& g, const Similarity& t, int p) {
     double x, y;
     imageOf(t, *g.from, p, x, y);
+    g.poll->add(kDensityNeighbours * kPollUnitsPerSearch);
     const std::vector<std::int32_t> found = g.index->nearest(x, y, kDensityNeighbours);
     if (found.size() < 2) return 0.0;
     const double d2 = squaredDistance(*g.to, found.back(), x, y);
@@ -269,8 +276,9 @@ double logBinomialTail(int n, int k, double p, const std::vector<double>& logFac
 }
 
 ChanceGeometry chanceGeometry(const PointSet& from, const std::vector<char>& farFrom, const PointSet& to,
-                              const PointIndex& index, double spacing) {
+                              const PointIndex& index, double spacing, graphmatch::InterruptPoll& poll) {
     ChanceGeometry g{&from, {}, &to, &index, spacing, {}, {}, 0.0};
+    g.poll = &poll;
     for (int p = 0; p < from.size(); ++p)
         if (!farFrom[p]) g.points.push_back(p);
     const std::size_t n = g.points.size();
@@ -487,6 +495,7 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
             for (const std::int32_t w : around) {
                 double x, y;
                 imageOf(s, to, w, x, y);
+                g.poll->add(kPollUnitsPerSearch);
                 const std::vector<std::int32_t> hit = g.index->nearest(x, y, 1);
                 if (hit.empty()) continue;
                 const double d2 = squaredDistance(to, hit[0], x, y);
@@ -582,7 +591,7 @@ void farWarnings(MatchReport& report, const Described& d) {
 // "ambiguous" when a second similarity does (see match_report.h), judged
 // from the smaller set into the larger.
 void chanceWarnings(MatchReport& report, const Described& one, const PointSet& oneFitted, const Described& two,
-                    const Similarity& fit) {
+                    const Similarity& fit, graphmatch::InterruptPoll& poll) {
     const bool forward = one.points->size() <= two.points->size();
     const Described& small = forward ? one : two;
     const Described& large = forward ? two : one;
@@ -594,7 +603,8 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
         t = {a.real(), a.imag(), b.real(), b.imag()};
     }
     const PointIndex index(to);
-    const ChanceGeometry g = chanceGeometry(from, small.far, to, index, medianSpacing(to));
+    poll.check();
+    const ChanceGeometry g = chanceGeometry(from, small.far, to, index, medianSpacing(to, poll.hook()), poll);
     const Chance chance = judgeChance(g, t);
     if (chance.points < 3) return;
     const std::string smallName = small.name, largeName = large.name;
@@ -631,18 +641,23 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
 MatchReport reportOn(const PointSet& first, const PointSet& second, const ProblemAffinities& problem,
                      const PointSetMatch& found, Method method, const PipelineParameters& parameters,
                      const std::string& allowMirrorOption) {
+    // Polled between its stages and within the longer ones: on the largest
+    // sets the report takes most of a second.
+    graphmatch::InterruptPoll poll(parameters.interrupt);
     MatchReport report;
     report.score = found.score;
     report.mirrored = found.mirrored;
     report.polished = found.polished;
     const Described one = describe(first, "set 1"), two = describe(second, "set 2");
-    const double spacing = medianSpacing(two.normalised);
+    poll.check();
+    const double spacing = medianSpacing(two.normalised, parameters.interrupt);
 
     // The fit in normalised coordinates, z2 = A z1 + B, taken back to the
     // caller's: z = 2^e (s zn + c) for each set, with set 1 conjugated
     // (y negated) when mirrored.
     const PointSet oneFitted = found.mirrored ? mirroredInY(one.normalised) : one.normalised;
-    const Fit fit = fitMatching(oneFitted, two.normalised, one.far, two.far, found.matching, spacing);
+    const Fit fit =
+        fitMatching(oneFitted, two.normalised, one.far, two.far, found.matching, spacing, parameters.interrupt);
     const Complex A(fit.t.a, fit.t.b), B(fit.t.tx, fit.t.ty);
     const Complex c1(one.how.centreX, found.mirrored ? -one.how.centreY : one.how.centreY);
     const Complex c2(two.how.centreX, two.how.centreY);
@@ -656,7 +671,10 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     report.pairsFitted = fit.kept;
 
     // The input.
-    const Shape shape1 = shapeOf(one), shape2 = shapeOf(two);
+    const Shape shape1 = shapeOf(one);
+    poll.check();
+    const Shape shape2 = shapeOf(two);
+    poll.check();
     const bool line1 = onALine(shape1, std::abs(A) > 0 ? fit.rms / std::abs(A) : HUGE_VAL);
     const bool line2 = onALine(shape2, fit.rms);
     shapeWarnings(report, one, shape1, line1);
@@ -682,7 +700,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     if (!parameters.allowMirror && !degenerate && weak(fit)) {
         const PointSetMatch other = matchMirrored(first, second, problem, method, parameters);
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
-                                            other.matching, spacing);
+                                            other.matching, spacing, parameters.interrupt);
         looksMirrored = other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close;
         if (looksMirrored)
             warn(report, "mirrored",
@@ -703,7 +721,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
         else
             warn(report, "poor-fit", off + ": most of the matching is probably wrong, or " + check);
     } else if (!degenerate && !fewPoints && !looksMirrored && fit.pairs >= 3) {
-        chanceWarnings(report, one, oneFitted, two, fit.t);
+        chanceWarnings(report, one, oneFitted, two, fit.t, poll);
     }
     return report;
 }

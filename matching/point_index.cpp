@@ -180,6 +180,7 @@ std::vector<std::int32_t> nearestNeighbours(const PointSet& points, int k, const
     if (n == 0 || k <= 0) return out;
     const PointIndex index(points);
     graphmatch::InterruptPoll poll(interrupt);
+    poll.check();
     for (int p = 0; p < n; ++p) {
         poll.add(kPollUnitsPerQuery + 16 * static_cast<std::size_t>(k));
         const std::vector<std::int32_t> near = index.nearest(points.xy[2 * p], points.xy[2 * p + 1], k + 1);
@@ -248,7 +249,8 @@ Similarity fitSimilarityTrimmed(const PointSet& from, const PointSet& to,
     return t;
 }
 
-void spatialMedian(const PointSet& points, double& x, double& y) {
+void spatialMedian(const PointSet& points, double& x, double& y, const graphmatch::InterruptHook& interrupt) {
+    graphmatch::InterruptPoll poll(interrupt);
     const int n = points.size();
     x = y = 0.0;
     if (n == 0) return;
@@ -259,6 +261,7 @@ void spatialMedian(const PointSet& points, double& x, double& y) {
     x /= n;
     y /= n;
     for (int iteration = 0; iteration < 100; ++iteration) {
+        poll.add(8 * static_cast<std::size_t>(n));  // a distance takes a few units
         double wx = 0, wy = 0, w = 0;
         for (int p = 0; p < n; ++p) {
             const double d = std::hypot(points.xy[2 * p] - x, points.xy[2 * p + 1] - y);

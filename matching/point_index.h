@@ -102,6 +102,6 @@ double squaredResidual(const Similarity& t, const PointSet& from, std::int32_t i
 
 // A robust centre of the set, moved with it by any similarity: the spatial
 // (L1) median, by Weiszfeld's iteration from the centroid.
-void spatialMedian(const PointSet& points, double& x, double& y);
+void spatialMedian(const PointSet& points, double& x, double& y, const graphmatch::InterruptHook& interrupt = {});
 
 }  // namespace matching

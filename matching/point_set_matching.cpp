@@ -102,10 +102,10 @@ std::string pointSetProblem(const PointSet& set) {
     return "";
 }
 
-std::string pointSetsProblem(const PointSet& first, const PointSet& second) {
-    Normalisation one, two;
-    normalisedPointSet(first, &one);
-    normalisedPointSet(second, &two);
+namespace {
+
+// pointSetsProblem from how each set is normalised.
+std::string scaleProblem(const Normalisation& one, const Normalisation& two) {
     // The scale that takes set 1 to set 2 is about 2^e; a similarity's
     // scale, its inverse and the report's numbers need it well inside the
     // doubles' exponents (-1022 to 1023).
@@ -119,14 +119,24 @@ std::string pointSetsProblem(const PointSet& first, const PointSet& second) {
     return text;
 }
 
+}  // namespace
+
+std::string pointSetsProblem(const PointSet& first, const PointSet& second) {
+    Normalisation one, two;
+    normalisedPointSet(first, &one);
+    normalisedPointSet(second, &two);
+    return scaleProblem(one, two);
+}
+
 ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
                                   const PipelineParameters& p, std::mt19937_64& random) {
     const auto start = std::chrono::steady_clock::now();
+    // Polled between the steps that each take a part of a second on the
+    // largest sets.
+    const graphmatch::InterruptPoll poll(p.interrupt);
     for (const PointSet* set : {&callersFirst, &callersSecond})
         if (const std::string problem = pointSetProblem(*set); !problem.empty())
             throw std::invalid_argument("point set " + std::to_string(set == &callersFirst ? 1 : 2) + ": " + problem);
-    if (const std::string problem = pointSetsProblem(callersFirst, callersSecond); !problem.empty())
-        throw std::invalid_argument(problem);
     ProblemAffinities problem;
     problem.start = random;
     problem.swapped = swapSets(callersFirst, callersSecond);
@@ -137,8 +147,15 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
     problem.orientations = p.allowMirror ? 2 : 1;
     problem.large = problem.n1 > kSmallFirstSet;
 
-    const PointSet one = normalisedPointSet(first);
-    PointSet two = normalisedPointSet(second);
+    poll.check();
+    Normalisation howFirst, howSecond;
+    const PointSet one = normalisedPointSet(first, &howFirst);
+    poll.check();
+    PointSet two = normalisedPointSet(second, &howSecond);
+    poll.check();
+    const std::string scale =
+        problem.swapped ? scaleProblem(howSecond, howFirst) : scaleProblem(howFirst, howSecond);
+    if (!scale.empty()) throw std::invalid_argument(scale);
     problem.first = one;
     problem.second[0] = two;
     if (p.allowMirror) {
@@ -212,6 +229,7 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     // Every point of the smaller set gets a partner; those the matcher left
     // out at confidence 0, placed in the orientation that won.
     const PointSet& second = problem.second[best.mirrored ? 1 : 0];
+    graphmatch::InterruptPoll(p.interrupt).check();
     completeMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
     // The polish runs on the orientation the scores chose, and only replaces
     // its matching where the fit explains the matches; a large path that

@@ -75,7 +75,9 @@ std::vector<int> assignUnder(const Similarity& t, const PointSet& first, const P
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
         for (const std::int32_t a : index.nearest(x, y, kNearest)) candidates.emplace_back(i, a);
     }
+    poll.check();
     const CandidateSet set = CandidateSet::fromPairs(n1, n2, candidates);
+    poll.check();
     double largest = 0.0;
     squared.resize(set.count());
     for (std::size_t k = 0; k < set.count(); ++k) {
@@ -205,6 +207,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     const PointIndex index(second);
     Similarity t = robustSimilarity(first, second, pairs, pairConfidence, 0.5 * out.spacing, interrupt);
     while (out.iterations < kPolishIterations) {
+        graphmatch::InterruptPoll(interrupt).check();
         std::vector<int> next = assignUnder(t, first, second, index, interrupt);
         ++out.iterations;
         if (next == out.match) break;
@@ -222,6 +225,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     for (int i = 0; i < n1; ++i) far += out.match[i] >= 0 && squared[i] > gate2;
     if (far >= 2 && far >= kSetOneOutliers * n1) {
         for (int round = 0; round < kPolishIterations; ++round) {
+            graphmatch::InterruptPoll(interrupt).check();
             std::vector<int> next = assignUnder(t, first, second, index, interrupt, gate2);
             ++out.iterations;
             if (next == out.match) break;

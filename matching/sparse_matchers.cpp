@@ -77,6 +77,10 @@ long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSu
 }
 
 // An entry of the power iteration: the row-major positions of its candidates
+// Entries walked between two interrupt polls: tens of millions of them take
+// most of a second.
+constexpr std::size_t kEntriesPerPoll = std::size_t{1} << 16;
+
 // (p, q, r as the list names them) and its value.
 struct PowerEntry {
     std::int32_t p, q, r;
@@ -89,12 +93,14 @@ struct PowerEntry {
 // read and update touch one cache line.
 template <bool weigh>
 void accumulate(const std::vector<PowerEntry>& entries, double start, const double* x, double* y, double* xy,
-                std::size_t L) {
+                std::size_t L, graphmatch::InterruptPoll& poll) {
     for (std::size_t k = 0; k < L; ++k) {
         xy[2 * k] = x[k];
         xy[2 * k + 1] = start;
     }
-    for (const PowerEntry& e : entries) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k % kEntriesPerPoll == 0) poll.add(4 * kEntriesPerPoll);
+        const PowerEntry& e = entries[k];
         const std::size_t p = static_cast<std::size_t>(e.p), q = static_cast<std::size_t>(e.q),
                           r = static_cast<std::size_t>(e.r);
         const double v = e.v;
@@ -190,18 +196,23 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
     std::vector<double> Z(size);
     std::vector<double> P(size);
     std::vector<double> rowSums(2 * static_cast<std::size_t>(candidates.n1));
-    std::vector<WalkEntry> entries(count);
+    std::vector<WalkEntry> entries;  // filled below, between polls
+    entries.reserve(count);
 
     // Candidate degrees, and the affinities divided by the largest of them.
+    graphmatch::InterruptPoll poll(interrupt);
     for (std::size_t e = 0; e < count; ++e) {
+        if (e % kEntriesPerPoll == 0) poll.add(4 * kEntriesPerPoll);
         const double v = affinities.values[e];
         W[idx[e]] += v;
         W[idx[e + count]] += v;
         W[idx[e + 2 * count]] += v;
     }
     const double maxDegree = maxValue(W.data(), K);
-    for (std::size_t e = 0; e < count; ++e)
-        entries[e] = {idx[e], idx[e + count], idx[e + 2 * count], affinities.values[e] / maxDegree};
+    for (std::size_t e = 0; e < count; ++e) {
+        if (e % kEntriesPerPoll == 0) poll.add(4 * kEntriesPerPoll);
+        entries.push_back({idx[e], idx[e + count], idx[e + 2 * count], affinities.values[e] / maxDegree});
+    }
 
     normalizeSum(x.data(), K);
     if (maxIter <= 0) return out;
@@ -216,12 +227,13 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
     double change = 1.0 + kInnerTolerance;
     std::int32_t t = 0;
     long long passes = 0;
-    graphmatch::InterruptPoll poll(interrupt);
     while (change > kOuterTolerance) {
         ++t;
-        poll.check();  // an iteration (a walk and its balancing) between polls
+        poll.check();  // at least once an iteration
         std::fill(W.begin(), W.end(), 0.0);
-        for (const WalkEntry& e : entries) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k % kEntriesPerPoll == 0) poll.add(4 * kEntriesPerPoll);
+            const WalkEntry& e = entries[k];
             W[e.a] += x[e.b] * x[e.c] * e.w;
             W[e.b] += x[e.a] * x[e.c] * e.w;
             W[e.c] += x[e.a] * x[e.b] * e.w;
@@ -231,7 +243,6 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
             inflateRows(candidates, W.data(), Z.data(), kInflationFactor);
         else
             inflateExp(W.data(), Z.data(), K, kInflationFactor);
-        poll.add(4 * count);
         passes += balance(candidates, Z.data(), P.data(), rowSums.data(), balanceTolerance, maxPasses, poll);
         normalizeSum(Z.data(), K);
         for (std::size_t k = 0; k < size; ++k) out[k] = (1.0 - alpha) * Z[k] + alpha * W[k];
@@ -277,31 +288,37 @@ std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const A
     }
     const std::size_t count = affinities.values.size();
     const std::int32_t* idx = affinities.indices.data();
-    std::vector<PowerEntry> entries(count);
-    for (std::size_t e = 0; e < count; ++e)
-        entries[e] = {position[idx[e]], position[idx[e + count]], position[idx[e + 2 * count]], affinities.values[e]};
+    std::vector<PowerEntry> entries;  // filled below, between polls
+    entries.reserve(count);
+    graphmatch::InterruptPoll poll(interrupt);
+    for (std::size_t e = 0; e < count; ++e) {
+        if (e % kEntriesPerPoll == 0) poll.add(4 * kEntriesPerPoll);
+        entries.push_back(
+            {position[idx[e]], position[idx[e + count]], position[idx[e + 2 * count]], affinities.values[e]});
+    }
 
     std::vector<double> x(L, start), y(L), xy(2 * L);
     std::vector<double> norms(2 * static_cast<std::size_t>(candidates.n2));
     const bool weigh = weighted == 1;
     double last = 0.0;
-    graphmatch::InterruptPoll poll(interrupt);
     for (int t = 0; t < kPowerIterations; ++t) {
-        poll.check();  // an iteration between polls
+        poll.check();  // at least once an iteration
         if (t == kPowerIterations - 1) {
             // The score of the iterate entering the last round.
             double s = 0.0;
-            for (const PowerEntry& e : entries) {
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k % kEntriesPerPoll == 0) poll.add(4 * kEntriesPerPoll);
+                const PowerEntry& e = entries[k];
                 const double P = x[e.q] * x[e.p] * x[e.r];
                 s = P * P * 3.0 + s;
             }
             last = s;
         }
         if (weigh)
-            accumulate<true>(entries, start, x.data(), y.data(), xy.data(), L);
+            accumulate<true>(entries, start, x.data(), y.data(), xy.data(), L, poll);
         else
-            accumulate<false>(entries, start, x.data(), y.data(), xy.data(), L);
-        poll.add(4 * count + L);
+            accumulate<false>(entries, start, x.data(), y.data(), xy.data(), L, poll);
+        poll.add(L);
         if (mode == kGlobalNormalisation) {
             double sum = 0.0;
             for (std::size_t p = 0; p < L; ++p) sum += y[p] * y[p];

@@ -201,7 +201,7 @@ TEST(InterruptHook, StopsThePipelineAndLeavesItsResultsAlone) {
         EXPECT_EQ(found.report.scale, expected.report.scale);
         EXPECT_EQ(found.report.warnings.size(), expected.report.warnings.size());
         EXPECT_GT(never.polls, 0);
-        for (long stopAt : {1L, (never.polls + 1) / 2}) {
+        for (long stopAt : {1L, (never.polls + 1) / 2, never.polls}) {
             CountingHook stop{0, stopAt};
             EXPECT_THROW(runPipeline(c, stop.hook()), Interrupted) << "poll " << stopAt;
             EXPECT_EQ(stop.polls, stop.stopAt);
