@@ -24,6 +24,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -109,7 +110,10 @@ def run(pin, program, prefix, method, work, timeout, truth):
                           "--report", report, "--method", method]
     with open(errors, "wb") as err:
         start = time.perf_counter()
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+        # In a session of its own, so that a run out of time is killed with
+        # the program GNU time runs, not just the timer.
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                                   start_new_session=True)
         # Waited for without reaping, so that wait4 gives this run's own peak.
         handle = os.pidfd_open(process.pid)
         try:
@@ -117,7 +121,7 @@ def run(pin, program, prefix, method, work, timeout, truth):
         finally:
             os.close(handle)
         if not finished:
-            process.kill()
+            os.killpg(process.pid, signal.SIGKILL)
         _, status, usage = os.wait4(process.pid, 0)
         process.returncode = os.waitstatus_to_exitcode(status)
         seconds = time.perf_counter() - start

@@ -85,15 +85,21 @@ class ProgramHost:
 
 
 class LoopHost:
-    """An interpreter that runs a loop of calls: for each call of its
-    schedule it waits for the file `go` to appear (Octave reads a pipe in
-    blocks, so orders come as a file), removes it, prints "start", calls
-    match_points on that pair of sets and prints "done" or "ended" when the
-    call returns or is interrupted."""
+    """An interpreter that runs calls on order: it loads every pair of sets,
+    then for each call waits for the file `go` (Octave reads a pipe in
+    blocks, so orders come as a file) holding the pair's number, removes it,
+    prints "start", calls match_points on that pair and prints "done" or
+    "ended" when the call returns or is interrupted. A signal that lands just
+    after a call has returned interrupts the interpreter itself, which may
+    end it (Octave's interrupt is no error a script can catch): it is then
+    started again and the call counts as ended before the signal."""
 
     def __init__(self, command, name, go):
-        self.name, self.go = name, go
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.command, self.name, self.go = command, name, go
+        self.start()
+
+    def start(self):
+        self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True,
                                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
 
@@ -106,8 +112,13 @@ class LoopHost:
             raise RuntimeError(f"{self.name} ended early (exit {self.process.wait()})")
         return text.split()[0] if text.split() else ""
 
-    def call(self, signal_after=None):
-        open(self.go, "w").close()
+    def order(self, pair):
+        with open(self.go + ".part", "w") as f:
+            f.write(f"{pair}\n")
+        os.rename(self.go + ".part", self.go)  # whole when it appears
+
+    def call(self, pair, signal_after=None):
+        self.order(pair)
         while self.line() != "start":
             pass
         start = time.monotonic()
@@ -118,32 +129,37 @@ class LoopHost:
             return None  # it ended first
         sent = time.monotonic()
         self.process.send_signal(signal.SIGINT)
-        return time.monotonic() - sent if self.line() == "ended" else None
+        try:
+            return time.monotonic() - sent if self.line() == "ended" else None
+        except RuntimeError:
+            self.start()
+            return None
 
     def close(self):
-        try:
-            self.process.wait(timeout=60)
-        except Exception:
-            self.process.kill()
+        self.process.stdout.close()
+        self.process.kill()
+        self.process.wait()
 
 
 OCTAVE_LOOP = r"""
 addpath('{toolbox}'); addpath('{mex}');
 files = {{{files}}};
+sets = cell(numel(files), 2);
 for k = 1:numel(files)
-  P1 = dlmread(files{{k}}{{1}}, ','); P2 = dlmread(files{{k}}{{2}}, ',');
-  for call = 0:{signals}
-    while ~exist('{go}', 'file'), pause(0.005); end
-    delete('{go}');
-    printf('start\n'); fflush(stdout);
-    try
-      match_points(P1, P2);
-      printf('done\n');
-    catch err
-      printf('ended %s\n', err.identifier);
-    end
-    fflush(stdout);
+  sets{{k, 1}} = dlmread(files{{k}}{{1}}, ','); sets{{k, 2}} = dlmread(files{{k}}{{2}}, ',');
+end
+printf('ready\n'); fflush(stdout);
+while true
+  while ~exist('{go}', 'file'), pause(0.005); end
+  k = str2double(fileread('{go}')); delete('{go}');
+  printf('start\n'); fflush(stdout);
+  try
+    match_points(sets{{k, 1}}, sets{{k, 2}});
+    printf('done\n');
+  catch err
+    printf('ended %s\n', err.identifier);
   end
+  fflush(stdout);
 end
 """
 
@@ -152,21 +168,23 @@ import os, signal, time
 import numpy as np
 import graphmatch
 signal.signal(signal.SIGINT, signal.default_int_handler)
-for a, b in {files!r}:
-    P1, P2 = np.loadtxt(a, delimiter=","), np.loadtxt(b, delimiter=",")
-    for call in range({signals} + 1):
+sets = [(np.loadtxt(a, delimiter=","), np.loadtxt(b, delimiter=",")) for a, b in {files!r}]
+print("ready", flush=True)
+while True:
+    try:
+        while not os.path.exists({go!r}):
+            time.sleep(0.005)
+        with open({go!r}) as f:
+            k = int(f.read()) - 1
+        os.remove({go!r})
+        print("start", flush=True)
         try:
-            while not os.path.exists({go!r}):
-                time.sleep(0.005)
-            os.remove({go!r})
-            print("start", flush=True)
-            try:
-                graphmatch.match_points(P1, P2)
-                print("done", flush=True)
-            except KeyboardInterrupt:
-                print("ended", flush=True)
-        except KeyboardInterrupt:  # a signal after the call: it ended anyway
+            graphmatch.match_points(*sets[k])
             print("done", flush=True)
+        except KeyboardInterrupt:
+            print("ended", flush=True)
+    except KeyboardInterrupt:  # a signal after the call: it ended anyway
+        print("done", flush=True)
 """
 
 
@@ -192,12 +210,11 @@ def main(argv=None):
         files = ", ".join("{'%s', '%s'}" % pair for pair in pairs)
         go = os.path.join(work, "go-octave")
         loop = OCTAVE_LOOP.format(toolbox=os.path.join(ROOT, "toolbox"), mex=os.path.abspath(args.octave_mex),
-                                  files=files, signals=args.signals, go=go)
+                                  files=files, go=go)
         hosts.append(LoopHost(["octave-cli", "--no-gui", "--quiet", "--eval", loop], "Octave", go))
     if args.python:
         go = os.path.join(work, "go-python")
-        hosts.append(LoopHost([args.python, "-c", PYTHON_LOOP.format(files=pairs, signals=args.signals, go=go)],
-                              "Python", go))
+        hosts.append(LoopHost([args.python, "-c", PYTHON_LOOP.format(files=pairs, go=go)], "Python", go))
     if not hosts:
         sys.exit("interrupt latency: give --program, --octave-mex or --python")
 
@@ -208,10 +225,10 @@ def main(argv=None):
     try:
         for host in hosts:
             for kind in kinds:
-                # The program is started for each call; a loop host runs the
-                # calls of its schedule, in this order, on its own.
-                call = (lambda after=None, kind=kind: host.call(paths[kind], after)) if isinstance(
-                    host, ProgramHost) else host.call
+                # The program is started for each call; a loop host is told
+                # the pair's number (1 for the first kind).
+                what = paths[kind] if isinstance(host, ProgramHost) else kinds.index(kind) + 1
+                call = lambda after=None, what=what: host.call(what, after)
                 length = call()
                 latencies = []
                 for _ in range(args.signals):
