@@ -29,9 +29,9 @@ constexpr int kSmallFirstSet = 60;
 // pipeline takes: a scale of 2^1000 and its inverse are ordinary doubles.
 constexpr double kWidestScaleExponent = 1000.0;
 
-// The largest set the pipeline takes: memory grows linearly with the sets
-// beyond the small path (about 3 KB per point for sets that match; two
-// unrelated sets, where the growth finds nothing, take up to 100 KB).
+// The largest set the pipeline takes: beyond the small path, time and
+// memory grow about linearly with the sets (a few KB per point) whatever
+// the points' layout.
 constexpr int kMaxPoints = 200000;
 
 // Why a caller's set cannot be matched, or "" when it can: fewer than 3 or
