@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "chance.h"
+#include "hypotheses.h"
 #include "point_index.h"
 #include "out_of_memory.h"
 #include "polish.h"
@@ -214,6 +215,14 @@ constexpr int kProposals = 3;
 // Least mean affinity of an accepted pair's triangles.
 const double kLeastSupport = std::exp(-3.0);
 
+
+int matchedCount(const std::vector<int>& match) {
+    return static_cast<int>(std::count_if(match.begin(), match.end(), [](int a) { return a >= 0; }));
+}
+
+// The share of set 1 below which a matching grown from the centres is
+// compared with one grown from a similarity found anywhere.
+constexpr double kGrownShare = 0.5;
 
 }  // namespace
 
@@ -832,12 +841,31 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     const int k = kNeighbourTable;
     const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
-    const double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
+    double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
     growMatching(first, second, near, k, scale, grown, p.interrupt);
+    bool found = grownMatchingChance(first, second, grown) < kNoMatchChance;
+    // The centres of two sets that overlap in part, or that hold many points
+    // without a partner, are different places of the scene: a seed there
+    // grows over few of set 1's points. A similarity found anywhere seeds a
+    // second growth, kept when it matches more points.
+    if (!found || matchedCount(grown) < kGrownShare * first.size()) {
+        const SimilaritySearch search = searchSimilarity(first, second, p.interrupt);
+        if (!search.seed.empty()) {
+            std::vector<int> other = search.seed;
+            const double otherScale = matchedTriangleScale(first, second, near, k, other, p.interrupt);
+            growMatching(first, second, near, k, otherScale, other, p.interrupt);
+            if ((!found || matchedCount(other) > matchedCount(grown)) &&
+                grownMatchingChance(first, second, other) < kNoMatchChance) {
+                grown = std::move(other);
+                scale = otherScale;
+                found = true;
+            }
+        }
+    }
     // A grown matching whose similarity places set 1 no better than chance
     // found nothing: the sets are left unmatched at once, rather than after
     // the matcher has worked through chance entries.
-    if (!(grownMatchingChance(first, second, grown) < kNoMatchChance)) {
+    if (!found) {
         SparseMatching none;
         none.candidates = CandidateSet::fromPairs(first.size(), second.size(), {});
         none.match.assign(first.size(), -1);
