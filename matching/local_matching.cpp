@@ -851,9 +851,12 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     if (!found || matchedCount(grown) < kGrownShare * first.size()) {
         const SimilaritySearch search = searchSimilarity(first, second, p.interrupt);
         if (!search.seed.empty()) {
-            std::vector<int> other = search.seed;
+            // Its pairs over all of set 1, not a growth from its seed: where
+            // most points have no partner, a growth accepts chance pairs
+            // among them and follows those.
+            const PointIndex index(second);
+            std::vector<int> other = pairsWithin(first, second, index, search.similarity, 0.5 * meanSpacing(second));
             const double otherScale = matchedTriangleScale(first, second, near, k, other, p.interrupt);
-            growMatching(first, second, near, k, otherScale, other, p.interrupt);
             if ((!found || matchedCount(other) > matchedCount(grown)) &&
                 grownMatchingChance(first, second, other) < kNoMatchChance) {
                 grown = std::move(other);

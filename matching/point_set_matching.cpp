@@ -239,10 +239,22 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
         PolishedMatching polished =
             polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
         const double polishedScore = scoreInOrder(problem, best, polished.match);
+        // A mostly unexplained search's matching holds pairs of points
+        // without a partner that the polish rightly leaves out: compared with
+        // the search's pairs within the gate alone.
+        double searchScore = best.score;
+        if (polished.mostlyUnexplained) {
+            std::vector<int> explained = best.matching.match;
+            for (int i = 0; i < problem.n1; ++i)
+                if (explained[i] >= 0 &&
+                    !(squaredResidual(polished.fit, problem.first, i, second, explained[i]) <= polished.gate2))
+                    explained[i] = -1;
+            searchScore = scoreInOrder(problem, best, explained);
+        }
         // Against the search's whole score, also where the polish leaves
         // points out: a warp shows as far pairs too, and only the score
         // lost tells it from outliers of set 1.
-        if (polishExplains(polished, polishedScore, best.score)) {
+        if (polishExplains(polished, polishedScore, searchScore)) {
             best.matching.match = std::move(polished.match);
             best.matching.confidence = std::move(polished.confidence);
             best.score = polishedScore;

@@ -137,6 +137,29 @@ double noiseOf(const Similarity& t, const PointSet& first, const PointSet& secon
     return sigma2;
 }
 
+// Leaves out the pairs of set-1 points of which fewer than kPairedNeighbours
+// of the kLonePairNeighbours nearest are paired: a point outside the part
+// that the sets share lands near a set-2 point by chance now and then, and
+// alone, where a point inside it has paired neighbours.
+void leaveOutLonePairs(const PointSet& first, std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
+    const int n1 = first.size();
+    const int k = std::min(kLonePairNeighbours, n1 - 1);
+    if (k < kPairedNeighbours) return;
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k, interrupt);
+    std::vector<char> lone(n1, 0);
+    for (int i = 0; i < n1; ++i) {
+        if (match[i] < 0) continue;
+        int paired = 0;
+        for (int r = 0; r < k; ++r) {
+            const std::int32_t j = near[static_cast<std::size_t>(i) * k + r];
+            paired += j >= 0 && match[j] >= 0;
+        }
+        lone[i] = paired < kPairedNeighbours;
+    }
+    for (int i = 0; i < n1; ++i)
+        if (lone[i]) match[i] = -1;
+}
+
 }  // namespace
 
 double medianSpacing(const PointSet& set, const graphmatch::InterruptHook& interrupt) {
@@ -205,8 +228,21 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
         return out;
     }
     const PointIndex index(second);
-    Similarity t = robustSimilarity(first, second, pairs, pairConfidence, 0.5 * out.spacing, interrupt);
-    while (out.iterations < kPolishIterations) {
+    const double closeRadius = 0.5 * out.spacing;
+    Similarity t = robustSimilarity(first, second, pairs, pairConfidence, closeRadius, interrupt);
+    std::size_t explained = 0;
+    for (const auto& [i, a] : pairs) explained += squaredResidual(t, first, i, second, a) <= closeRadius * closeRadius;
+    // A matching that the fit mostly does not explain (sets that overlap in
+    // part, or many points of set 1 without a partner): refits over all of
+    // its pairs would follow the unexplained ones, so the pairs that the
+    // start explains give the noise and the gated assignment follows at once.
+    const bool mostlyUnexplained = explained < kMostlyExplained * static_cast<double>(pairs.size());
+    if (mostlyUnexplained) {
+        for (int i = 0; i < n1; ++i)
+            if (out.match[i] >= 0 && !(squaredResidual(t, first, i, second, out.match[i]) <= closeRadius * closeRadius))
+                out.match[i] = -1;
+    }
+    while (!mostlyUnexplained && out.iterations < kPolishIterations) {
         graphmatch::InterruptPoll(interrupt).check();
         std::vector<int> next = assignUnder(t, first, second, index, interrupt);
         ++out.iterations;
@@ -220,10 +256,14 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     // Then the gated assignment, refitted to its pairs until it settles.
     std::vector<double> squared;
     double sigma2 = noiseOf(t, first, second, out, squared);
-    double gate2 = kPolishGate * kPolishGate * sigma2;
+    // A mostly unexplained matching holds many points without a partner,
+    // which a narrower gate leaves out more often at little cost to the
+    // partnered ones (exp(-kOverlapGate^2 / 2) of them lie beyond it).
+    const double gate = mostlyUnexplained ? kOverlapGate : kPolishGate;
+    double gate2 = gate * gate * sigma2;
     int far = 0;
     for (int i = 0; i < n1; ++i) far += out.match[i] >= 0 && squared[i] > gate2;
-    if (far >= 2 && far >= kSetOneOutliers * n1) {
+    if (mostlyUnexplained || (far >= 2 && far >= kSetOneOutliers * n1)) {
         for (int round = 0; round < kPolishIterations; ++round) {
             graphmatch::InterruptPoll(interrupt).check();
             std::vector<int> next = assignUnder(t, first, second, index, interrupt, gate2);
@@ -237,12 +277,15 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
             // kept pairs' holds fewer of them, and the gate narrows to it.
             // Too wide a gate lets an outlier take an inlier's partner and
             // push the inlier far, as squared distances alone would.
-            gate2 = kPolishGate * kPolishGate * noiseOf(t, first, second, out, squared);
+            gate2 = gate * gate * noiseOf(t, first, second, out, squared);
         }
+        if (mostlyUnexplained) leaveOutLonePairs(first, out.match, interrupt);
         for (int i = 0; i < n1; ++i) out.leftOut += out.match[i] < 0;
         sigma2 = noiseOf(t, first, second, out, squared);
     }
     out.fit = t;
+    out.mostlyUnexplained = mostlyUnexplained;
+    out.gate2 = gate2;
 
     double x, y;
     graphmatch::InterruptPoll poll(interrupt);

@@ -48,6 +48,10 @@ struct PolishedMatching {
     double spacing = 0.0;   // median nearest-neighbour distance of set 2
     int iterations = 0;     // reassignments made
     int leftOut = 0;        // set-1 points the distance gate left unmatched
+    // Whether the start explained under kMostlyExplained of the pairs, and
+    // then the squared distance of the gate.
+    bool mostlyUnexplained = false;
+    double gate2 = 0.0;
 };
 
 // The polish of a matching between two sets in the pipeline's order (every
@@ -61,6 +65,16 @@ struct PolishedMatching {
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                 const std::vector<double>& confidence,
                                 const graphmatch::InterruptHook& interrupt = {});
+
+// Below this share of the pairs within half a spacing of the robust start,
+// the matching is taken as mostly unexplained (see polish.cpp); its gated
+// pairs are then kept where at least kPairedNeighbours of the point's
+// kLonePairNeighbours nearest are paired too, and the gate is kOverlapGate
+// sigma.
+constexpr double kMostlyExplained = 0.7;
+constexpr int kLonePairNeighbours = 8;
+constexpr int kPairedNeighbours = 2;
+constexpr double kOverlapGate = 3.5;
 
 constexpr int kPolishIterations = 10;
 constexpr double kPolishGate = 5.0;
