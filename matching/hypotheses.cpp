@@ -32,6 +32,8 @@ constexpr double kWiderChance = -4.0;
 // A pair counts when its point lands within this share of set 2's spacing.
 constexpr double kHitRadius = 0.5;
 constexpr std::size_t kPollUnitsPerCode = 64;
+// Similarities verified on the sample at most.
+constexpr int kMostSampled = 24;
 
 // A similarity-invariant code of a point p with three of its neighbours: with
 // c the reference and z_a = (a - p) / (c - p), z_b = (b - p) / (c - p), the
@@ -196,6 +198,24 @@ std::size_t spreadStride(std::size_t n) {
     return stride;
 }
 
+// Whether the set lies along a line: the smaller variance of its principal
+// axes under kThinSet of the larger.
+constexpr double kThinSet = 1e-3;
+bool alongALine(const PointSet& s) {
+    const int n = s.size();
+    double mx = 0.0, my = 0.0;
+    for (int p = 0; p < n; ++p) mx += s.xy[2 * p], my += s.xy[2 * p + 1];
+    mx /= n, my /= n;
+    double xx = 0.0, xy = 0.0, yy = 0.0;
+    for (int p = 0; p < n; ++p) {
+        const double dx = s.xy[2 * p] - mx, dy = s.xy[2 * p + 1] - my;
+        xx += dx * dx, xy += dx * dy, yy += dy * dy;
+    }
+    const double half = 0.5 * (xx + yy), root = std::sqrt(0.25 * (xx - yy) * (xx - yy) + xy * xy);
+    const double larger = half + root, smaller = half - root;
+    return !(smaller > kThinSet * larger);
+}
+
 }  // namespace
 
 SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
@@ -203,7 +223,7 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
     SimilaritySearch out;
     const int n1 = first.size(), n2 = second.size();
     const int k = kCodeNeighbours;
-    if (n1 <= k || n2 <= k) return out;
+    if (n1 <= k || n2 <= k || alongALine(first) || alongALine(second)) return out;
     graphmatch::InterruptPoll poll(interrupt);
     const std::vector<std::int32_t> near1 = nearestNeighbours(first, k, interrupt);
     const std::vector<std::int32_t> near2 = nearestNeighbours(second, k, interrupt);
@@ -249,6 +269,7 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
     const std::size_t stride = spreadStride(static_cast<std::size_t>(n1));
     std::size_t place = 0;
     bool convinced = false;
+    int sampled = 0;
     for (int visited = 0; visited < n1 && !convinced && out.codesSearched < kMostSearchedCodes; ++visited) {
         const std::int32_t p = static_cast<std::int32_t>(place);
         place = (place + stride) % static_cast<std::size_t>(n1);
@@ -322,6 +343,13 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
                             }
                         }
                         if (log10AtLeast(hits, tried, hitChance) > kWiderChance) continue;
+                        // Sets whose local codes all agree (clusters, grids)
+                        // pass the local stages everywhere: the sample is
+                        // tried a bounded number of times.
+                        if (++sampled > kMostSampled) {
+                            convinced = true;
+                            break;
+                        }
                         t = fitSimilarityTrimmed(first, second, found);
                         // Rings of the sample twice as wide each time, each
                         // refit on the wider stage's pairs and the ring's.

@@ -33,14 +33,17 @@ struct SimilaritySearch {
 };
 
 // Codes of set 1 looked up at most, and set-2 codes tried per code.
-constexpr std::size_t kMostSearchedCodes = 4000;
+constexpr std::size_t kMostSearchedCodes = 1500;
 constexpr int kCodeMatches = 12;
 // log10 of the chance probability at or below which a similarity ends the
 // search, and at or below which the best one found is kept.
 constexpr double kConvincingChance = -20.0;
 constexpr double kFoundChance = -6.0;
 
-// The search on two sets in the pipeline's order (already normalised).
+// The search on two sets in the pipeline's order (already normalised). Sets
+// that lie along a line find nothing: every similarity along the line takes
+// points of one near points of the other there, which the chance model of
+// points spread over an area takes for a match.
 SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
                                   const graphmatch::InterruptHook& interrupt = {});
 

@@ -223,6 +223,11 @@ int matchedCount(const std::vector<int>& match) {
 // The share of set 1 below which a matching grown from the centres is
 // compared with one grown from a similarity found anywhere.
 constexpr double kGrownShare = 0.5;
+// A matching grown from the centres that explains more than chance is
+// replaced only by one that matches clearly more points: a similarity
+// verified in one region of an uneven set (tight clusters far apart) is
+// precise there alone.
+constexpr double kClearlyMore = 1.25;
 
 }  // namespace
 
@@ -843,7 +848,7 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
     double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
     growMatching(first, second, near, k, scale, grown, p.interrupt);
-    bool found = grownMatchingChance(first, second, grown) < kNoMatchChance;
+    bool found = grownMatchingChance(first, second, grown) < kNoMatchChance, fromHypothesis = false;
     // The centres of two sets that overlap in part, or that hold many points
     // without a partner, are different places of the scene: a seed there
     // grows over few of set 1's points. A similarity found anywhere seeds a
@@ -857,11 +862,12 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
             const PointIndex index(second);
             std::vector<int> other = pairsWithin(first, second, index, search.similarity, 0.5 * meanSpacing(second));
             const double otherScale = matchedTriangleScale(first, second, near, k, other, p.interrupt);
-            if ((!found || matchedCount(other) > matchedCount(grown)) &&
+            if ((!found || matchedCount(other) > kClearlyMore * matchedCount(grown)) &&
                 grownMatchingChance(first, second, other) < kNoMatchChance) {
                 grown = std::move(other);
                 scale = otherScale;
                 found = true;
+                fromHypothesis = true;
             }
         }
     }
@@ -887,6 +893,7 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
         out = matchCandidates(first, second, near, k, triangles, basis, scale, method, p);
         basis = out.match;
     }
+    out.fromHypothesis = fromHypothesis;
     return out;
 }
 

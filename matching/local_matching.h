@@ -107,6 +107,7 @@ struct SparseMatching {
     std::vector<int> match;
     std::vector<double> confidence;
     double score = 0.0;
+    bool fromHypothesis = false;  // grown from a similarity found anywhere, not from the centres
 };
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& parameters, std::mt19937_64& random);

@@ -237,7 +237,8 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     const bool nothingFound = best.sparse && best.sparse->candidates.count() == 0;
     if (p.polish && !nothingFound) {
         PolishedMatching polished =
-            polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
+            polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt,
+                           best.sparse && best.sparse->fromHypothesis);
         const double polishedScore = scoreInOrder(problem, best, polished.match);
         // A mostly unexplained search's matching holds pairs of points
         // without a partner that the polish rightly leaves out: compared with

@@ -210,7 +210,8 @@ Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pair
 }
 
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
-                                const std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt) {
+                                const std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt,
+                                bool partial) {
     const int n1 = first.size();
     PolishedMatching out;
     out.match = match;
@@ -236,7 +237,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     // part, or many points of set 1 without a partner): refits over all of
     // its pairs would follow the unexplained ones, so the pairs that the
     // start explains give the noise and the gated assignment follows at once.
-    const bool mostlyUnexplained = explained < kMostlyExplained * static_cast<double>(pairs.size());
+    const bool mostlyUnexplained = partial && explained < kMostlyExplained * static_cast<double>(pairs.size());
     if (mostlyUnexplained) {
         for (int i = 0; i < n1; ++i)
             if (out.match[i] >= 0 && !(squaredResidual(t, first, i, second, out.match[i]) <= closeRadius * closeRadius))

@@ -62,9 +62,12 @@ struct PolishedMatching {
 // kPolishGate sigma of their image are left unmatched, sigma measured again
 // in the pairs kept after each round. Otherwise every set-1 point keeps a
 // partner.
+// With `partial` (a matching found from a similarity hypothesis, where the
+// sets may overlap in part), a start that explains under kMostlyExplained of
+// the pairs goes to the gated assignment at once (see polish.cpp).
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                 const std::vector<double>& confidence,
-                                const graphmatch::InterruptHook& interrupt = {});
+                                const graphmatch::InterruptHook& interrupt = {}, bool partial = false);
 
 // Below this share of the pairs within half a spacing of the robust start,
 // the matching is taken as mostly unexplained (see polish.cpp); its gated
