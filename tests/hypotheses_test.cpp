@@ -1,0 +1,161 @@
+// The similarity hypotheses of the large path: two views of one field that
+// share part of their area, or keep only a share of its points each, are
+// matched over the shared points, the others are left unmatched, and
+// unrelated sets end the search within its bounded work.
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hypotheses.h"
+#include "normalisation.h"
+#include "point_set_matching.h"
+
+using namespace matching;
+
+namespace {
+
+// Two views of a uniform field: window 1 is [0, 1] x [0, 1], window 2 the
+// same shifted right so that they share `overlap` of their area; each field
+// point is kept in each view with probability `kept`. View 2 has Gaussian
+// noise of a tenth of the spacing, then a rotation by 0.7, scale 1.3 and a
+// shift. truth[i]: the view-2 index of view-1 point i, -1 without partner.
+struct Views {
+    PointSet first, second;
+    std::vector<int> truth;
+    int partnered = 0;
+};
+
+Views twoViews(int n, double overlap, double kept, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double width = 2.0 - overlap, noise = 0.1 * 0.5 / std::sqrt(static_cast<double>(n));
+    std::normal_distribution<double> gaussian(0.0, noise);
+    const int count = static_cast<int>(n / kept * width);
+    const double c = 1.3 * std::cos(0.7), s = 1.3 * std::sin(0.7);
+    Views v;
+    std::vector<std::pair<int, double>> order;  // view-2 points, shuffled by a random key
+    std::vector<int> second;                    // field index of each view-2 point
+    std::vector<int> firstOf;                   // view-1 index of each field point, or -1
+    for (int p = 0; p < count; ++p) {
+        const double x = width * unit(random), y = unit(random);
+        const bool in1 = x <= 1.0 && unit(random) < kept, in2 = x >= 1.0 - overlap && unit(random) < kept;
+        firstOf.push_back(in1 ? v.first.size() : -1);
+        if (in1) v.first.xy.insert(v.first.xy.end(), {x, y});
+        if (in2) {
+            const double nx = x + gaussian(random), ny = y + gaussian(random);
+            order.emplace_back(p, unit(random));
+            v.second.xy.insert(v.second.xy.end(), {c * nx - s * ny + 0.2, s * nx + c * ny - 0.4});
+            second.push_back(p);
+        }
+    }
+    // Set 2 shuffled, so that no order of the files tells the pairs.
+    std::vector<int> rank(order.size());
+    for (std::size_t r = 0; r < rank.size(); ++r) rank[r] = static_cast<int>(r);
+    std::sort(rank.begin(), rank.end(), [&](int a, int b) { return order[a].second < order[b].second; });
+    PointSet shuffled;
+    v.truth.assign(v.first.size(), -1);
+    for (std::size_t r = 0; r < rank.size(); ++r) {
+        const int q = rank[r];
+        shuffled.xy.insert(shuffled.xy.end(), {v.second.xy[2 * q], v.second.xy[2 * q + 1]});
+        const int i = firstOf[second[q]];
+        if (i >= 0) {
+            v.truth[i] = static_cast<int>(r);
+            ++v.partnered;
+        }
+    }
+    v.second = shuffled;
+    return v;
+}
+
+PointSetMatch matchSets(const PointSet& first, const PointSet& second, Method method) {
+    const PipelineParameters p;
+    std::mt19937_64 random(1);
+    return matchProblem(describeProblem(first, second, p, random), method, p);
+}
+
+// Counts the polls of the interrupt hook: the work done, whatever the
+// machine's speed.
+struct WorkCounter {
+    long polls = 0;
+    static bool requested(void* context) {
+        ++static_cast<WorkCounter*>(context)->polls;
+        return false;
+    }
+    graphmatch::InterruptHook hook() { return {&WorkCounter::requested, this}; }
+};
+
+struct ViewCase {
+    const char* name;
+    int n;
+    double overlap, kept;
+    std::uint64_t seed;
+};
+
+// Off-centre overlaps and views that keep a share of the points: the centres
+// of the two sets are different places of the field, and the partnered
+// points are found anyway, with few pairs written for the others.
+TEST(SimilarityHypotheses, PartialViewsMatchTheSharedPointsAndLeaveTheOthersOut) {
+    const ViewCase cases[] = {
+        {"half of the area", 800, 0.5, 1.0, 11},
+        {"a quarter of the area", 800, 0.25, 1.0, 12},
+        {"six tenths of the points", 800, 1.0, 0.6, 13},
+        {"half of the area, six tenths of the points", 1200, 0.5, 0.6, 14},
+    };
+    for (const ViewCase& c : cases) {
+        const Views v = twoViews(c.n, c.overlap, c.kept, c.seed);
+        const PointSetMatch found = matchSets(v.first, v.second, Method::RandomWalk);
+        int right = 0, written = 0, unpartneredWritten = 0;
+        for (std::size_t i = 0; i < v.truth.size(); ++i) {
+            const int a = found.matching.match[i];
+            if (a < 0) continue;
+            ++written;
+            right += a == v.truth[i];
+            unpartneredWritten += v.truth[i] < 0;
+        }
+        EXPECT_GE(right, 0.95 * v.partnered) << c.name;
+        EXPECT_GE(right, 0.93 * written) << c.name;
+        EXPECT_LE(unpartneredWritten, 0.05 * (static_cast<int>(v.truth.size()) - v.partnered) + 5) << c.name;
+    }
+}
+
+// The search itself, on the normalised sets: a similarity far beyond chance
+// for the off-centre overlap, whose seed pairs are right; nothing for
+// unrelated sets, after no more codes than its bound, and little work.
+TEST(SimilarityHypotheses, FindTheOverlapAndStopOnUnrelatedSets) {
+    const Views v = twoViews(800, 0.25, 1.0, 21);
+    const PointSet one = normalisedPointSet(v.first), two = normalisedPointSet(v.second);
+    WorkCounter related;
+    const SimilaritySearch found = searchSimilarity(one, two, related.hook());
+    ASSERT_FALSE(found.seed.empty());
+    EXPECT_LE(found.log10Chance, kFoundChance);
+    int seeded = 0, right = 0;
+    for (std::size_t i = 0; i < found.seed.size(); ++i)
+        if (found.seed[i] >= 0) {
+            ++seeded;
+            right += found.seed[i] == v.truth[i];
+        }
+    EXPECT_GE(seeded, 10);
+    EXPECT_GE(right, seeded - 1);
+
+    std::mt19937_64 random(22);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    PointSet a, b;
+    for (int p = 0; p < 800; ++p) a.xy.insert(a.xy.end(), {unit(random), unit(random)});
+    for (int p = 0; p < 800; ++p) b.xy.insert(b.xy.end(), {unit(random), unit(random)});
+    WorkCounter unrelated;
+    const SimilaritySearch none = searchSimilarity(normalisedPointSet(a), normalisedPointSet(b), unrelated.hook());
+    EXPECT_TRUE(none.seed.empty());
+    EXPECT_GT(none.log10Chance, kFoundChance);
+    EXPECT_LE(none.codesSearched, kMostSearchedCodes);
+    EXPECT_LE(none.hypotheses, kMostSearchedCodes * kCodeMatches);
+    // Its work stays within a few times that of the related search, which
+    // found its similarity early.
+    EXPECT_LE(unrelated.polls, 20 * std::max(1L, related.polls) + 200);
+}
+
+}  // namespace
