@@ -50,10 +50,10 @@ double log10ChanceOfPlacement(const PointSet& first, const PointSet& second, con
     for (int i = 0; i < n1; i += step) {
         double x, y;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-        const std::vector<std::int32_t> found = secondIndex.nearest(x, y, 1);
-        const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
+        const std::int32_t found = secondIndex.nearestPoint(x, y);
+        const double dx = second.xy[2 * found] - x, dy = second.xy[2 * found + 1] - y;
         const double d2 = dx * dx + dy * dy;
-        nearest.emplace_back(found[0], std::isfinite(d2) ? d2 : HUGE_VAL);
+        nearest.emplace_back(found, std::isfinite(d2) ? d2 : HUGE_VAL);
     }
     std::sort(nearest.begin(), nearest.end());
     const int placed = static_cast<int>(nearest.size());

@@ -758,10 +758,10 @@ std::vector<int> pairsWithin(const PointSet& first, const PointSet& second, cons
     for (int i = 0; i < first.size(); ++i) {
         double x, y;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-        const std::vector<std::int32_t> found = index.nearest(x, y, 1);
-        if (found.empty()) continue;
-        const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
-        if (dx * dx + dy * dy <= radius * radius) near.push_back({dx * dx + dy * dy, i, found[0]});
+        const std::int32_t found = index.nearestPoint(x, y);
+        if (found < 0) continue;
+        const double dx = second.xy[2 * found] - x, dy = second.xy[2 * found + 1] - y;
+        if (dx * dx + dy * dy <= radius * radius) near.push_back({dx * dx + dy * dy, i, found});
     }
     std::sort(near.begin(), near.end(), [](const Near& p, const Near& q) {
         return p.d2 < q.d2 || (p.d2 == q.d2 && p.i < q.i);
@@ -815,10 +815,10 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
         for (int i = 0; i < n1 && hits + (n1 - i) > best; ++i) {
             double x, y;
             t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-            const std::vector<std::int32_t> found = index.nearest(x, y, 1);
+            const std::int32_t found = index.nearestPoint(x, y);
             poll.add(kPollUnitsPerQuery);
-            if (found.empty()) break;
-            const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
+            if (found < 0) break;
+            const double dx = second.xy[2 * found] - x, dy = second.xy[2 * found + 1] - y;
             hits += dx * dx + dy * dy <= radius * radius;
         }
         if (hits > best) {

@@ -244,10 +244,10 @@ double nearestSquared(const ChanceGeometry& g, const Similarity& t, int p, int* 
     double x, y;
     imageOf(t, *g.from, p, x, y);
     g.poll->add(kPollUnitsPerSearch);
-    const std::vector<std::int32_t> found = g.index->nearest(x, y, 1);
-    if (found.empty() || !std::isfinite(x) || !std::isfinite(y)) return HUGE_VAL;
-    if (nearest) *nearest = found[0];
-    return squaredDistance(*g.to, found[0], x, y);
+    const std::int32_t found = g.index->nearestPoint(x, y);
+    if (found < 0 || !std::isfinite(x) || !std::isfinite(y)) return HUGE_VAL;
+    if (nearest) *nearest = found;
+    return squaredDistance(*g.to, found, x, y);
 }
 
 // The expected number of `to`'s points within radius r of the image of p is
@@ -496,11 +496,11 @@ std::optional<Alternative> alternativeFit(const ChanceGeometry& g, const Similar
                 double x, y;
                 imageOf(s, to, w, x, y);
                 g.poll->add(kPollUnitsPerSearch);
-                const std::vector<std::int32_t> hit = g.index->nearest(x, y, 1);
-                if (hit.empty()) continue;
-                const double d2 = squaredDistance(to, hit[0], x, y);
+                const std::int32_t hit = g.index->nearestPoint(x, y);
+                if (hit < 0) continue;
+                const double d2 = squaredDistance(to, hit, x, y);
                 onto += d2 <= local2;
-                if (d2 <= capture2) pairs.emplace_back(w, hit[0]);
+                if (d2 <= capture2) pairs.emplace_back(w, hit);
             }
             if (round == 2 || pairs.size() < 3) break;
             s = fitSimilarity(to, to, pairs);

@@ -74,6 +74,15 @@ std::vector<std::int32_t> PointIndex::nearest(double x, double y, int k) const {
     return out;
 }
 
+std::int32_t PointIndex::nearestPoint(double x, double y) const {
+    if (tree_->cloud.kdtree_get_point_count() == 0) return -1;
+    std::uint32_t found = 0;
+    double squared = 0.0;
+    const double query[2] = {x, y};
+    if (tree_->index.knnSearch(query, 1, &found, &squared) == 0) return -1;
+    return copyStart_.empty() ? static_cast<std::int32_t>(found) : copies_[static_cast<std::size_t>(copyStart_[found])];
+}
+
 namespace {
 
 // Points per leaf of the free points' tree.

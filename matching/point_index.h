@@ -25,6 +25,8 @@ public:
     // the set is smaller); ties in the tree's order, copies of one point in
     // the order of their indices.
     std::vector<std::int32_t> nearest(double x, double y, int k) const;
+    // nearest(x, y, 1)'s point, -1 for an empty set, without allocating.
+    std::int32_t nearestPoint(double x, double y) const;
 
 private:
     struct Tree;

@@ -70,6 +70,17 @@ std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::v
     std::vector<std::pair<double, int>> heap;
     const auto later = std::greater<std::pair<double, int>>();
 
+    // The search state back to its start, for the next source.
+    const auto clearSearch = [&] {
+        for (int c : touched) {
+            distance[c] = inf;
+            done[c] = 0;
+        }
+        touched.clear();
+        scanned.clear();
+        heap.clear();
+    };
+
     graphmatch::InterruptPoll poll(interrupt);
     for (int source : waiting) {
         double aloneDistance = inf;  // the nearest private column reached, and its row
@@ -129,13 +140,7 @@ std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::v
             // Left on its own: it holds no column, so no later search reaches
             // it, and the potentials of the others are untouched.
             rowCandidate[source] = kAlone;
-            for (int c : touched) {
-                distance[c] = inf;
-                done[c] = 0;
-            }
-            touched.clear();
-            scanned.clear();
-            heap.clear();
+            clearSearch();
             continue;
         }
         // Potentials: every column settled nearer than D, and its row, move
@@ -160,13 +165,7 @@ std::vector<int> sparseMaximumGainAssignment(const CandidateSet& s, const std::v
             take = viaCandidate[c];
             i = s.row[take];
         }
-        for (int c : touched) {
-            distance[c] = inf;
-            done[c] = 0;
-        }
-        touched.clear();
-        scanned.clear();
-        heap.clear();
+        clearSearch();
     }
 
     std::vector<int> match(n1, -1);

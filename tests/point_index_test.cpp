@@ -55,6 +55,7 @@ TEST(PointIndex, NearestAreTheNearestWhateverTheCopies) {
         const int n = shape.points.size();
         for (int q = 0; q < 50; ++q) {
             const double x = around(random), y = around(random);
+            EXPECT_EQ(index.nearestPoint(x, y), index.nearest(x, y, 1).at(0)) << "query " << q;
             for (int k : {1, 5, 40}) {
                 const std::vector<std::int32_t> found = index.nearest(x, y, k);
                 ASSERT_EQ(found.size(), static_cast<std::size_t>(std::min(k, n)));
@@ -72,6 +73,13 @@ TEST(PointIndex, NearestAreTheNearestWhateverTheCopies) {
             }
         }
     }
+}
+
+TEST(PointIndex, AnEmptySetHasNoNearestPoint) {
+    const PointSet empty;
+    const PointIndex index(empty);
+    EXPECT_TRUE(index.nearest(0.0, 0.0, 3).empty());
+    EXPECT_EQ(index.nearestPoint(0.0, 0.0), -1);
 }
 
 // Handing out the nearest free point, one at a time, from queries anywhere:
