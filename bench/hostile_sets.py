@@ -22,13 +22,10 @@ import argparse
 import importlib.util
 import json
 import os
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
@@ -108,26 +105,9 @@ def run(pin, program, prefix, method, work, timeout, truth):
     timer = ["/usr/bin/time", "-o", peak_path, "-f", "%M"] if os.access("/usr/bin/time", os.X_OK) else []
     argv = pin + timer + [program, "match", prefix + "-first.csv", prefix + "-second.csv", "-o", output,
                           "--report", report, "--method", method]
-    with open(errors, "wb") as err:
-        start = time.perf_counter()
-        # In a session of its own, so that a run out of time is killed with
-        # the program GNU time runs, not just the timer.
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
-                                   start_new_session=True)
-        # Waited for without reaping, so that wait4 gives this run's own peak.
-        handle = os.pidfd_open(process.pid)
-        try:
-            finished = bool(select.select([handle], [], [], timeout)[0])
-        finally:
-            os.close(handle)
-        if not finished:
-            os.killpg(process.pid, signal.SIGKILL)
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-        seconds = time.perf_counter() - start
+    finished, code, seconds, usage = pipeline_bench.timed_run(argv, errors, timeout)
     if not finished:
         return Result("timeout")
-    code = process.returncode
     peak = usage.ru_maxrss / 1024.0
     if timer:
         try:

@@ -28,14 +28,11 @@ import argparse
 import importlib.util
 import json
 import os
-import select
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
@@ -90,23 +87,11 @@ def run(pin, program, prefix, method, work, timeout, truth):
             os.remove(path)
     argv = pin + [program, "match", prefix + "-first.csv", prefix + "-second.csv", "-o", output,
                   "--report", report, "--method", method]
-    with open(errors, "wb") as err:
-        start = time.perf_counter()
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
-                                   start_new_session=True)
-        handle = os.pidfd_open(process.pid)
-        try:
-            finished = bool(select.select([handle], [], [], timeout)[0])
-        finally:
-            os.close(handle)
-        if not finished:
-            os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-        seconds = time.perf_counter() - start
+    finished, code, seconds, _ = pipeline_bench.timed_run(argv, errors, timeout)
     if not finished:
         return Result("timeout")
-    if process.returncode != 0:
-        return Result(f"exit {process.returncode}", seconds)
+    if code != 0:
+        return Result(f"exit {code}", seconds)
     with open(report) as f:
         codes = sorted({w["code"] for w in json.load(f)["warnings"]})
     pairs = np.loadtxt(output, delimiter=",", skiprows=1, ndmin=2)

@@ -18,6 +18,7 @@ import importlib.util
 import os
 import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -96,14 +97,16 @@ class Run:
         self.accuracy = None  # percent, for the first run of a row
 
 
-def run_match(pin, program, problem, method, output, error_path, timeout):
-    """One `graphmatch match`: wall time from start to exit, and the peak
-    resident memory of that process (taskset execs the program in place)."""
-    argv = pin + [program, "match", problem.prefix + "-first.csv", problem.prefix + "-second.csv",
-                  "-o", output, "--method", method]
+def timed_run(argv, error_path, timeout):
+    """Runs argv with standard error to error_path: whether it ended within
+    `timeout` seconds, its exit code, its wall time and its resource usage
+    (wait4's, so its own peak: taskset and GNU time exec or wait for the
+    program). It runs in a session of its own, so that a run out of time is
+    killed with every process it started."""
     with open(error_path, "wb") as errors:
         start = time.perf_counter()
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors,
+                                   start_new_session=True)
         finished = True
         try:
             handle = os.pidfd_open(process.pid)
@@ -119,11 +122,20 @@ def run_match(pin, program, problem, method, output, error_path, timeout):
                     break
                 time.sleep(0.001)
         if not finished:
-            process.kill()
+            os.killpg(process.pid, signal.SIGKILL)
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
     process.returncode = code  # reaped here
+    return finished, code, seconds, usage
+
+
+def run_match(pin, program, problem, method, output, error_path, timeout):
+    """One `graphmatch match`: wall time from start to exit, and the peak
+    resident memory of that process (taskset execs the program in place)."""
+    argv = pin + [program, "match", problem.prefix + "-first.csv", problem.prefix + "-second.csv",
+                  "-o", output, "--method", method]
+    finished, code, seconds, usage = timed_run(argv, error_path, timeout)
     if not finished:
         return Run("timeout")
     if code == 3:
