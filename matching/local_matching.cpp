@@ -204,6 +204,8 @@ constexpr int kSupportAssignments = 8;
 // in a region of few entries keep their contrast.
 const double kBalanceTolerance = std::pow(0.1, 8);
 constexpr long long kMaxBalancingPasses = 100;
+// Iterations in which the walk's change must halve for it to go on.
+constexpr int kWalkPlateau = 5;
 
 
 
@@ -688,7 +690,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     std::vector<double> values;
     if (method == Method::RandomWalk) {
         values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, nullptr,
-                                  kMaxBalancingPasses, true, p.interrupt);
+                                  kMaxBalancingPasses, true, p.interrupt, kWalkPlateau);
     } else {
         double score = 0.0;
         values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score,

@@ -180,7 +180,7 @@ void inflateRows(const CandidateSet& s, const double* W, double* Z, double facto
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
                                      double alpha, double balanceTolerance, SparseWalkCounts* counts,
                                      long long maxPasses, bool inflateByRow,
-                                     const graphmatch::InterruptHook& interrupt) {
+                                     const graphmatch::InterruptHook& interrupt, int plateau) {
     checkAffinities(candidates, affinities, "sparseRandomWalk");
     if (counts) *counts = SparseWalkCounts{};
     const std::size_t size = candidates.count();
@@ -227,6 +227,7 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
     double change = 1.0 + kInnerTolerance;
     std::int32_t t = 0;
     long long passes = 0;
+    std::vector<double> changes(static_cast<std::size_t>(std::max(plateau, 0)));  // the last `plateau` changes
     while (change > kOuterTolerance) {
         ++t;
         poll.check();  // at least once an iteration
@@ -249,6 +250,11 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
         normalizeSum(out.data(), K);
         change = sumOfSquaredDifferences(out.data(), x.data(), size);
         if (t >= limit) break;
+        // A plateau: the change has not halved in `plateau` iterations.
+        if (plateau > 0) {
+            if (t > plateau && change > 0.5 * changes[static_cast<std::size_t>(t % plateau)]) break;
+            changes[static_cast<std::size_t>(t % plateau)] = change;
+        }
         if (!cycleFound && change > kOuterTolerance) {
             if (std::memcmp(out.data(), saved.data(), size * sizeof(double)) == 0) {
                 cycleFound = true;

@@ -32,10 +32,13 @@ struct SparseWalkCounts {
 // inflates each row against its own largest walk value instead of the
 // largest of all: on a large problem the entries' density varies from place
 // to place, and one global maximum would leave most rows' jump values flat.
+// plateau > 0 also ends the walk once its change has not halved in that
+// many iterations: with many points that have no partner the iterate keeps
+// moving between near-equal candidates and never settles to the tolerance.
 std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affinities& affinities, int maxIter,
                                      double alpha, double balanceTolerance, SparseWalkCounts* counts = nullptr,
                                      long long maxPasses = 0, bool inflateByRow = false,
-                                     const graphmatch::InterruptHook& interrupt = {});
+                                     const graphmatch::InterruptHook& interrupt = {}, int plateau = 0);
 
 // sunmere's 100 iterations from `start` on every candidate. weighted == 1
 // weights the contributions by the iterate. Mode 2 (kBlockStripeSweeps):

@@ -643,5 +643,44 @@ TEST(SparseRefinement, SupportConfidenceAndScoreOnAFixture) {
               (std::vector<double>{0.0, 1.0 - 3.0 / 5.0, 0.0}));
 }
 
+
+TEST(SparseMatchers, APlateauEndsAWalkThatDoesNotSettleWhereItStands) {
+    // A walk that has not settled in 100 iterations ends, with a plateau of
+    // 5, on the iterate that a limit of that many iterations gives, bit for
+    // bit; a walk that settles is left alone.
+    std::mt19937_64 random(37);
+    int plateaus = 0;
+    for (int draw = 0; draw < 20; ++draw) {
+        std::bernoulli_distribution keep(0.3);
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        for (int i = 0; i < 16; ++i)
+            for (int a = 0; a < 16; ++a)
+                if (keep(random)) pairs.emplace_back(i, a);
+        const CandidateSet s = CandidateSet::fromPairs(16, 16, pairs);
+        const Affinities a = randomAffinities(s.count(), 3 * s.count(), true, random);
+        SparseWalkCounts whole, stopped;
+        const std::vector<double> all = sparseRandomWalk(s, a, 100, 0.5, kInnerTolerance, &whole);
+        const std::vector<double> early = sparseRandomWalk(s, a, 100, 0.5, kInnerTolerance, &stopped, 0, false, {}, 5);
+        const std::vector<double> limited = sparseRandomWalk(s, a, stopped.iterations, 0.5, kInnerTolerance);
+        ASSERT_LE(stopped.iterations, whole.iterations);
+        plateaus += stopped.iterations < whole.iterations;
+        for (std::size_t k = 0; k < s.count(); ++k) {
+            ASSERT_EQ(bitsOf(early[k]), bitsOf(limited[k])) << "draw " << draw << ", candidate " << k;
+            if (stopped.iterations == whole.iterations) ASSERT_EQ(bitsOf(early[k]), bitsOf(all[k]));
+        }
+    }
+    EXPECT_GT(plateaus, 0) << "no walk reached a plateau";
+
+    std::mt19937_64 problemRandom(5);
+    SyntheticParameters sp;
+    sp.inliers = 30;
+    const SyntheticProblem problem = makeSyntheticProblem(sp, problemRandom);
+    const SparseProblem p = sparseProblem(problem, 5, 10, 3, problemRandom);
+    const std::vector<double> settled = sparseRandomWalk(p.candidates, p.affinities, 100, 0.5, kInnerTolerance);
+    const std::vector<double> watched =
+        sparseRandomWalk(p.candidates, p.affinities, 100, 0.5, kInnerTolerance, nullptr, 0, false, {}, 5);
+    for (std::size_t k = 0; k < settled.size(); ++k) ASSERT_EQ(bitsOf(settled[k]), bitsOf(watched[k]));
+}
+
 }  // namespace
 }  // namespace matching
