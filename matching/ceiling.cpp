@@ -63,10 +63,12 @@ std::vector<std::pair<double, std::int32_t>> within(const PointIndex& index, con
 //   d^2 < -2 sigma^2 ln(2 pi sigma^2 rho),
 // and taking 2 sigma^2 times the negative log-likelihood, the assignment's
 // cost is the sum of d^2 over pairs plus that bound for each unmatched set-1
-// point. A bound below 0 leaves every point unmatched.
+// point. A bound below 0 leaves every point unmatched. Two views of a field
+// have unpartnered points in both sets, spread as densely as the field's.
 double unmatchedSquaredDistance(const SyntheticProblem& problem, const SyntheticParameters& p, int i) {
     const int outliers2 = problem.second.size() - problem.inliers;
-    if (!p.outliersInBoth || outliers2 <= 0) return std::numeric_limits<double>::infinity();
+    // Every point is matched where one set holds only partnered points.
+    if (problem.first.size() == problem.inliers || outliers2 <= 0) return std::numeric_limits<double>::infinity();
     if (!(p.noise > 0.0)) return 0.0;
     const double x = problem.first.xy[2 * i], y = problem.first.xy[2 * i + 1];
     const double density = p.gaussianPoints ? std::exp(-0.5 * (x * x + y * y)) / (2.0 * kPi) : 1.0;
