@@ -165,13 +165,13 @@ int runExperiment(const Options& o) {
                   << ", partnered when in both";
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
-              << (views ? "accuracy = share of set 1's partnered points matched to their partner; precision = share "
-                          "of the pairs written that are true ones; "
-                        : "")
-              << "accuracy = share of inliers matched to their true partner, "
+              << (views ? "accuracy = share of set 1's partnered points matched to their partner, "
+                        : "accuracy = share of inliers matched to their true partner, ")
               << (o.trials > 1 ? "mean ± standard error" : "of the one trial (no spread to show)")
               << "; ceiling = accuracy of the optimal assignment under the true transformation (the best a "
-                 "method that knew the transformation could do on average); score = tolbin "
+                 "method that knew the transformation could do on average); "
+              << (views ? "precision = share of the pairs written (the match's output) that are true ones; " : "")
+              << "score = tolbin "
                  "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search, polish), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
               << std::setw(17) << "power acc %" << std::setw(17) << "ceiling %";
