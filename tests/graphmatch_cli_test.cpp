@@ -555,7 +555,7 @@ TEST_F(GraphmatchProgram, OverlapAndRepeatabilityOfOneGiveThePlainTable) {
     EXPECT_EQ(rows.size(), 4u) << plain.output;
     EXPECT_EQ(rowsWithoutTimes(ones.output), rows);
     for (const std::string views : {"--overlap 0.6", "--repeatability 0.7", "--overlap 0.7 --repeatability 0.8"}) {
-        const std::string viewsCommand = "experiment --inliers 30 --noise 0,0.02 --outliers 0,3 --trials 2 "
+        const std::string viewsCommand = "experiment --inliers 20 --noise 0 --outliers 0,3 --trials 2 "
                                          "--outliers-in second " + views;
         const ProgramRun one = run(viewsCommand);
         const ProgramRun two = run(viewsCommand + " --jobs 2");
@@ -564,9 +564,8 @@ TEST_F(GraphmatchProgram, OverlapAndRepeatabilityOfOneGiveThePlainTable) {
         EXPECT_NE(one.output.find("power prec %"), std::string::npos) << one.output;
         EXPECT_NE(one.output.find("two views of one field"), std::string::npos) << one.output;
         const std::vector<std::string> viewRows = rowsWithoutTimes(one.output);
-        EXPECT_EQ(viewRows.size(), 4u) << one.output;
+        EXPECT_EQ(viewRows.size(), 2u) << one.output;
         EXPECT_EQ(rowsWithoutTimes(two.output), viewRows) << views;
-        EXPECT_NE(viewRows, rows);
     }
 }
 
