@@ -444,6 +444,36 @@ TEST(SyntheticViews, CeilingPairsExactlyThePartneredPointsWithoutNoise) {
     }
 }
 
+// The unmatched bound of two views follows the density of set 2's
+// unpartnered points near the image: the field's points kept in view 2
+// alone and the outliers; with neither, a partner far beyond the noise still
+// pays.
+TEST(SyntheticViews, UnmatchedBoundFollowsTheUnpartneredDensity) {
+    const double pi = 3.14159265358979323846;
+    const struct {
+        double overlap, repeatability;
+        int outliers;
+    } cases[] = {{0.5, 1.0, 0}, {1.0, 0.6, 0}, {0.5, 0.8, 4}, {1.0, 1.0 - 1e-9, 3}};
+    for (const auto& c : cases) {
+        SyntheticParameters sp = fieldViews(50, c.overlap, c.repeatability);
+        sp.noise = 0.01;
+        sp.outliers = c.outliers;
+        std::mt19937_64 random(4);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        const double s = p.transformation.scale, sigma2 = sp.noise * sp.noise;
+        for (int i = 0; i < p.first.size(); ++i) {
+            const bool inBoth = p.first.xy[2 * i] >= 1.0 - c.overlap;
+            const double rho =
+                ((inBoth ? 50 * c.repeatability * (1.0 - c.repeatability) : 0.0) + c.outliers) / (s * s);
+            const double bound = unmatchedSquaredDistance(p, sp, i);
+            if (rho > 0.0)
+                EXPECT_NEAR(std::exp(-bound / (2 * sigma2)) / (2 * pi * sigma2), rho, 1e-9 * rho) << i;
+            else
+                EXPECT_GT(bound, 900.0 * sigma2) << i;
+        }
+    }
+}
+
 TEST(SyntheticViews, PrecisionCountsTheWrittenPairs) {
     const std::vector<int> truth{2, 0, -1, -1};
     const struct {
