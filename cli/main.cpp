@@ -54,6 +54,7 @@ struct Options {
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
     std::vector<double> scaleRange{0.5, 1.5};
     double warpSize = matching::SyntheticParameters{}.warpSize;  // `--transform warp`
+    double overlap = 1.0, repeatability = 1.0;                     // experiment: two views of one field
     int jobs = cli::usableProcessors();
     std::string commandLine;
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
@@ -116,6 +117,8 @@ matching::SyntheticParameters syntheticParameters(const Options& o, int outliers
     p.scaleMax = similarity ? o.scaleRange[1] : 1.0;
     p.warp = o.transform == "warp";
     p.warpSize = o.warpSize;
+    p.overlap = o.overlap;
+    p.repeatability = o.repeatability;
     return p;
 }
 
@@ -155,15 +158,25 @@ int runExperiment(const Options& o) {
     if (o.transform == "similarity" || o.transform == "warp")
         std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
     if (o.transform == "warp") std::cout << " and a warp of size " << o.warpSize;
+    const bool views = o.overlap != 1.0 || o.repeatability != 1.0;
+    if (views)
+        std::cout << "; two views of one field: the inliers are its points in set 1's window, views overlapping by "
+                  << o.overlap << " of their area, each point kept in each view with probability " << o.repeatability
+                  << ", partnered when in both";
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
-              << "accuracy = share of inliers matched to their true partner, "
+              << (views ? "accuracy = share of set 1's partnered points matched to their partner, "
+                        : "accuracy = share of inliers matched to their true partner, ")
               << (o.trials > 1 ? "mean ± standard error" : "of the one trial (no spread to show)")
               << "; ceiling = accuracy of the optimal assignment under the true transformation (the best a "
-                 "method that knew the transformation could do on average); score = tolbin "
+                 "method that knew the transformation could do on average); "
+              << (views ? "precision = share of the pairs written (the match's output) that are true ones; " : "")
+              << "score = tolbin "
                  "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search, polish), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
-              << std::setw(17) << "power acc %" << std::setw(17) << "ceiling %" << std::setw(11) << "walk score"
+              << std::setw(17) << "power acc %" << std::setw(17) << "ceiling %";
+    if (views) std::cout << std::setw(17) << "walk prec %" << std::setw(17) << "power prec %";
+    std::cout << std::setw(11) << "walk score"
               << std::setw(12) << "power score"
               << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
     cli::checkStandardOutput();  // before the first row's work
@@ -176,8 +189,11 @@ int runExperiment(const Options& o) {
         std::cout << std::fixed << std::setw(7) << noiseText(s.noise) << std::setw(9) << s.outliers
                   << std::setw(17) << withError(s.accuracy[0], 100.0, 1, o.trials > 1) << std::setw(17)
                   << withError(s.accuracy[1], 100.0, 1, o.trials > 1) << std::setw(17)
-                  << withError(s.ceiling, 100.0, 1, o.trials > 1) << std::setprecision(2) << std::setw(11)
-                  << s.score[0].mean
+                  << withError(s.ceiling, 100.0, 1, o.trials > 1);
+        if (views)
+            std::cout << std::setw(17) << withError(s.precision[0], 100.0, 1, o.trials > 1) << std::setw(17)
+                      << withError(s.precision[1], 100.0, 1, o.trials > 1);
+        std::cout << std::setprecision(2) << std::setw(11) << s.score[0].mean
                   << std::setw(12) << s.score[1].mean << std::setw(11) << s.trueScore.mean << std::setprecision(1)
                   << std::setw(10) << s.milliseconds[0].mean << std::setw(10) << s.milliseconds[1].mean << "\n";
         cli::checkStandardOutput();
@@ -398,6 +414,15 @@ int main(int argc, char** argv) {
         ->delimiter(',')->expected(2)->check(CLI::Range(1, 1000000));
     addPipelineOptions(*match, o);
 
+    experiment
+        ->add_option("--overlap", o.overlap,
+                     "set 1 and set 2 are windows of one uniform field sharing this share of their area; the points "
+                     "in both are the partnered ones")
+        ->check(cli::aboveAndAtMost(0.0, 1.0))->capture_default_str();
+    experiment
+        ->add_option("--repeatability", o.repeatability,
+                     "each field point is kept in each set with this probability; partnered when kept in both")
+        ->check(cli::aboveAndAtMost(0.0, 1.0))->capture_default_str();
     for (CLI::App* command : {experiment, example}) {
         command->add_option("--outliers-in", o.outliersIn, "where the outliers go: second (set 2 only) or both")
             ->check(CLI::IsMember({"second", "both"}))->capture_default_str();
@@ -443,6 +468,8 @@ int main(int argc, char** argv) {
         if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
         if (*experiment || *example) cli::checkScaleRange(o.scaleRange);
         if (*experiment) cli::checkSyntheticSpread(o.noises, o.scaleRange);
+        if (*experiment && o.overlap < 1.0 && o.points == "gaussian")
+            throw cli::UsageError("--overlap: the windows are of a uniform field; give --points uniform");
         if (*example) cli::checkSyntheticSpread({o.noise}, o.scaleRange);
         // The report shares standard output with nothing else.
         if (cli::isStandardStream(o.reportPath) &&

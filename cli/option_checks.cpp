@@ -51,6 +51,11 @@ CLI::Validator finiteAbove(double low) {
     return finiteWhere([=](double v) { return v > low; }, "a finite number greater than " + plainNumber(low));
 }
 
+CLI::Validator aboveAndAtMost(double low, double high) {
+    return finiteWhere([=](double v) { return v > low && v <= high; },
+                       "a number above " + plainNumber(low) + " and at most " + plainNumber(high));
+}
+
 CLI::Validator unsignedInteger() {
     return CLI::Validator(
         [](std::string& text) -> std::string {

@@ -25,6 +25,9 @@ CLI::Validator finiteInRange(double low, double high);
 // A finite number greater than `low` ("a finite number greater than 0").
 CLI::Validator finiteAbove(double low);
 
+// A number in (low, high] ("a number above 0 and at most 1").
+CLI::Validator aboveAndAtMost(double low, double high);
+
 // A whole number 0 .. 2^64 - 1 written without a sign; larger ones are
 // refused, not cut to 2^64 - 1.
 CLI::Validator unsignedInteger();

@@ -63,16 +63,32 @@ std::vector<std::pair<double, std::int32_t>> within(const PointIndex& index, con
 //   d^2 < -2 sigma^2 ln(2 pi sigma^2 rho),
 // and taking 2 sigma^2 times the negative log-likelihood, the assignment's
 // cost is the sum of d^2 over pairs plus that bound for each unmatched set-1
-// point. A bound below 0 leaves every point unmatched.
+// point. A bound below 0 leaves every point unmatched. Two views of a field
+// have unpartnered points in both sets; rho is then their density near the
+// image.
 double unmatchedSquaredDistance(const SyntheticProblem& problem, const SyntheticParameters& p, int i) {
     const int outliers2 = problem.second.size() - problem.inliers;
-    if (!p.outliersInBoth || outliers2 <= 0) return std::numeric_limits<double>::infinity();
+    // Every point is matched where one set holds only partnered points: set 1
+    // with outliers in set 2 only, unless the sets are two views of a field.
+    const bool views = p.overlap != 1.0 || p.repeatability != 1.0;
+    if ((!p.outliersInBoth && !views) || problem.first.size() == problem.inliers || outliers2 <= 0)
+        return std::numeric_limits<double>::infinity();
     if (!(p.noise > 0.0)) return 0.0;
     const double x = problem.first.xy[2 * i], y = problem.first.xy[2 * i + 1];
     const double density = p.gaussianPoints ? std::exp(-0.5 * (x * x + y * y)) / (2.0 * kPi) : 1.0;
     const double scale = problem.transformation.scale;
     // Kept above 0 far out in a Gaussian's tail, where exp underflows.
-    const double rho = outliers2 * std::max(density, std::numeric_limits<double>::min()) / (scale * scale);
+    double rho = outliers2 * std::max(density, std::numeric_limits<double>::min()) / (scale * scale);
+    if (views) {
+        // Two views of a field: near the image of a point of both windows,
+        // set 2's unpartnered points are the field's points kept in view 2
+        // alone (density N R (1 - R)) and its outliers; elsewhere its
+        // outliers alone. Where there are neither, rho is kept above 0 and
+        // any partner near the image is taken.
+        const bool inBoth = p.overlap == 1.0 || x >= 1.0 - p.overlap;
+        const double field = inBoth ? p.inliers * p.repeatability * (1.0 - p.repeatability) : 0.0;
+        rho = std::max((field + p.outliers) * density, std::numeric_limits<double>::min()) / (scale * scale);
+    }
     const double sigma2 = p.noise * p.noise;
     return std::max(0.0, -2.0 * sigma2 * std::log(2.0 * kPi * sigma2 * rho));
 }

@@ -18,6 +18,7 @@ namespace {
 
 struct TrialResult {
     double accuracy[2] = {0, 0};
+    double precision[2] = {0, 0};
     double score[2] = {0, 0};
     double trueScore = 0;
     double ceiling = 0;
@@ -37,6 +38,7 @@ TrialResult runTrial(const ExperimentPlan& plan, double noise, int outliers, std
     for (int m = 0; m < 2; ++m) {
         const PointSetMatch found = matchProblem(affinities, kMethods[m], plan.pipeline);
         r.accuracy[m] = accuracy(found.matching.match, problem.truth, problem.inliers);
+        r.precision[m] = precision(found.matching.match, problem.truth);
         r.score[m] = found.score;
         r.milliseconds[m] = 1000.0 * found.matching.seconds;
         if (m == 0) r.trueScore = scoreLike(affinities, found, problem.truth);
@@ -176,6 +178,8 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
                 summary.ceiling = summarise(of, [](const TrialResult& r) { return r.ceiling; });
                 summary.milliseconds[0] = summarise(of, [](const TrialResult& r) { return r.milliseconds[0]; });
                 summary.milliseconds[1] = summarise(of, [](const TrialResult& r) { return r.milliseconds[1]; });
+                summary.precision[0] = summarise(of, [](const TrialResult& r) { return r.precision[0]; });
+                summary.precision[1] = summarise(of, [](const TrialResult& r) { return r.precision[1]; });
                 summaries.push_back(summary);
             }
             while (reported < summaries.size()) {

@@ -56,6 +56,7 @@ struct SettingSummary {
     // average. NaN where not computed.
     MeanWithError ceiling{std::numeric_limits<double>::quiet_NaN(), 0.0};
     MeanWithError milliseconds[2];
+    MeanWithError precision[2];  // share of the written pairs that are true ones
 };
 
 // The random stream of trial `trial` of setting `setting`.

@@ -47,6 +47,111 @@ bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int col
     return true;
 }
 
+
+// Two views of one field (see synthetic.h). Draws: set 1's window's field
+// points, set 2's window's others, the keep decisions, set 1's and set 2's
+// outliers, the transformation, the noise, the warp's peeked stream and the
+// shuffle of set 2.
+SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64& random) {
+    if (!(p.overlap > 0.0 && p.overlap <= 1.0) || !(p.repeatability > 0.0 && p.repeatability <= 1.0))
+        throw std::invalid_argument("overlap and repeatability must be above 0 and at most 1");
+    if (p.overlap < 1.0 && p.gaussianPoints) throw std::invalid_argument("overlap below 1 takes uniform points");
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> gaussian(0.0, 1.0);
+    const auto draw = [&] { return p.gaussianPoints ? gaussian(random) : unit(random); };
+    const double shift = 1.0 - p.overlap;  // set 2's window starts at x = shift
+
+    std::vector<double> field;  // x, y of each field point
+    for (int i = 0; i < p.inliers; ++i) {
+        const double x = draw(), y = draw();
+        field.push_back(x);
+        field.push_back(y);
+    }
+    if (p.overlap < 1.0)
+        for (int i = 0; i < p.inliers; ++i) {  // as dense over set 2's window; its overlap is drawn already
+            const double x = shift + unit(random), y = unit(random);
+            if (x > 1.0) {
+                field.push_back(x);
+                field.push_back(y);
+            }
+        }
+    const int fieldSize = static_cast<int>(field.size() / 2);
+    std::vector<int> both, firstOnly, secondOnly;  // field points by the views they are in
+    for (int f = 0; f < fieldSize; ++f) {
+        const double x = field[2 * f];
+        bool first = x <= 1.0, second = x >= shift;
+        if (p.repeatability < 1.0) {
+            first = unit(random) < p.repeatability && first;
+            second = unit(random) < p.repeatability && second;
+        }
+        if (first && second)
+            both.push_back(f);
+        else if (first)
+            firstOnly.push_back(f);
+        else if (second)
+            secondOnly.push_back(f);
+    }
+
+    SyntheticProblem problem;
+    problem.inliers = static_cast<int>(both.size());
+    std::vector<double> images;  // set 2's points before the transformation
+    for (int f : both) {
+        problem.first.xy.push_back(field[2 * f]);
+        problem.first.xy.push_back(field[2 * f + 1]);
+        images.push_back(field[2 * f]);
+        images.push_back(field[2 * f + 1]);
+    }
+    for (int f : firstOnly) {
+        problem.first.xy.push_back(field[2 * f]);
+        problem.first.xy.push_back(field[2 * f + 1]);
+    }
+    for (int f : secondOnly) {
+        images.push_back(field[2 * f]);
+        images.push_back(field[2 * f + 1]);
+    }
+    if (p.outliersInBoth)
+        for (int i = 0; i < 2 * p.outliers; ++i) problem.first.xy.push_back(draw());
+    for (int i = 0; i < p.outliers; ++i) {
+        const double x = draw(), y = draw();
+        images.push_back(p.gaussianPoints ? x : shift + x);
+        images.push_back(y);
+    }
+    const int n1 = problem.first.size();
+    const int n2 = static_cast<int>(images.size() / 2);
+
+    const double angle = p.rotate ? 2.0 * kPi * unit(random) : 0.0;
+    TrueTransformation& t = problem.transformation;
+    t.scale = p.scaleMin + (p.scaleMax - p.scaleMin) * unit(random);
+    t.cosine = std::cos(angle);
+    t.sine = std::sin(angle);
+    std::vector<double> noise(2 * static_cast<std::size_t>(n2), 0.0);  // on the field's points, not the outliers
+    for (std::size_t i = 0; i < 2 * (both.size() + secondOnly.size()); ++i) noise[i] = p.noise * gaussian(random);
+    std::vector<double> moved(images.size());
+    for (int i = 0; i < n2; ++i) t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
+    if (p.warp) {
+        std::mt19937_64 peek = random;
+        std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), 0x77617270u};
+        std::mt19937_64 warpRandom(seeds);
+        PointSet similar;
+        similar.xy = moved;
+        t.warp = randomWarp(similar, p.warpSize, warpRandom);
+        for (int i = 0; i < n2; ++i) t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < moved.size(); ++i) moved[i] += noise[i];
+
+    std::vector<int> order(n2);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    problem.second.xy.resize(moved.size());
+    problem.truth.assign(n1, -1);
+    for (int i = 0; i < n2; ++i) {
+        problem.second.xy[2 * order[i]] = moved[2 * i];
+        problem.second.xy[2 * order[i] + 1] = moved[2 * i + 1];
+        if (i < problem.inliers) problem.truth[i] = order[i];
+    }
+    return problem;
+}
+
 }  // namespace
 
 void ThinPlateWarp::apply(double x, double y, double& outX, double& outY) const {
@@ -127,6 +232,7 @@ void TrueTransformation::apply(double x, double y, double& outX, double& outY) c
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
+    if (p.overlap != 1.0 || p.repeatability != 1.0) return makeFieldProblem(p, random);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> gaussian(0.0, 1.0);
     const auto draw = [&] { return p.gaussianPoints ? gaussian(random) : unit(random); };
@@ -198,6 +304,15 @@ double accuracy(const std::vector<int>& match, const std::vector<int>& truth, in
     int correct = 0;
     for (int i = 0; i < inliers; ++i) correct += match[i] >= 0 && match[i] == truth[i];
     return static_cast<double>(correct) / inliers;
+}
+
+double precision(const std::vector<int>& match, const std::vector<int>& truth) {
+    int written = 0, right = 0;
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        written += match[i] >= 0;
+        right += match[i] >= 0 && i < truth.size() && match[i] == truth[i];
+    }
+    return written == 0 ? 1.0 : static_cast<double>(right) / written;
 }
 
 }  // namespace matching

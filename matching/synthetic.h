@@ -22,6 +22,11 @@ struct SyntheticParameters {
     // of size 0 leaves every point and every later draw as without it.
     bool warp = false;
     double warpSize = 0.15;
+    // Views of one uniform field (see makeSyntheticProblem): set 2's window
+    // shares `overlap` of its area with set 1's, and each field point is kept
+    // in each view with probability `repeatability`. Both 1: the sets above.
+    double overlap = 1.0;
+    double repeatability = 1.0;
 };
 
 // A thin-plate spline displacement field: (x, y) moves by
@@ -58,10 +63,21 @@ struct TrueTransformation {
 // similarity (and warp) plus noise, and its own outliers drawn from the same
 // distribution and moved by the same transformation, all shuffled. truth[i] is
 // the set-2 index of set-1 point i (-1 for outliers).
+//
+// With overlap S < 1 or repeatability R < 1, the sets are two views of one
+// field: `inliers` points uniform in set 1's window, the unit square, and as
+// dense a field over set 2's window, [1 - S, 2 - S] x [0, 1] (the two share
+// the share S of their area). Each field point is kept in each view with
+// probability R, independently; set 1 holds the kept points of its window,
+// set 2 those of its window under the transformation plus noise. The points
+// kept in both views are the partnered ones: set 1 lists them first
+// (`inliers` in the problem counts them), then its other field points, then
+// its outliers (drawn in its window, set 2's in set 2's). Overlap below 1
+// takes uniform points.
 struct SyntheticProblem {
     PointSet first, second;
     std::vector<int> truth;
-    int inliers = 0;
+    int inliers = 0;                    // set 1's partnered points, its first ones
     TrueTransformation transformation;  // set 2's inliers are its images of set 1's plus noise
 };
 
@@ -69,5 +85,9 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std
 
 // The fraction of inliers matched to their true partner.
 double accuracy(const std::vector<int>& match, const std::vector<int>& truth, int inliers);
+
+// The share of the pairs in `match` (entries >= 0) that are true ones; 1
+// when there are none.
+double precision(const std::vector<int>& match, const std::vector<int>& truth);
 
 }  // namespace matching

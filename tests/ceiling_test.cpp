@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <set>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "assignment.h"
@@ -346,3 +350,150 @@ TEST(Warp, NeedsControlPointsOffALine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two views of a field without rotation, scale or noise: set 2 holds the
+// field's coordinates themselves.
+SyntheticParameters fieldViews(int inliers, double overlap, double repeatability) {
+    SyntheticParameters p;
+    p.inliers = inliers;
+    p.outliers = 0;
+    p.rotate = false;
+    p.scaleMin = p.scaleMax = 1.0;
+    p.overlap = overlap;
+    p.repeatability = repeatability;
+    return p;
+}
+
+int sameCoordinates(const PointSet& a, int i, const PointSet& b) {
+    for (int j = 0; j < b.size(); ++j)
+        if (a.xy[2 * i] == b.xy[2 * j] && a.xy[2 * i + 1] == b.xy[2 * j + 1]) return j;
+    return -1;
+}
+
+}  // namespace
+
+// Set 1 is the unit square's kept points, set 2 those of [1 - S, 2 - S] x
+// [0, 1]; a point is partnered exactly when it is in both, and set 1 lists
+// the partnered points first.
+TEST(SyntheticViews, PartneredPointsAreThoseInBothViews) {
+    const struct {
+        double overlap, repeatability;
+    } cases[] = {{0.5, 1.0}, {1.0, 0.6}, {0.3, 0.7}};
+    for (const auto& c : cases) {
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            std::mt19937_64 random(seed);
+            const SyntheticProblem p = makeSyntheticProblem(fieldViews(40, c.overlap, c.repeatability), random);
+            const double shift = 1.0 - c.overlap;
+            SCOPED_TRACE(testing::Message() << "overlap " << c.overlap << ", repeatability " << c.repeatability
+                                            << ", seed " << seed);
+            ASSERT_EQ(p.truth.size(), static_cast<std::size_t>(p.first.size()));
+            std::set<int> partners;
+            for (int i = 0; i < p.first.size(); ++i) {
+                const double x = p.first.xy[2 * i], y = p.first.xy[2 * i + 1];
+                EXPECT_TRUE(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0) << i;
+                EXPECT_EQ(p.truth[i], sameCoordinates(p.first, i, p.second)) << i;
+                EXPECT_EQ(p.truth[i] >= 0, i < p.inliers) << i;
+                if (c.repeatability == 1.0 && x >= shift) EXPECT_GE(p.truth[i], 0) << i;  // in both windows
+                if (p.truth[i] >= 0) partners.insert(p.truth[i]);
+            }
+            EXPECT_EQ(partners.size(), static_cast<std::size_t>(p.inliers));
+            for (int j = 0; j < p.second.size(); ++j) {
+                const double x = p.second.xy[2 * j];
+                EXPECT_TRUE(x >= shift && x <= 2.0 - c.overlap) << j;
+                if (c.repeatability == 1.0 && x <= 1.0) EXPECT_EQ(partners.count(j), 1u) << j;
+            }
+            if (c.repeatability == 1.0) EXPECT_EQ(p.first.size(), 40);  // --inliers: the points of set 1's window
+        }
+    }
+}
+
+// On a large draw the shares come out near S and R: set 1 keeps R of its
+// window's points, S R^2 of them are partnered, set 2 holds as many as set
+// 1 on average. Tolerances of about six standard deviations of the draw.
+TEST(SyntheticViews, SharesFollowOverlapAndRepeatability) {
+    const int n = 20000;
+    const struct {
+        double overlap, repeatability;
+    } cases[] = {{0.5, 1.0}, {1.0, 0.6}, {0.4, 0.8}};
+    for (const auto& c : cases) {
+        std::mt19937_64 random(11);
+        const SyntheticProblem p = makeSyntheticProblem(fieldViews(n, c.overlap, c.repeatability), random);
+        const double r = c.repeatability;
+        EXPECT_NEAR(static_cast<double>(p.first.size()) / n, r, 0.025) << c.overlap << " " << r;
+        EXPECT_NEAR(static_cast<double>(p.inliers) / n, c.overlap * r * r, 0.025) << c.overlap << " " << r;
+        EXPECT_NEAR(static_cast<double>(p.second.size()) / n, r, 0.04) << c.overlap << " " << r;
+    }
+}
+
+// The ceiling leaves the unpartnered points unmatched: without noise it is
+// the truth itself, outliers in one set or in both.
+TEST(SyntheticViews, CeilingPairsExactlyThePartneredPointsWithoutNoise) {
+    for (const bool both : {false, true}) {
+        SyntheticParameters sp = fieldViews(60, 0.6, 0.8);
+        sp.rotate = true;
+        sp.scaleMin = 0.5;
+        sp.scaleMax = 1.5;
+        sp.outliers = 5;
+        sp.outliersInBoth = both;
+        std::mt19937_64 random(3);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        EXPECT_EQ(ceilingAssignment(p, sp), p.truth) << both;
+        EXPECT_EQ(accuracyCeiling(p, sp), 1.0);
+    }
+}
+
+// The unmatched bound of two views follows the density of set 2's
+// unpartnered points near the image: the field's points kept in view 2
+// alone and the outliers; with neither, a partner far beyond the noise still
+// pays.
+TEST(SyntheticViews, UnmatchedBoundFollowsTheUnpartneredDensity) {
+    const double pi = 3.14159265358979323846;
+    const struct {
+        double overlap, repeatability;
+        int outliers;
+    } cases[] = {{0.5, 1.0, 0}, {1.0, 0.6, 0}, {0.5, 0.8, 4}, {1.0, 1.0 - 1e-9, 3}};
+    for (const auto& c : cases) {
+        SyntheticParameters sp = fieldViews(50, c.overlap, c.repeatability);
+        sp.noise = 0.01;
+        sp.outliers = c.outliers;
+        std::mt19937_64 random(4);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        const double s = p.transformation.scale, sigma2 = sp.noise * sp.noise;
+        for (int i = 0; i < p.first.size(); ++i) {
+            const bool inBoth = p.first.xy[2 * i] >= 1.0 - c.overlap;
+            const double rho =
+                ((inBoth ? 50 * c.repeatability * (1.0 - c.repeatability) : 0.0) + c.outliers) / (s * s);
+            const double bound = unmatchedSquaredDistance(p, sp, i);
+            if (rho > 0.0)
+                EXPECT_NEAR(std::exp(-bound / (2 * sigma2)) / (2 * pi * sigma2), rho, 1e-9 * rho) << i;
+            else
+                EXPECT_GT(bound, 900.0 * sigma2) << i;
+        }
+    }
+}
+
+TEST(SyntheticViews, PrecisionCountsTheWrittenPairs) {
+    const std::vector<int> truth{2, 0, -1, -1};
+    const struct {
+        std::vector<int> match;
+        double precision;
+    } cases[] = {
+        {{2, 0, -1, -1}, 1.0}, {{2, 1, -1, -1}, 0.5}, {{2, 0, 1, 3}, 0.5}, {{-1, -1, -1, -1}, 1.0}, {{0, 2, 1, 3}, 0.0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(precision(c.match, truth), c.precision);
+}
+
+TEST(SyntheticViews, RefusesOverlapOrRepeatabilityOutOfRange) {
+    for (const auto& [overlap, repeatability] :
+         std::vector<std::pair<double, double>>{{0.0, 1.0}, {1.5, 1.0}, {0.5, 0.0}, {0.5, -1.0}, {1.0, 2.0}}) {
+        std::mt19937_64 random(1);
+        EXPECT_THROW(makeSyntheticProblem(fieldViews(10, overlap, repeatability), random), std::invalid_argument)
+            << overlap << " " << repeatability;
+    }
+    SyntheticParameters gaussian = fieldViews(10, 0.5, 1.0);
+    gaussian.gaussianPoints = true;
+    std::mt19937_64 random(1);
+    EXPECT_THROW(makeSyntheticProblem(gaussian, random), std::invalid_argument);
+}

@@ -149,6 +149,12 @@ TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
         {"example --scale inf", "--scale: value inf is not a finite number at least 0"},
         {"experiment --transform warp --warp-size 2", "--warp-size: value 2 is not a number from 0 to 1"},
         {"example --warp-size nan", "--warp-size: value nan is not a number from 0 to 1"},
+        {"experiment --overlap 0", "--overlap: value 0 is not a number above 0 and at most 1"},
+        {"experiment --overlap 1.5", "--overlap: value 1.5 is not a number above 0 and at most 1"},
+        {"experiment --repeatability nan", "--repeatability: value nan is not a number above 0 and at most 1"},
+        {"experiment --repeatability -0.2", "--repeatability: value -0.2 is not a number above 0 and at most 1"},
+        {"experiment --overlap 0.5 --points gaussian",
+         "--overlap: the windows are of a uniform field; give --points uniform"},
         // Finite, but the synthetic points would not stay finite.
         {"example --noise 1e308",
          "--noise 1e+308 is too large: the synthetic points would not stay finite (at most 1e+100)"},
@@ -533,6 +539,34 @@ TEST_F(GraphmatchProgram, WarpOfSizeZeroGivesTheSimilarityTable) {
     EXPECT_EQ(rows.size(), 4u) << plain.output;
     EXPECT_EQ(rowsWithoutTimes(flat.output), rows);
     EXPECT_NE(rowsWithoutTimes(run(command + "warp --warp-size 0.2").output), rows);
+}
+
+// Overlap and repeatability of 1 are the plain protocol, table and all;
+// below 1 the table gains the methods' precision and stays the same
+// whatever the number of workers.
+TEST_F(GraphmatchProgram, OverlapAndRepeatabilityOfOneGiveThePlainTable) {
+    const std::string command = "experiment --noise 0,0.02 --outliers 0,3 --trials 3 ";
+    const ProgramRun plain = run(command + "--inliers 12");
+    const ProgramRun ones = run(command + "--inliers 12 --overlap 1 --repeatability 1 --jobs 2");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    ASSERT_EQ(ones.status, 0) << ones.output;
+    EXPECT_EQ(plain.output.find("prec %"), std::string::npos) << plain.output;
+    const std::vector<std::string> rows = rowsWithoutTimes(plain.output);
+    EXPECT_EQ(rows.size(), 4u) << plain.output;
+    EXPECT_EQ(rowsWithoutTimes(ones.output), rows);
+    for (const std::string views : {"--overlap 0.6", "--repeatability 0.7", "--overlap 0.7 --repeatability 0.8"}) {
+        const std::string viewsCommand = "experiment --inliers 20 --noise 0 --outliers 0,3 --trials 2 "
+                                         "--outliers-in second " + views;
+        const ProgramRun one = run(viewsCommand);
+        const ProgramRun two = run(viewsCommand + " --jobs 2");
+        ASSERT_EQ(one.status, 0) << one.output;
+        EXPECT_NE(one.output.find("walk prec %"), std::string::npos) << one.output;
+        EXPECT_NE(one.output.find("power prec %"), std::string::npos) << one.output;
+        EXPECT_NE(one.output.find("two views of one field"), std::string::npos) << one.output;
+        const std::vector<std::string> viewRows = rowsWithoutTimes(one.output);
+        EXPECT_EQ(viewRows.size(), 2u) << one.output;
+        EXPECT_EQ(rowsWithoutTimes(two.output), viewRows) << views;
+    }
 }
 
 // With address space for only a few thread stacks, experiment runs on the
