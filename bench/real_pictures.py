@@ -145,7 +145,8 @@ def partners(first_mapped, second):
 
 
 def make_problems(name, image, seed, point_sizes, view_sizes):
-    """Yield (protocol, n, first, second, truth) for one picture."""
+    """Yield (protocol, n, first, second, truth, true similarity) for one
+    picture (the similarity's scale and rotation are those of set 1 to set 2)."""
     random = np.random.RandomState([seed, zlib.crc32(name.encode()), 1])
     warped, similarity, valid = warp_similarity(image, random)
     points1 = keypoints(image)
@@ -153,9 +154,9 @@ def make_problems(name, image, seed, point_sizes, view_sizes):
     for n in point_sizes:
         if len(points1) >= n and len(points2) >= n:
             first, second = points1[:n], points2[:n]
-            yield "warped copy", n, first, second, partners(similarity(first), second)
+            yield "warped copy", n, first, second, partners(similarity(first), second), similarity
         else:
-            yield "warped copy", n, None, None, (len(points1), len(points2))
+            yield "warped copy", n, None, None, (len(points1), len(points2)), None
 
     random = np.random.RandomState([seed, zlib.crc32(name.encode()), 2])
     h, w = image.shape
@@ -169,14 +170,15 @@ def make_problems(name, image, seed, point_sizes, view_sizes):
         if len(points1) >= n and len(points2) >= n:
             first, second = points1[:n], points2[:n]
             mapped = similarity(first - np.array([offset, 0.0]))
-            yield "two overlapping views", n, first, second, partners(mapped, second)
+            yield "two overlapping views", n, first, second, partners(mapped, second), similarity
         else:
-            yield "two overlapping views", n, None, None, (len(points1), len(points2))
+            yield "two overlapping views", n, None, None, (len(points1), len(points2)), None
 
 
 class Result:
-    def __init__(self, status, seconds=None, right=0, written=0, warnings=()):
+    def __init__(self, status, seconds=None, right=0, written=0, warnings=(), notes=()):
         self.status, self.seconds, self.right, self.written, self.warnings = status, seconds, right, written, warnings
+        self.notes = list(notes)
 
 
 def wait_or_kill(argv, timeout, stderr, env=None):
@@ -199,7 +201,7 @@ def score(pairs, truth):
     return int(sum(1 for i, j in pairs if truth[i] == j)), len(pairs)
 
 
-def run_graphmatch(pin, program, work, timeout, truth):
+def run_graphmatch(pin, program, work, timeout, truth, similarity):
     first, second = os.path.join(work, "first.csv"), os.path.join(work, "second.csv")
     output, report, errors = (os.path.join(work, f) for f in ("out.csv", "report.json", "graphmatch-err.txt"))
     for path in (output, report):
@@ -214,15 +216,26 @@ def run_graphmatch(pin, program, work, timeout, truth):
         return Result(f"exit {code}", seconds)
     try:
         with open(report) as f:
-            codes = sorted({w["code"] for w in json.load(f).get("warnings", [])})
+            report = json.load(f)
+        codes = sorted({w["code"] for w in report.get("warnings", [])})
         rows = np.loadtxt(output, delimiter=",", skiprows=1, ndmin=2)
-    except (OSError, ValueError) as error:
+    except (OSError, ValueError, KeyError) as error:
         return Result(f"unreadable output ({error})", seconds)
+    # What the report says beside the pairs: whether the polish was kept,
+    # whether its similarity is the true one (scale within 1%, rotation
+    # within 1 degree), and how many pairs only complete the matching.
+    notes = [] if report.get("polished") else ["unpolished"]
+    turn = (report["rotation"] - similarity.rotation + np.pi) % (2 * np.pi) - np.pi
+    if abs(report["scale"] / similarity.scale - 1) > 0.01 or abs(np.degrees(turn)) > 1:
+        notes.append(f"fit off (scale {report['scale']:.3g}, rotation {np.degrees(report['rotation']):.1f} deg)")
+    fillers = int(np.sum(rows[:, 2] == 0)) if len(rows) else 0
+    if fillers:
+        notes.append(f"{fillers} at confidence 0")
     # Pairs are numbered from 1; a row without a partner (0 or negative) is not a pair.
     pairs = [(int(a) - 1, int(b) - 1) for a, b in rows[:, :2]] if len(rows) else []
     pairs = [(i, j) for i, j in pairs if i >= 0 and j >= 0]
     right, written = score(pairs, truth)
-    return Result("ok", seconds, right, written, codes)
+    return Result("ok", seconds, right, written, codes, notes)
 
 
 def run_astroalign(pin, work, timeout, first, second, truth):
@@ -241,7 +254,7 @@ def run_astroalign(pin, work, timeout, first, second, truth):
     with open(answer) as f:
         result = json.load(f)
     if "error" in result:
-        return Result("no transform", result["seconds"])
+        return Result("no transform: " + result["error"].split(":")[0], result["seconds"])
     matrix = np.array(result["matrix"])
     mapped = first @ matrix[:2, :2].T + matrix[:2, 2]
     assigned = partners(mapped, second)
@@ -291,8 +304,8 @@ def main(argv=None):
                 print(f"{name}: not loaded ({type(error).__name__}: {error})", file=sys.stderr, flush=True)
                 skipped.append(f"{name} (not loaded)")
                 continue
-            for protocol, n, first, second, truth in make_problems(name, image, arguments.seed, point_sizes,
-                                                                   view_sizes):
+            for protocol, n, first, second, truth, similarity in make_problems(name, image, arguments.seed,
+                                                                               point_sizes, view_sizes):
                 if first is None:
                     skipped.append(f"{name} {protocol} N={n} (corners {truth[0]} / {truth[1]})")
                     continue
@@ -300,13 +313,16 @@ def main(argv=None):
                 np.savetxt(os.path.join(work, "second.csv"), second, delimiter=",", fmt="%.17g")
                 results = {}
                 for method, program in programs:
-                    results[method] = run_graphmatch(pin, program, work, arguments.timeout, truth)
+                    results[method] = run_graphmatch(pin, program, work, arguments.timeout, truth, similarity)
                 results["astroalign"] = run_astroalign(pin, work, arguments.timeout, first, second, truth)
                 partnered = int(np.sum(truth >= 0))
-                rows.append((protocol, n, name, len(first), len(second), partnered, results))
+                # The pairs astroalign can see: those among the 50 strongest of both views.
+                strongest = int(np.sum((truth[:50] >= 0) & (truth[:50] < 50)))
+                rows.append((protocol, n, name, len(first), len(second), partnered, results, strongest))
                 line = "; ".join(f"{m} {r.status} {r.right}/{partnered} right, {r.written} written, "
                                  f"{r.seconds if r.seconds is None else round(r.seconds, 3)} s"
-                                 f"{' ' + ','.join(r.warnings) if r.warnings else ''}" for m, r in results.items())
+                                 f"{' ' + ','.join(r.warnings) if r.warnings else ''}"
+                                 f"{' (' + '; '.join(r.notes) + ')' if r.notes else ''}" for m, r in results.items())
                 print(f"{name} {protocol} N={n}: {line}", file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -321,20 +337,20 @@ def main(argv=None):
             if not table:
                 continue
             print(f"### {protocol}, N = {n}\n")
-            header = "| picture | n1 | n2 | partnered |"
-            rule = "|---|---|---|---|"
+            header = "| picture | n1 | n2 | partnered | partnered in the 50 strongest |"
+            rule = "|---|---|---|---|---|"
             for m in methods:
                 header += f" {m} accuracy | {m} precision | {m} pairs | {m} time |"
                 rule += "---|---|---|---|"
             if "previous" in methods:
                 header += " time graphmatch / previous |"
                 rule += "---|"
-            header += " graphmatch warnings |"
+            header += " graphmatch warnings and report |"
             rule += "---|"
             print(header)
             print(rule)
-            for _, _, name, n1, n2, partnered, results in table:
-                line = f"| {name} | {n1} | {n2} | {partnered} |"
+            for _, _, name, n1, n2, partnered, results, strongest in table:
+                line = f"| {name} | {n1} | {n2} | {partnered} | {strongest} |"
                 for m in methods:
                     r = results[m]
                     note = "" if r.status == "ok" else f" ({r.status})"
@@ -342,9 +358,10 @@ def main(argv=None):
                              f"{r.written} | {r.seconds:.2f} s |")
                 if "previous" in methods:
                     line += f" {results['graphmatch'].seconds / results['previous'].seconds:.2f} |"
-                line += f" {','.join(results['graphmatch'].warnings) or '-'} |"
+                line += f" {'; '.join(list(results['graphmatch'].warnings) + results['graphmatch'].notes) or '-'} |"
                 print(line)
-            line = f"| **mean / median** | | | {statistics.mean(r[5] for r in table):.0f} |"
+            line = (f"| **mean / median** | | | {statistics.mean(r[5] for r in table):.0f} | "
+                    f"{statistics.mean(r[7] for r in table):.0f} |")
             for m in methods:
                 acc = statistics.mean(percent(r[6][m].right, r[5]) for r in table)
                 prec = statistics.mean(percent(r[6][m].right, r[6][m].written) for r in table)
