@@ -17,6 +17,7 @@ packages=(
     librsvg2-bin
     python3-dev python3-venv python3-pip python3-setuptools python3-numpy python3-pybind11 pybind11-dev
     python3-wheel python3-pytest python3-distributed
+    python3-scipy python3-skimage python3-astroalign
     clang libclang-rt-14-dev valgrind
 )
 
@@ -28,9 +29,10 @@ demo_packages=(
     libnanoflann-dev libcli11-dev nlohmann-json3-dev
 )
 
-# `make bench`: the same build, and numpy for the point-set generator that the
-# pipeline benchmark runs.
-bench_packages=("${demo_packages[@]}" python3-numpy)
+# `make bench`: the same build, numpy for the point-set generator that the
+# pipeline benchmark runs, and scikit-image (its sample pictures and corner
+# detector), SciPy and astroalign for the benchmark on real pictures.
+bench_packages=("${demo_packages[@]}" python3-numpy python3-scipy python3-skimage python3-astroalign)
 
 if [ "${1:-}" = "--missing" ]; then
     case "${2:-}" in
