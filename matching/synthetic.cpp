@@ -52,6 +52,23 @@ bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int col
 // points, set 2's window's others, the keep decisions, set 1's and set 2's
 // outliers, the transformation, the noise, the warp's peeked stream and the
 // shuffle of set 2.
+// Set 2 from its moved points in a random order, and the truth: the first
+// `partnered` points of set 1 are the first of `moved`.
+void placeShuffled(SyntheticProblem& problem, const std::vector<double>& moved, int n1, int partnered,
+                   std::mt19937_64& random) {
+    const int n2 = static_cast<int>(moved.size() / 2);
+    std::vector<int> order(n2);  // set-2 position of each unshuffled point
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    problem.second.xy.resize(moved.size());
+    problem.truth.assign(n1, -1);
+    for (int i = 0; i < n2; ++i) {
+        problem.second.xy[2 * order[i]] = moved[2 * i];
+        problem.second.xy[2 * order[i] + 1] = moved[2 * i + 1];
+        if (i < partnered) problem.truth[i] = order[i];
+    }
+}
+
 SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (!(p.overlap > 0.0 && p.overlap <= 1.0) || !(p.repeatability > 0.0 && p.repeatability <= 1.0))
         throw std::invalid_argument("overlap and repeatability must be above 0 and at most 1");
@@ -139,16 +156,7 @@ SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64&
     }
     for (std::size_t i = 0; i < moved.size(); ++i) moved[i] += noise[i];
 
-    std::vector<int> order(n2);
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), random);
-    problem.second.xy.resize(moved.size());
-    problem.truth.assign(n1, -1);
-    for (int i = 0; i < n2; ++i) {
-        problem.second.xy[2 * order[i]] = moved[2 * i];
-        problem.second.xy[2 * order[i] + 1] = moved[2 * i + 1];
-        if (i < problem.inliers) problem.truth[i] = order[i];
-    }
+    placeShuffled(problem, moved, n1, problem.inliers, random);
     return problem;
 }
 
@@ -286,16 +294,7 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
         moved[2 * i + 1] = moved[2 * i + 1] + noise[2 * i + 1];
     }
 
-    std::vector<int> order(n2);  // set-2 position of each unshuffled point
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), random);
-    problem.second.xy.resize(moved.size());
-    problem.truth.assign(n1, -1);
-    for (int i = 0; i < n2; ++i) {
-        problem.second.xy[2 * order[i]] = moved[2 * i];
-        problem.second.xy[2 * order[i] + 1] = moved[2 * i + 1];
-        if (i < p.inliers) problem.truth[i] = order[i];
-    }
+    placeShuffled(problem, moved, n1, p.inliers, random);
     return problem;
 }
 
