@@ -129,12 +129,7 @@ def run(pin, program, prefix, method, work, timeout, truth):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--new", required=True, help="graphmatch program of this tree")
-    parser.add_argument("--previous", default="", help="source tree of the previous program")
-    parser.add_argument("--previous-build", help="build folder for --previous (default: a temporary one)")
-    parser.add_argument("--baseline", default="HEAD", help="commit built when --previous is empty (default HEAD)")
-    parser.add_argument("--cmake", default="cmake")
-    parser.add_argument("--jobs", type=int, default=4, help="build jobs for the previous tree")
+    pipeline_bench.add_program_options(parser)
     parser.add_argument("--sizes", default="2000,200000", help="points per set, comma-separated")
     parser.add_argument("--kinds", default=",".join(KINDS))
     parser.add_argument("--method", default="walk", choices=["walk", "power"])

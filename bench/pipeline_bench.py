@@ -145,14 +145,19 @@ def run_match(pin, program, problem, method, output, error_path, timeout):
     return Run("ok", seconds, usage.ru_maxrss)
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def add_program_options(parser):
+    """The options that name this tree's program and the previous one."""
     parser.add_argument("--new", required=True, help="graphmatch program of this tree")
     parser.add_argument("--previous", default="", help="source tree of the previous program")
     parser.add_argument("--previous-build", help="build folder for --previous (default: a temporary one)")
     parser.add_argument("--baseline", default="HEAD", help="commit built when --previous is empty (default HEAD)")
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--jobs", type=int, default=4, help="build jobs for the previous tree")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    add_program_options(parser)
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds before a run is stopped")
     parser.add_argument("--cpu", type=int, help="CPU to run on (default: the last one allowed)")
     parser.add_argument("--quick", action="store_true", help="the small problems only")
