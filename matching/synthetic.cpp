@@ -52,6 +52,27 @@ bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int col
 // points, set 2's window's others, the keep decisions, set 1's and set 2's
 // outliers, the transformation, the noise, the warp's peeked stream and the
 // shuffle of set 2.
+// The images under the similarity of t and, with p.warp, a random warp on
+// top, drawn from a stream seeded from the next values of `random` without
+// taking them (t.warp receives it).
+std::vector<double> movedBy(TrueTransformation& t, const std::vector<double>& images, const SyntheticParameters& p,
+                            std::mt19937_64& random) {
+    const std::size_t n = images.size() / 2;
+    std::vector<double> moved(images.size());
+    for (std::size_t i = 0; i < n; ++i) t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
+    if (p.warp) {
+        std::mt19937_64 peek = random;
+        std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), 0x77617270u};
+        std::mt19937_64 warpRandom(seeds);
+        PointSet similar;
+        similar.xy = moved;
+        t.warp = randomWarp(similar, p.warpSize, warpRandom);
+        for (std::size_t i = 0; i < n; ++i)
+            t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
+    }
+    return moved;
+}
+
 // Set 2 from its moved points in a random order, and the truth: the first
 // `partnered` points of set 1 are the first of `moved`.
 void placeShuffled(SyntheticProblem& problem, const std::vector<double>& moved, int n1, int partnered,
@@ -143,17 +164,7 @@ SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64&
     t.sine = std::sin(angle);
     std::vector<double> noise(2 * static_cast<std::size_t>(n2), 0.0);  // on the field's points, not the outliers
     for (std::size_t i = 0; i < 2 * (both.size() + secondOnly.size()); ++i) noise[i] = p.noise * gaussian(random);
-    std::vector<double> moved(images.size());
-    for (int i = 0; i < n2; ++i) t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
-    if (p.warp) {
-        std::mt19937_64 peek = random;
-        std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), 0x77617270u};
-        std::mt19937_64 warpRandom(seeds);
-        PointSet similar;
-        similar.xy = moved;
-        t.warp = randomWarp(similar, p.warpSize, warpRandom);
-        for (int i = 0; i < n2; ++i) t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
-    }
+    std::vector<double> moved = movedBy(t, images, p, random);
     for (std::size_t i = 0; i < moved.size(); ++i) moved[i] += noise[i];
 
     placeShuffled(problem, moved, n1, problem.inliers, random);
@@ -276,19 +287,7 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
         images.xy[2 * i] = x;
         images.xy[2 * i + 1] = y;
     }
-    std::vector<double> moved(2 * static_cast<std::size_t>(n2));  // the similarity alone, then with the warp
-    for (int i = 0; i < n2; ++i) t.apply(images.xy[2 * i], images.xy[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
-    if (p.warp) {
-        // Seeded from the stream's next values without taking them.
-        std::mt19937_64 peek = random;
-        std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), 0x77617270u};
-        std::mt19937_64 warpRandom(seeds);
-        PointSet similar;
-        similar.xy = moved;
-        t.warp = randomWarp(similar, p.warpSize, warpRandom);
-        for (int i = 0; i < n2; ++i)
-            t.apply(images.xy[2 * i], images.xy[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
-    }
+    std::vector<double> moved = movedBy(t, images.xy, p, random);  // the similarity alone, then with the warp
     for (int i = 0; i < p.inliers; ++i) {
         moved[2 * i] = moved[2 * i] + noise[2 * i];
         moved[2 * i + 1] = moved[2 * i + 1] + noise[2 * i + 1];
