@@ -226,6 +226,8 @@ constexpr std::size_t kChanceSample = 2000;
 constexpr std::size_t kRadii = 400;
 // The nearest points of the larger set that give its density around an image.
 constexpr int kDensityNeighbours = 8;
+// The refits of a second similarity, each over twice the reach of the last.
+constexpr int kMostRefits = 64;
 // Poll units (interrupt.h) for a search of the index.
 constexpr std::size_t kPollUnitsPerSearch = 256;
 
@@ -399,7 +401,11 @@ Similarity refitted(const ChanceGeometry& g, Similarity t, const Complex& centre
     }
     std::sort(byDistance.begin(), byDistance.end());
     const double farthest = byDistance.empty() ? 0.0 : byDistance.back().first;
-    for (double reach = 4 * g.spacing;; reach *= 2) {
+    // Doubling from 4 spacings; at once to all of them where the spacing is
+    // 0 (copies), and never more rounds than doubling can take (a distance
+    // that is not finite ends them).
+    double reach = 4 * g.spacing > 0.0 ? 4 * g.spacing : farthest;
+    for (int round = 0; round < kMostRefits; ++round, reach *= 2) {
         Pairs pairs;
         for (const auto& [distance, p] : byDistance) {
             if (distance > reach) break;
@@ -407,7 +413,7 @@ Similarity refitted(const ChanceGeometry& g, Similarity t, const Complex& centre
             if (nearestSquared(g, t, p, &q) <= capture2) pairs.emplace_back(p, q);
         }
         if (pairs.size() >= 3) t = fitSimilarity(*g.from, *g.to, pairs);
-        if (reach > farthest) break;
+        if (!(reach > 0.0 && reach <= farthest)) break;
     }
     return t;
 }
