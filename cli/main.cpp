@@ -55,6 +55,7 @@ struct Options {
     std::vector<double> scaleRange{0.5, 1.5};
     double warpSize = matching::SyntheticParameters{}.warpSize;  // `--transform warp`
     double overlap = 1.0, repeatability = 1.0;                     // experiment: two views of one field
+    bool catalogue = false;                                        // experiment: set 2 a catalogue around set 1
     int jobs = cli::usableProcessors();
     std::string commandLine;
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
@@ -119,6 +120,7 @@ matching::SyntheticParameters syntheticParameters(const Options& o, int outliers
     p.warpSize = o.warpSize;
     p.overlap = o.overlap;
     p.repeatability = o.repeatability;
+    p.catalogue = o.catalogue;
     return p;
 }
 
@@ -159,10 +161,14 @@ int runExperiment(const Options& o) {
         std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
     if (o.transform == "warp") std::cout << " and a warp of size " << o.warpSize;
     const bool views = o.overlap != 1.0 || o.repeatability != 1.0;
+    const bool precisionShown = views || o.catalogue;  // where points without a partner are meant to stay out
     if (views)
         std::cout << "; two views of one field: the inliers are its points in set 1's window, views overlapping by "
                   << o.overlap << " of their area, each point kept in each view with probability " << o.repeatability
                   << ", partnered when in both";
+    if (o.catalogue)
+        std::cout << "; set 2 a catalogue: its outliers as dense as the inliers over an area outliers / inliers "
+                     "times theirs, set 1's field at a random place in it";
     std::cout << ", " << cli::counted(o.trials, "trial", "trials") << " per setting, seed " << o.seed << "\n"
               << "repeat with: " << o.commandLine << "\n"
               << (views ? "accuracy = share of set 1's partnered points matched to their partner, "
@@ -170,12 +176,13 @@ int runExperiment(const Options& o) {
               << (o.trials > 1 ? "mean ± standard error" : "of the one trial (no spread to show)")
               << "; ceiling = accuracy of the optimal assignment under the true transformation (the best a "
                  "method that knew the transformation could do on average); "
-              << (views ? "precision = share of the pairs written (the match's output) that are true ones; " : "")
+              << (precisionShown ? "precision = share of the pairs written (the match's output) that are true ones; "
+                                 : "")
               << "score = tolbin "
                  "score of the found and of the true matching; time = the whole pipeline for that method (triangles, affinities, matcher, assignment, search, polish), mean per trial\n\n";
     std::cout << std::setw(7) << "noise" << std::setw(9) << "outliers" << std::setw(17) << "walk acc %"
               << std::setw(17) << "power acc %" << std::setw(17) << "ceiling %";
-    if (views) std::cout << std::setw(17) << "walk prec %" << std::setw(17) << "power prec %";
+    if (precisionShown) std::cout << std::setw(17) << "walk prec %" << std::setw(17) << "power prec %";
     std::cout << std::setw(11) << "walk score"
               << std::setw(12) << "power score"
               << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
@@ -190,7 +197,7 @@ int runExperiment(const Options& o) {
                   << std::setw(17) << withError(s.accuracy[0], 100.0, 1, o.trials > 1) << std::setw(17)
                   << withError(s.accuracy[1], 100.0, 1, o.trials > 1) << std::setw(17)
                   << withError(s.ceiling, 100.0, 1, o.trials > 1);
-        if (views)
+        if (precisionShown)
             std::cout << std::setw(17) << withError(s.precision[0], 100.0, 1, o.trials > 1) << std::setw(17)
                       << withError(s.precision[1], 100.0, 1, o.trials > 1);
         std::cout << std::setprecision(2) << std::setw(11) << s.score[0].mean
@@ -423,6 +430,9 @@ int main(int argc, char** argv) {
         ->add_option("--repeatability", o.repeatability,
                      "each field point is kept in each set with this probability; partnered when kept in both")
         ->check(cli::aboveAndAtMost(0.0, 1.0))->capture_default_str();
+    experiment->add_flag("--catalogue", o.catalogue,
+                         "set 2 is a catalogue around set 1's field: its outliers (--outliers-in second) as dense as "
+                         "the inliers over an area outliers / inliers times theirs, the field at a random place in it");
     for (CLI::App* command : {experiment, example}) {
         command->add_option("--outliers-in", o.outliersIn, "where the outliers go: second (set 2 only) or both")
             ->check(CLI::IsMember({"second", "both"}))->capture_default_str();
@@ -470,6 +480,11 @@ int main(int argc, char** argv) {
         if (*experiment) cli::checkSyntheticSpread(o.noises, o.scaleRange);
         if (*experiment && o.overlap < 1.0 && o.points == "gaussian")
             throw cli::UsageError("--overlap: the windows are of a uniform field; give --points uniform");
+        if (*experiment && o.catalogue && o.outliersIn != "second")
+            throw cli::UsageError("--catalogue: the catalogue is set 2's outliers; give --outliers-in second");
+        if (*experiment && o.catalogue && (o.overlap != 1.0 || o.repeatability != 1.0))
+            throw cli::UsageError("--catalogue: set 1 is one field of the catalogue; leave out --overlap and "
+                                  "--repeatability");
         if (*example) cli::checkSyntheticSpread({o.noise}, o.scaleRange);
         // The report shares standard output with nothing else.
         if (cli::isStandardStream(o.reportPath) &&

@@ -32,8 +32,13 @@ constexpr double kWiderChance = -4.0;
 // A pair counts when its point lands within this share of set 2's spacing.
 constexpr double kHitRadius = 0.5;
 constexpr std::size_t kPollUnitsPerCode = 64;
-// Similarities verified on the sample at most.
-constexpr int kMostSampled = 24;
+// Similarities verified on the sample at most: kSampledPerRoot times the
+// square root of set 1's size, and at least kFewestSampled. Keypoints that
+// crowd on texture and edges let wrong similarities pass the local stages
+// here and there, the more the larger the set; the bound grows slower than
+// the sets so that sets that match nothing still end soon.
+constexpr double kSampledPerRoot = 4.0;
+constexpr int kFewestSampled = 24;
 
 // A similarity-invariant code of a point p with three of its neighbours: with
 // c the reference and z_a = (a - p) / (c - p), z_b = (b - p) / (c - p), the
@@ -266,6 +271,7 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
     std::vector<std::pair<double, std::int32_t>> bySampleDistance;
     double best = 0.0;
     std::int32_t bestOrigin = -1;
+    const int mostSampled = std::max(kFewestSampled, static_cast<int>(kSampledPerRoot * std::sqrt(n1)));
     const std::size_t stride = spreadStride(static_cast<std::size_t>(n1));
     std::size_t place = 0;
     bool convinced = false;
@@ -346,7 +352,7 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
                         // Sets whose local codes all agree (clusters, grids)
                         // pass the local stages everywhere: the sample is
                         // tried a bounded number of times.
-                        if (++sampled > kMostSampled) {
+                        if (++sampled > mostSampled) {
                             convinced = true;
                             break;
                         }

@@ -792,6 +792,9 @@ int explainedPairs(const PointSet& first, const PointSet& second, const std::vec
     return explained;
 }
 
+// Refits of a verified similarity at most (matchByVerifiedSimilarity).
+constexpr int kVerifiedRefits = 3;
+
 SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& second, const Affinities& affinities,
                                          Method method, const PipelineParameters& p) {
     const int n1 = first.size();
@@ -803,29 +806,84 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
     const std::int32_t* idx = affinities.indices.data();
     int best = 0;
     Similarity chosen;
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs(3);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs(3), found;
     graphmatch::InterruptPoll poll(p.interrupt);
-    for (std::size_t e = 0; e < count; ++e) {
+    // Set-2 points already explained in the current count: those marked
+    // with the count's number. A similarity that shrinks set 1 onto one
+    // point explains it once.
+    std::vector<std::uint32_t> usedIn(second.size(), 0);
+    std::uint32_t counting = 0;
+    // The set-2 point that t takes set-1 point i within the radius of, not
+    // yet explained in this count; -1 for none.
+    const auto hit = [&](const Similarity& t, int i) -> std::int32_t {
+        double x, y;
+        t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
+        const std::int32_t a = index.nearestPoint(x, y);
         poll.add(kPollUnitsPerQuery);
+        if (a < 0 || usedIn[a] == counting) return -1;
+        const double dx = second.xy[2 * a] - x, dy = second.xy[2 * a + 1] - y;
+        if (!(dx * dx + dy * dy <= radius * radius)) return -1;
+        usedIn[a] = counting;
+        return a;
+    };
+    // The points t explains; the count gives up once it cannot exceed `beat`.
+    const auto explained = [&](const Similarity& t, int beat) {
+        ++counting;
+        int hits = 0;
+        for (int i = 0; i < n1 && hits + (n1 - i) > beat; ++i) hits += hit(t, i) >= 0;
+        return hits;
+    };
+    // A triangle's similarity carries its corners' noise out to the far
+    // points of set 1, which it then misses: it is verified from the
+    // triangle outwards, set 1's points nearest its centre first, and
+    // refitted to the pairs it explains each time they have doubled; the
+    // last fit is counted on all of set 1.
+    std::vector<std::pair<double, std::int32_t>> outwards(n1);
+    for (std::size_t e = 0; e < count; ++e) {
+        poll.add(kPollUnitsPerQuery * static_cast<std::size_t>(n1));
         for (int c = 0; c < 3; ++c) {
             const std::int32_t k = idx[e + c * count];
             pairs[c] = {k % n1, k / n1};
         }
-        const Similarity t = fitSimilarity(first, second, pairs);
-        // Count the points it explains, giving up once it cannot beat the best.
-        int hits = 0;
-        for (int i = 0; i < n1 && hits + (n1 - i) > best; ++i) {
-            double x, y;
-            t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-            const std::int32_t found = index.nearestPoint(x, y);
-            poll.add(kPollUnitsPerQuery);
-            if (found < 0) break;
-            const double dx = second.xy[2 * found] - x, dy = second.xy[2 * found + 1] - y;
-            hits += dx * dx + dy * dy <= radius * radius;
+        Similarity t = fitSimilarity(first, second, pairs);
+        double cx = 0.0, cy = 0.0;
+        for (const auto& pair : pairs) cx += first.xy[2 * pair.first], cy += first.xy[2 * pair.first + 1];
+        cx /= 3.0, cy /= 3.0;
+        for (int i = 0; i < n1; ++i)
+            outwards[i] = {std::hypot(first.xy[2 * i] - cx, first.xy[2 * i + 1] - cy), i};
+        std::sort(outwards.begin(), outwards.end());
+        found.clear();
+        ++counting;
+        std::size_t refit = 6;
+        int tried = 0;
+        for (const auto& [distance, i] : outwards) {
+            if (static_cast<int>(found.size()) + (n1 - tried) <= best) break;
+            ++tried;
+            const std::int32_t a = hit(t, i);
+            if (a < 0) continue;
+            found.emplace_back(i, a);
+            if (found.size() >= refit) {
+                t = fitSimilarityTrimmed(first, second, found);
+                refit *= 2;
+            }
         }
+        if (static_cast<int>(found.size()) <= best) continue;
+        const int hits = explained(t, best);
         if (hits > best) {
             best = hits;
             chosen = t;
+        }
+    }
+    // Where no triangle of the affinities explains all of set 1, a
+    // similarity found from codes of near neighbours (hypotheses.h) may.
+    if (best < n1) {
+        const SimilaritySearch search = searchSimilarity(first, second, p.interrupt);
+        if (!search.seed.empty()) {
+            const int hits = explained(search.similarity, best);
+            if (hits > best) {
+                best = hits;
+                chosen = search.similarity;
+            }
         }
     }
     if (best < std::max(4, (n1 + 1) / 2)) return out;

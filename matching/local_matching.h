@@ -117,9 +117,11 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
 // descriptors: every entry of `affinities` (candidates i + a * n1, as the
 // small path builds them) proposes the similarity of its three pairs, and
 // the one that takes most points of set 1 to within half of set 2's spacing
-// of a set-2 point seeds the large path's candidates and matcher. Returns a
-// matching with no candidates when no similarity explains at least half of
-// set 1 (and at least four points).
+// of a set-2 point seeds the large path's candidates and matcher. Each is
+// verified from its triangle outwards and refitted on the way; where none
+// explains all of set 1, the similarity that codes of near neighbours find
+// (hypotheses.h) is counted too. Returns a matching with no candidates when
+// no similarity explains at least half of set 1 (and at least four points).
 SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& second, const Affinities& affinities,
                                          Method method, const PipelineParameters& parameters);
 

@@ -187,6 +187,44 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
     return problem;
 }
 
+namespace {
+
+// Polishes best's matching (polish.h) and replaces it when the polish
+// explains it (polishExplains) with a residual of at most `spacings` point
+// spacings; whether it did, and in gated whether the polish went to the
+// gated assignment at once.
+bool polishReplaces(const ProblemAffinities& problem, PointSetMatch& best, const PointSet& second, PolishStart how,
+                    const PipelineParameters& p, bool& gated, double spacings = kPolishResidual) {
+    PolishedMatching polished =
+        polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt, how);
+    gated = polished.gatedAtOnce;
+    const double polishedScore = scoreInOrder(problem, best, polished.match);
+    // A gated polish rightly leaves out points without a partner that the
+    // search's matching pairs: compared with the search's pairs within the
+    // gate alone.
+    double searchScore = best.score;
+    if (polished.gatedAtOnce) {
+        std::vector<int> explained = best.matching.match;
+        for (int i = 0; i < problem.n1; ++i)
+            if (explained[i] >= 0 &&
+                !(squaredResidual(polished.fit, problem.first, i, second, explained[i]) <= polished.gate2))
+                explained[i] = -1;
+        searchScore = scoreInOrder(problem, best, explained);
+    }
+    // Against the search's whole score, also where the polish leaves
+    // points out: a warp shows as far pairs too, and only the score
+    // lost tells it from outliers of set 1.
+    if (!polishExplains(polished, polishedScore, searchScore) || !(polished.residual <= spacings * polished.spacing))
+        return false;
+    best.matching.match = std::move(polished.match);
+    best.matching.confidence = std::move(polished.confidence);
+    best.score = polishedScore;
+    best.polished = true;
+    return true;
+}
+
+}  // namespace
+
 PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& p) {
     const auto start = std::chrono::steady_clock::now();
     PointSetMatch best;
@@ -202,25 +240,33 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
             found.score = sparse->score;
             found.sparse = std::move(sparse);
         } else {
-            found.matching = duringStage(MemoryStage::Matcher, problem.n1, problem.n2, p, [&] {
-                return matchSmall(problem, problem.orientation[o], method, p, found.score);
-            });
-            found.affinities = &problem.orientation[o];
+            // A few points in a large set: noise hides their triangles among
+            // the sampled ones, and a similarity verified on all of set 1 can
+            // still find them. Kept when it explains more pairs than the
+            // matcher's; one that explains every point of set 1 leaves the
+            // matcher nothing to add, and it is not run.
+            std::shared_ptr<SparseMatching> verified;
+            int verifiedPairs = -1;
             if (problem.settings.sampled) {
-                // A few points in a large set: noise hides their triangles
-                // among the sampled ones, and a similarity verified on all of
-                // set 1 can still find them. Kept when it explains more pairs.
-                auto verified = std::make_shared<SparseMatching>(matchByVerifiedSimilarity(
+                verified = std::make_shared<SparseMatching>(matchByVerifiedSimilarity(
                     problem.first, problem.second[o], problem.orientation[o], method, p));
-                if (verified->candidates.count() > 0 &&
-                    explainedPairs(problem.first, problem.second[o], verified->match) >
-                        explainedPairs(problem.first, problem.second[o], found.matching.match)) {
-                    found.matching.match = verified->match;
-                    found.matching.confidence = verified->confidence;
-                    found.score = verified->score;
-                    found.affinities = nullptr;
-                    found.sparse = std::move(verified);
-                }
+                if (verified->candidates.count() > 0)
+                    verifiedPairs = explainedPairs(problem.first, problem.second[o], verified->match);
+            }
+            if (verifiedPairs < problem.n1) {
+                found.matching = duringStage(MemoryStage::Matcher, problem.n1, problem.n2, p, [&] {
+                    return matchSmall(problem, problem.orientation[o], method, p, found.score);
+                });
+                found.affinities = &problem.orientation[o];
+            }
+            if (verifiedPairs == problem.n1 ||
+                (verifiedPairs >= 0 &&
+                 verifiedPairs > explainedPairs(problem.first, problem.second[o], found.matching.match))) {
+                found.matching.match = verified->match;
+                found.matching.confidence = verified->confidence;
+                found.score = verified->score;
+                found.affinities = nullptr;
+                found.sparse = std::move(verified);
             }
         }
         found.mirrored = o == 1;
@@ -236,30 +282,21 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     // found no similarity leaves nothing to polish.
     const bool nothingFound = best.sparse && best.sparse->candidates.count() == 0;
     if (p.polish && !nothingFound) {
-        PolishedMatching polished =
-            polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt,
-                           best.sparse && best.sparse->fromHypothesis);
-        const double polishedScore = scoreInOrder(problem, best, polished.match);
-        // A mostly unexplained search's matching holds pairs of points
-        // without a partner that the polish rightly leaves out: compared with
-        // the search's pairs within the gate alone.
-        double searchScore = best.score;
-        if (polished.mostlyUnexplained) {
-            std::vector<int> explained = best.matching.match;
-            for (int i = 0; i < problem.n1; ++i)
-                if (explained[i] >= 0 &&
-                    !(squaredResidual(polished.fit, problem.first, i, second, explained[i]) <= polished.gate2))
-                    explained[i] = -1;
-            searchScore = scoreInOrder(problem, best, explained);
-        }
-        // Against the search's whole score, also where the polish leaves
-        // points out: a warp shows as far pairs too, and only the score
-        // lost tells it from outliers of set 1.
-        if (polishExplains(polished, polishedScore, searchScore)) {
-            best.matching.match = std::move(polished.match);
-            best.matching.confidence = std::move(polished.confidence);
-            best.score = polishedScore;
-            best.polished = true;
+        const PolishStart how = best.sparse && best.sparse->fromHypothesis ? PolishStart::Partial : PolishStart::Assign;
+        // A polish that reassigns every point fails where much of set 1 has
+        // no partner (two views that overlap in part, keypoints that one view
+        // alone holds): those points take partners and pull the refits. Where
+        // the search of the large path left many points to the completion,
+        // the gated start is tried, and kept when it also fits closely: a
+        // warp's pairs that no one similarity explains fit loosely (see
+        // polish.h). On a few points a gated fit explains most of them by
+        // chance now and then (a mirror image among them).
+        bool gated = false;
+        if (!polishReplaces(problem, best, second, how, p, gated) && !gated) {
+            const auto completed =
+                std::count(best.matching.confidence.begin(), best.matching.confidence.end(), 0.0);
+            if (problem.large && completed >= kCompletedForGated * problem.n1)
+                polishReplaces(problem, best, second, PolishStart::Gated, p, gated, kGatedResidual);
         }
     }
     toCallersOrder(problem, best.matching);

@@ -211,7 +211,7 @@ Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pair
 
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                 const std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt,
-                                bool partial) {
+                                PolishStart how) {
     const int n1 = first.size();
     PolishedMatching out;
     out.match = match;
@@ -237,13 +237,15 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     // part, or many points of set 1 without a partner): refits over all of
     // its pairs would follow the unexplained ones, so the pairs that the
     // start explains give the noise and the gated assignment follows at once.
-    const bool mostlyUnexplained = partial && explained < kMostlyExplained * static_cast<double>(pairs.size());
-    if (mostlyUnexplained) {
+    const bool gatedAtOnce =
+        how == PolishStart::Gated ||
+        (how == PolishStart::Partial && explained < kMostlyExplained * static_cast<double>(pairs.size()));
+    if (gatedAtOnce) {
         for (int i = 0; i < n1; ++i)
             if (out.match[i] >= 0 && !(squaredResidual(t, first, i, second, out.match[i]) <= closeRadius * closeRadius))
                 out.match[i] = -1;
     }
-    while (!mostlyUnexplained && out.iterations < kPolishIterations) {
+    while (!gatedAtOnce && out.iterations < kPolishIterations) {
         graphmatch::InterruptPoll(interrupt).check();
         std::vector<int> next = assignUnder(t, first, second, index, interrupt);
         ++out.iterations;
@@ -260,11 +262,11 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     // A mostly unexplained matching holds many points without a partner,
     // which a narrower gate leaves out more often at little cost to the
     // partnered ones (exp(-kOverlapGate^2 / 2) of them lie beyond it).
-    const double gate = mostlyUnexplained ? kOverlapGate : kPolishGate;
+    const double gate = gatedAtOnce ? kOverlapGate : kPolishGate;
     double gate2 = gate * gate * sigma2;
     int far = 0;
     for (int i = 0; i < n1; ++i) far += out.match[i] >= 0 && squared[i] > gate2;
-    if (mostlyUnexplained || (far >= 2 && far >= kSetOneOutliers * n1)) {
+    if (gatedAtOnce || (far >= 2 && far >= kSetOneOutliers * n1)) {
         for (int round = 0; round < kPolishIterations; ++round) {
             graphmatch::InterruptPoll(interrupt).check();
             std::vector<int> next = assignUnder(t, first, second, index, interrupt, gate2);
@@ -280,12 +282,12 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
             // push the inlier far, as squared distances alone would.
             gate2 = gate * gate * noiseOf(t, first, second, out, squared);
         }
-        if (mostlyUnexplained) leaveOutLonePairs(first, out.match, interrupt);
+        if (gatedAtOnce) leaveOutLonePairs(first, out.match, interrupt);
         for (int i = 0; i < n1; ++i) out.leftOut += out.match[i] < 0;
         sigma2 = noiseOf(t, first, second, out, squared);
     }
     out.fit = t;
-    out.mostlyUnexplained = mostlyUnexplained;
+    out.gatedAtOnce = gatedAtOnce;
     out.gate2 = gate2;
 
     double x, y;

@@ -48,9 +48,9 @@ struct PolishedMatching {
     double spacing = 0.0;   // median nearest-neighbour distance of set 2
     int iterations = 0;     // reassignments made
     int leftOut = 0;        // set-1 points the distance gate left unmatched
-    // Whether the start explained under kMostlyExplained of the pairs, and
-    // then the squared distance of the gate.
-    bool mostlyUnexplained = false;
+    // Whether the gated assignment followed the start at once, and the
+    // squared distance of its gate.
+    bool gatedAtOnce = false;
     double gate2 = 0.0;
 };
 
@@ -62,12 +62,18 @@ struct PolishedMatching {
 // kPolishGate sigma of their image are left unmatched, sigma measured again
 // in the pairs kept after each round. Otherwise every set-1 point keeps a
 // partner.
-// With `partial` (a matching found from a similarity hypothesis, where the
-// sets may overlap in part), a start that explains under kMostlyExplained of
-// the pairs goes to the gated assignment at once (see polish.cpp).
+// How the polish starts: reassigning every set-1 point under the robust
+// fit (Assign); going to the gated assignment at once when that fit explains
+// under kMostlyExplained of the pairs (Partial: a matching found from a
+// similarity hypothesis, where the sets may overlap in part); or going there
+// at once whatever it explains (Gated: the pairs the fit explains give the
+// noise, and a share of set 1 without a partner cannot pull the refits).
+enum class PolishStart { Assign, Partial, Gated };
+
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                 const std::vector<double>& confidence,
-                                const graphmatch::InterruptHook& interrupt = {}, bool partial = false);
+                                const graphmatch::InterruptHook& interrupt = {},
+                                PolishStart how = PolishStart::Assign);
 
 // Below this share of the pairs within half a spacing of the robust start,
 // the matching is taken as mostly unexplained (see polish.cpp); its gated
@@ -89,5 +95,12 @@ constexpr double kSetOneOutliers = 0.05;
 constexpr double kPolishResidual = 1.5;
 constexpr double kPolishScore = 0.9;
 bool polishExplains(const PolishedMatching& polished, double polishedScore, double searchScore);
+
+// The gated polish tried after a failed one on the large path, where at least
+// kCompletedForGated of set 1's points were left to the completion (pairs at
+// confidence 0), replaces the search's matching only with a residual of at
+// most kGatedResidual spacings as well.
+constexpr double kCompletedForGated = 0.1;
+constexpr double kGatedResidual = 0.5;
 
 }  // namespace matching

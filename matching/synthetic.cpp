@@ -251,7 +251,10 @@ void TrueTransformation::apply(double x, double y, double& outX, double& outY) c
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
-    if (p.overlap != 1.0 || p.repeatability != 1.0) return makeFieldProblem(p, random);
+    if (p.overlap != 1.0 || p.repeatability != 1.0) {
+        if (p.catalogue) throw std::invalid_argument("a catalogue takes one view of its field");
+        return makeFieldProblem(p, random);
+    }
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> gaussian(0.0, 1.0);
     const auto draw = [&] { return p.gaussianPoints ? gaussian(random) : unit(random); };
@@ -273,6 +276,21 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
     PointSet images;
     images.xy.resize(2 * static_cast<std::size_t>(n2));
     std::vector<double> noise(2 * static_cast<std::size_t>(p.inliers));
+    // A catalogue's outliers: the distribution widened by `wide`, starting
+    // at `shift` (uniform) or centred there (Gaussian).
+    double wide = 1.0, shift[2] = {0.0, 0.0};
+    if (p.catalogue) {
+        if (p.outliersInBoth) throw std::invalid_argument("a catalogue takes outliers in set 2 only");
+        wide = std::sqrt(std::max(1.0, static_cast<double>(p.outliers) / std::max(1, p.inliers)));
+        if (p.gaussianPoints) {
+            const double turn = 2.0 * kPi * unit(random), reach = wide * std::sqrt(unit(random));
+            shift[0] = reach * std::cos(turn);
+            shift[1] = reach * std::sin(turn);
+        } else {
+            shift[0] = -(wide - 1.0) * unit(random);
+            shift[1] = -(wide - 1.0) * unit(random);
+        }
+    }
     for (int i = 0; i < n2; ++i) {
         double x, y;
         if (i < p.inliers) {
@@ -280,9 +298,9 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
             y = problem.first.xy[2 * i + 1];
             noise[2 * i] = p.noise * gaussian(random);
             noise[2 * i + 1] = p.noise * gaussian(random);
-        } else {  // outliers of set 2, spread over the same area
-            x = draw();
-            y = draw();
+        } else {  // outliers of set 2, spread over the same area or the catalogue's
+            x = shift[0] + wide * draw();
+            y = shift[1] + wide * draw();
         }
         images.xy[2 * i] = x;
         images.xy[2 * i + 1] = y;

@@ -27,6 +27,11 @@ struct SyntheticParameters {
     // in each view with probability `repeatability`. Both 1: the sets above.
     double overlap = 1.0;
     double repeatability = 1.0;
+    // A field in a catalogue (with outliersInBoth false): set 2's outliers
+    // spread at the inliers' density over an area `outliers / inliers` times
+    // theirs, set 1's field at a random place inside it (see
+    // makeSyntheticProblem).
+    bool catalogue = false;
 };
 
 // A thin-plate spline displacement field: (x, y) moves by
@@ -63,6 +68,13 @@ struct TrueTransformation {
 // similarity (and warp) plus noise, and its own outliers drawn from the same
 // distribution and moved by the same transformation, all shuffled. truth[i] is
 // the set-2 index of set-1 point i (-1 for outliers).
+//
+// As a catalogue, set 2's outliers come from the points' distribution
+// widened by w = sqrt(max(1, outliers / inliers)) and shifted, so that
+// around set 1's field they are about as dense as its inliers: uniform over
+// a square of side w holding the unit square at a uniformly random place;
+// N(c, w^2) with c at a uniformly random place within distance w of the
+// origin.
 //
 // With overlap S < 1 or repeatability R < 1, the sets are two views of one
 // field: `inliers` points uniform in set 1's window, the unit square, and as

@@ -1,10 +1,13 @@
 // The similarity hypotheses of the large path: two views of one field that
 // share part of their area, or keep only a share of its points each, are
 // matched over the shared points, the others are left unmatched, and
-// unrelated sets end the search within its bounded work.
+// unrelated sets end the search within its bounded work; a few points in a
+// large catalogue are found; keypoints of real pictures are matched without
+// pairs written for the corners that one view alone holds.
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,7 +16,9 @@
 
 #include "hypotheses.h"
 #include "normalisation.h"
+#include "point_files.h"
 #include "point_set_matching.h"
+#include "synthetic.h"
 
 using namespace matching;
 
@@ -156,6 +161,66 @@ TEST(SimilarityHypotheses, FindTheOverlapAndStopOnUnrelatedSets) {
     // Its work stays within a few times that of the related search, which
     // found its similarity early.
     EXPECT_LE(unrelated.polls, 20 * std::max(1L, related.polls) + 200);
+}
+
+// A field of 30 points in a catalogue around it, at the field's density
+// (so that near the field half of set 2 has no partner in set 1): uniform
+// and Gaussian fields, both methods. The budget of set-2 descriptors is
+// smaller than the default to keep the test short; the field is still found.
+TEST(SimilarityHypotheses, FindAFewPointsInALargeCatalogue) {
+    const Method methods[] = {Method::RandomWalk, Method::PowerIteration};
+    for (const bool gaussian : {false, true})
+        for (const std::uint64_t seed : {3u, 4u, 5u}) {
+            SyntheticParameters s;
+            s.inliers = 30;
+            s.outliers = 3000;
+            s.outliersInBoth = false;
+            s.gaussianPoints = gaussian;
+            s.noise = 0.005;
+            s.catalogue = true;
+            std::mt19937_64 random(seed);
+            const SyntheticProblem problem = makeSyntheticProblem(s, random);
+            PipelineParameters p;
+            p.sampledDescriptors = 2e6;
+            for (const Method method : methods) {
+                std::mt19937_64 stream(1);
+                const PointSetMatch found = matchProblem(describeProblem(problem.first, problem.second, p, stream),
+                                                         method, p);
+                const std::string name = std::string(gaussian ? "gaussian" : "uniform") + " seed " +
+                                         std::to_string(seed) + (method == Method::RandomWalk ? " walk" : " power");
+                EXPECT_GE(accuracy(found.matching.match, problem.truth, 30), 0.9) << name;
+                EXPECT_GE(precision(found.matching.match, problem.truth), 0.9) << name;
+            }
+        }
+}
+
+// Harris corners of two of scikit-image's sample pictures (made with
+// bench/real_pictures.py, seed 1): gravel against a copy under a similarity
+// (500 per view, 345 partnered), and two views of coins that share 60% of
+// their area (1,000 per view, 356 partnered). partners.csv gives each
+// view-1 corner's partner in view 2, numbered from 1 (0: none). In the
+// first, a polish that reassigns every corner once wrote all 500 pairs; in
+// the second, wrong similarities passing the local checks on the coins'
+// texture once ended the search before the true one was reached.
+TEST(SimilarityHypotheses, MatchCornersOfRealPicturesAndLeaveTheUnpartneredOut) {
+    for (const char* picture : {"gravel-warped-copy", "coins-two-views"}) {
+        const std::string dir = std::string(TEST_DATA_DIR) + "/" + picture + "/";
+        const PointSet first = readPointsFile(dir + "first.csv"), second = readPointsFile(dir + "second.csv");
+        std::ifstream partners(dir + "partners.csv");
+        std::vector<int> truth;
+        for (int a; partners >> a;) truth.push_back(a - 1);
+        ASSERT_EQ(static_cast<int>(truth.size()), first.size()) << picture;
+        const int partnered = static_cast<int>(std::count_if(truth.begin(), truth.end(), [](int a) { return a >= 0; }));
+        const PointSetMatch found = matchSets(first, second, Method::RandomWalk);
+        int right = 0, written = 0;
+        for (std::size_t i = 0; i < truth.size(); ++i) {
+            written += found.matching.match[i] >= 0;
+            right += found.matching.match[i] >= 0 && found.matching.match[i] == truth[i];
+        }
+        EXPECT_GE(right, 0.95 * partnered) << picture;
+        // Some corners lie a little beyond the 1.5 px that made the truth.
+        EXPECT_GE(right, 0.85 * written) << picture;
+    }
 }
 
 }  // namespace
