@@ -155,6 +155,9 @@ TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
         {"experiment --repeatability -0.2", "--repeatability: value -0.2 is not a number above 0 and at most 1"},
         {"experiment --overlap 0.5 --points gaussian",
          "--overlap: the windows are of a uniform field; give --points uniform"},
+        {"experiment --catalogue", "--catalogue: the catalogue is set 2's outliers; give --outliers-in second"},
+        {"experiment --catalogue --outliers-in second --overlap 0.5",
+         "--catalogue: set 1 is one field of the catalogue; leave out --overlap and --repeatability"},
         // Finite, but the synthetic points would not stay finite.
         {"example --noise 1e308",
          "--noise 1e+308 is too large: the synthetic points would not stay finite (at most 1e+100)"},
@@ -567,6 +570,20 @@ TEST_F(GraphmatchProgram, OverlapAndRepeatabilityOfOneGiveThePlainTable) {
         EXPECT_EQ(viewRows.size(), 2u) << one.output;
         EXPECT_EQ(rowsWithoutTimes(two.output), viewRows) << views;
     }
+}
+
+// A catalogue: set 2's outliers spread around set 1's field; its table has
+// the precision columns and the same rows whatever the number of workers.
+TEST_F(GraphmatchProgram, CatalogueProtocolShowsPrecision) {
+    const std::string command = "experiment --inliers 12 --noise 0 --outliers 300 --trials 2 --outliers-in second "
+                                "--catalogue --sampled-descriptors 100000";
+    const ProgramRun one = run(command);
+    const ProgramRun two = run(command + " --jobs 2");
+    ASSERT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("set 2 a catalogue"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("walk prec %"), std::string::npos) << one.output;
+    EXPECT_EQ(rowsWithoutTimes(one.output).size(), 1u) << one.output;
+    EXPECT_EQ(rowsWithoutTimes(two.output), rowsWithoutTimes(one.output));
 }
 
 // With address space for only a few thread stacks, experiment runs on the
