@@ -24,6 +24,14 @@ using namespace matching;
 
 namespace {
 
+// The sanitizers run the pipeline 5-10 times slower: their builds take the
+// smaller of the problems below.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
+
 // Two views of a uniform field: window 1 is [0, 1] x [0, 1], window 2 the
 // same shifted right so that they share `overlap` of their area; each field
 // point is kept in each view with probability `kept`. View 2 has Gaussian
@@ -171,9 +179,10 @@ TEST(SimilarityHypotheses, FindAFewPointsInALargeCatalogue) {
     const Method methods[] = {Method::RandomWalk, Method::PowerIteration};
     for (const bool gaussian : {false, true})
         for (const std::uint64_t seed : {3u, 4u, 5u}) {
+            if (kSlowBuild && seed != 4u) continue;
             SyntheticParameters s;
             s.inliers = 30;
-            s.outliers = 3000;
+            s.outliers = kSlowBuild ? 1000 : 3000;
             s.outliersInBoth = false;
             s.gaussianPoints = gaussian;
             s.noise = 0.005;
@@ -204,6 +213,7 @@ TEST(SimilarityHypotheses, FindAFewPointsInALargeCatalogue) {
 // texture once ended the search before the true one was reached.
 TEST(SimilarityHypotheses, MatchCornersOfRealPicturesAndLeaveTheUnpartneredOut) {
     for (const char* picture : {"gravel-warped-copy", "coins-two-views"}) {
+        if (kSlowBuild && std::string(picture) == "coins-two-views") continue;  // 1,000 corners: the plain builds
         const std::string dir = std::string(TEST_DATA_DIR) + "/" + picture + "/";
         const PointSet first = readPointsFile(dir + "first.csv"), second = readPointsFile(dir + "second.csv");
         std::ifstream partners(dir + "partners.csv");
