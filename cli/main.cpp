@@ -112,6 +112,7 @@ matching::SyntheticParameters syntheticParameters(const Options& o, int outliers
     p.noise = noise;
     p.outliersInBoth = o.outliersIn == "both";
     p.gaussianPoints = o.points == "gaussian";
+    p.clustered = o.points == "clustered";
     p.rotate = o.transform != "none";
     const bool similarity = o.transform == "similarity" || o.transform == "warp";
     p.scaleMin = similarity ? o.scaleRange[0] : 1.0;
@@ -423,8 +424,8 @@ int main(int argc, char** argv) {
 
     experiment
         ->add_option("--overlap", o.overlap,
-                     "set 1 and set 2 are windows of one uniform field sharing this share of their area; the points "
-                     "in both are the partnered ones")
+                     "set 1 and set 2 are windows of one field (uniform or clustered) sharing this share of their "
+                     "area; the points in both are the partnered ones")
         ->check(cli::aboveAndAtMost(0.0, 1.0))->capture_default_str();
     experiment
         ->add_option("--repeatability", o.repeatability,
@@ -436,8 +437,10 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {experiment, example}) {
         command->add_option("--outliers-in", o.outliersIn, "where the outliers go: second (set 2 only) or both")
             ->check(CLI::IsMember({"second", "both"}))->capture_default_str();
-        command->add_option("--points", o.points, "point distribution: uniform (unit square) or gaussian (N(0,1))")
-            ->check(CLI::IsMember({"uniform", "gaussian"}))->capture_default_str();
+        command->add_option("--points", o.points,
+                            "point distribution: uniform (unit square), gaussian (N(0,1)) or clustered (in the unit "
+                            "square, in clusters covering about half of it; outliers stay uniform)")
+            ->check(CLI::IsMember({"uniform", "gaussian", "clustered"}))->capture_default_str();
         command->add_option("--transform", o.transform,
                             "set 2 is set 1 under: similarity (rotation and scale), warp (a similarity and a "
                             "smooth non-rigid deformation), rotation, or none")
@@ -479,9 +482,12 @@ int main(int argc, char** argv) {
         if (*experiment || *example) cli::checkScaleRange(o.scaleRange);
         if (*experiment) cli::checkSyntheticSpread(o.noises, o.scaleRange);
         if (*experiment && o.overlap < 1.0 && o.points == "gaussian")
-            throw cli::UsageError("--overlap: the windows are of a uniform field; give --points uniform");
+            throw cli::UsageError("--overlap: the windows are of a field in the unit square; give --points uniform "
+                                  "or clustered");
         if (*experiment && o.catalogue && o.outliersIn != "second")
             throw cli::UsageError("--catalogue: the catalogue is set 2's outliers; give --outliers-in second");
+        if (*experiment && o.catalogue && o.points == "clustered")
+            throw cli::UsageError("--catalogue: the catalogue is of uniform or gaussian points");
         if (*experiment && o.catalogue && (o.overlap != 1.0 || o.repeatability != 1.0))
             throw cli::UsageError("--catalogue: set 1 is one field of the catalogue; leave out --overlap and "
                                   "--repeatability");

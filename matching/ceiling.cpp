@@ -65,7 +65,7 @@ std::vector<std::pair<double, std::int32_t>> within(const PointIndex& index, con
 // cost is the sum of d^2 over pairs plus that bound for each unmatched set-1
 // point. A bound below 0 leaves every point unmatched. Two views of a field
 // have unpartnered points in both sets; rho is then their density near the
-// image.
+// image (a clustered field's own density there).
 double unmatchedSquaredDistance(const SyntheticProblem& problem, const SyntheticParameters& p, int i) {
     const int outliers2 = problem.second.size() - problem.inliers;
     // Every point is matched where one set holds only partnered points: set 1
@@ -80,14 +80,19 @@ double unmatchedSquaredDistance(const SyntheticProblem& problem, const Synthetic
     // Kept above 0 far out in a Gaussian's tail, where exp underflows.
     double rho = outliers2 * std::max(density, std::numeric_limits<double>::min()) / (scale * scale);
     if (views) {
-        // Two views of a field: near the image of a point of both windows,
-        // set 2's unpartnered points are the field's points kept in view 2
-        // alone (density N R (1 - R)) and its outliers; elsewhere its
-        // outliers alone. Where there are neither, rho is kept above 0 and
-        // any partner near the image is taken.
+        // Two views of a field. A point whose image falls outside set 2's
+        // window has no partner: any pair would be wrong (set 2 holds
+        // nothing there but what the noise carries over the edge). Near the
+        // image of a point of both windows, set 2's unpartnered points are
+        // the field's points kept in view 2 alone (density N R (1 - R), a
+        // clustered field's own density there) and its outliers (uniform).
+        // Where there are neither, rho is kept above 0 and any partner near
+        // the image is taken.
         const bool inBoth = p.overlap == 1.0 || x >= 1.0 - p.overlap;
-        const double field = inBoth ? p.inliers * p.repeatability * (1.0 - p.repeatability) : 0.0;
-        rho = std::max((field + p.outliers) * density, std::numeric_limits<double>::min()) / (scale * scale);
+        if (!inBoth) return 0.0;
+        const double fieldDensity = p.clustered ? problem.clusters.density(x, y) : density;
+        const double field = p.inliers * p.repeatability * (1.0 - p.repeatability) * fieldDensity;
+        rho = std::max(field + p.outliers * density, std::numeric_limits<double>::min()) / (scale * scale);
     }
     const double sigma2 = p.noise * p.noise;
     return std::max(0.0, -2.0 * sigma2 * std::log(2.0 * kPi * sigma2 * rho));

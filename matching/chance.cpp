@@ -47,13 +47,19 @@ double log10ChanceOfPlacement(const PointSet& first, const PointSet& second, con
     if (n1 == 0 || second.size() == 0 || sample <= 0) return 0.0;
     const int step = std::max(1, n1 / sample);
     std::vector<std::pair<std::int32_t, double>> nearest;  // (set-2 point, squared distance) per image
+    std::vector<double> crowding;  // per image: k / (its k-th nearest set-2 point's squared distance)
     for (int i = 0; i < n1; i += step) {
         double x, y;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-        const std::int32_t found = secondIndex.nearestPoint(x, y);
-        const double dx = second.xy[2 * found] - x, dy = second.xy[2 * found + 1] - y;
-        const double d2 = dx * dx + dy * dy;
-        nearest.emplace_back(found, std::isfinite(d2) ? d2 : HUGE_VAL);
+        const std::vector<std::int32_t> around = secondIndex.nearest(x, y, kDensityPoints);
+        const auto squared = [&](std::int32_t j) {
+            const double dx = second.xy[2 * j] - x, dy = second.xy[2 * j + 1] - y;
+            return dx * dx + dy * dy;
+        };
+        const double d2 = squared(around.front()), farthest = squared(around.back());
+        nearest.emplace_back(around.front(), std::isfinite(d2) ? d2 : HUGE_VAL);
+        crowding.push_back(std::isfinite(farthest) && farthest > 0.0 ? static_cast<double>(around.size()) / farthest
+                                                                     : HUGE_VAL);
     }
     std::sort(nearest.begin(), nearest.end());
     const int placed = static_cast<int>(nearest.size());
@@ -63,7 +69,13 @@ double log10ChanceOfPlacement(const PointSet& first, const PointSet& second, con
         int within = 0;
         for (std::size_t r = 0; r < nearest.size(); ++r)
             within += (r == 0 || nearest[r].first != nearest[r - 1].first) && nearest[r].second <= radius * radius;
-        least = std::min(least, log10AtLeast(within, placed, chanceWithin(radius, spacing)));
+        // The chance of a hit where each image fell: 1 - exp(-rho pi r^2)
+        // with rho the density of set 2 around it; their mean bounds the
+        // spread-out chances from above (a sum of unequal chances is more
+        // concentrated than the binomial of the same mean).
+        double sum = 0.0;
+        for (const double c : crowding) sum += std::isfinite(c) ? -std::expm1(-c * radius * radius) : 1.0;
+        least = std::min(least, log10AtLeast(within, placed, std::min(1.0, sum / placed)));
     }
     return std::min(0.0, least + std::log10(3.0));
 }

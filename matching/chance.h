@@ -25,9 +25,13 @@ double log10AtLeast(int k, int m, double p);
 // once, at the image nearest to it (a similarity that shrinks set 1 piles
 // many images near a few points, which independent placements would not),
 // and the count within a quarter, half and one `spacing` is compared with
-// points placed independently in a Poisson process of that spacing, at the
-// radius where it is least likely (times three, for the three radii). 0
-// when it is no less likely than chance.
+// points dropped at random where the images fell: each hits with the
+// chance that set 2's density around it gives (its kDensityPoints nearest
+// points), so that images in a dense cluster are likelier hits and images
+// beyond set 2 (a partial overlap) none. The radius where the count is
+// least likely decides (times three, for the three radii). 0 when it is no
+// less likely than chance.
+constexpr int kDensityPoints = 8;
 double log10ChanceOfPlacement(const PointSet& first, const PointSet& second, const PointIndex& secondIndex,
                               const Similarity& t, double spacing, int sample);
 

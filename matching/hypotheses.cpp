@@ -22,16 +22,22 @@ constexpr double kNearlyAsFar = 0.85;
 // The verification's stages: the nearest points of the code's own point,
 // then more of them, then rings of a spread sample of set 1 twice as wide
 // each time, the similarity refitted to the pairs found after each stage.
-constexpr int kLocalPoints = 12;
+constexpr int kLocalPoints = 24;
 constexpr int kWiderPoints = 48;
 constexpr int kSampledPoints = 512;
 // log10 of the chance probability that the local and the wider stage must
-// reach to go on: a wrong similarity is given up after a few queries.
+// reach to go on, and the local stage a quarter and half of the way: a wrong
+// similarity is given up after a few queries, a right one where many points
+// have no partner passes those marks nearly always.
 constexpr double kLocalChance = -2.0;
+constexpr double kHalfwayChance = -0.5;
 constexpr double kWiderChance = -4.0;
 // A pair counts when its point lands within this share of set 2's spacing.
 constexpr double kHitRadius = 0.5;
 constexpr std::size_t kPollUnitsPerCode = 64;
+// A hit is one nearest-point lookup that allocates nothing: about a quarter
+// of a general query's time (850,000 of them take 0.2 s on 600 points).
+constexpr std::size_t kPollUnitsPerHit = kPollUnitsPerQuery / 4;
 // Similarities verified on the sample at most: kSampledPerRoot times the
 // square root of set 1's size, and at least kFewestSampled. Keypoints that
 // crowd on texture and edges let wrong similarities pass the local stages
@@ -245,6 +251,8 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
     const double radius2 = kHitRadius * kHitRadius * spacing * spacing;
     const double hitChance = chanceWithin(kHitRadius * spacing, spacing);
     const int localNeed = leastConvincing(kLocalPoints, hitChance, kLocalChance);
+    const int quarterNeed = leastConvincing(kLocalPoints / 4, hitChance, kHalfwayChance);
+    const int halfwayNeed = leastConvincing(kLocalPoints / 2, hitChance, kHalfwayChance);
 
     const CodeTree tree(secondSetCodes(second, near2, k, poll), poll);
     const PointIndex index1(first), index2(second);
@@ -258,17 +266,19 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
         double x, y;
         t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
         ++out.queries;
-        poll.add(kPollUnitsPerQuery);
-        const std::vector<std::int32_t> found = index2.nearest(x, y, 1);
-        if (found.empty()) return -1;
-        const double dx = second.xy[2 * found[0]] - x, dy = second.xy[2 * found[0] + 1] - y;
-        return dx * dx + dy * dy <= radius2 ? found[0] : -1;
+        poll.add(kPollUnitsPerHit);
+        const std::int32_t found = index2.nearestPoint(x, y);
+        if (found < 0) return -1;
+        const double dx = second.xy[2 * found] - x, dy = second.xy[2 * found + 1] - y;
+        return dx * dx + dy * dy <= radius2 ? found : -1;
     };
 
     std::vector<std::pair<double, std::size_t>> matches;
     Pairs pairs, found;
     std::vector<std::int32_t> around;
     std::vector<std::pair<double, std::int32_t>> bySampleDistance;
+    std::vector<std::uint32_t> usedIn(static_cast<std::size_t>(n2), 0);  // == stamp: explains a point already
+    std::uint32_t stamp = 0;
     double best = 0.0;
     std::int32_t bestOrigin = -1;
     const int mostSampled = std::max(kFewestSampled, static_cast<int>(kSampledPerRoot * std::sqrt(n1)));
@@ -280,6 +290,7 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
         const std::int32_t p = static_cast<std::int32_t>(place);
         place = (place + stride) % static_cast<std::size_t>(n1);
         const std::int32_t* row = near1.data() + static_cast<std::size_t>(p) * k;
+        bool aroundFound = false;  // the points around p, looked up for its first close similarity
         for (int r = 0; r < k && !convinced; ++r)
             for (int s = r + 1; s < k && !convinced; ++s)
                 for (int u = s + 1; u < k && !convinced; ++u) {
@@ -317,32 +328,52 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
                         const auto isCodePoint = [&](std::int32_t i) {
                             return i == p || i == row[r] || i == row[s] || i == row[u];
                         };
-                        ++out.queries;
-                        around = index1.nearest(first.xy[2 * p], first.xy[2 * p + 1], kWiderPoints + 4);
+                        if (!aroundFound) {
+                            ++out.queries;
+                            around = index1.nearest(first.xy[2 * p], first.xy[2 * p + 1], kWiderPoints + 4);
+                            aroundFound = true;
+                        }
+                        // Each set-2 point explains one point of set 1: a
+                        // similarity that shrinks the neighbourhood onto a
+                        // dense cluster of set 2 takes many points near a
+                        // few there.
+                        ++stamp;
+                        for (const auto& pair : pairs) usedIn[pair.second] = stamp;
+                        const auto hitOnce = [&](const Similarity& s, std::int32_t i) {
+                            const int a = hit(s, i);
+                            if (a < 0 || usedIn[a] == stamp) return -1;
+                            usedIn[a] = stamp;
+                            return a;
+                        };
                         found = pairs;
                         int tried = 0, hits = 0;
                         for (std::size_t q = 0; q < around.size() && tried < kLocalPoints; ++q) {
                             if (isCodePoint(around[q])) continue;
                             ++tried;
-                            const int a = hit(t, around[q]);
+                            const int a = hitOnce(t, around[q]);
                             if (a >= 0) {
                                 ++hits;
                                 found.emplace_back(around[q], a);
                             }
-                            if (hits + (kLocalPoints - tried) < localNeed) break;
+                            if (hits + (kLocalPoints - tried) < localNeed ||
+                                (tried == kLocalPoints / 4 && hits < quarterNeed) ||
+                                (tried == kLocalPoints / 2 && hits < halfwayNeed))
+                                break;
                         }
                         if (hits < localNeed) continue;
                         // The wider stage, refitted to the local pairs.
                         t = fitSimilarityTrimmed(first, second, found);
                         found = pairs;
                         tried = hits = 0;
+                        ++stamp;
+                        for (const auto& pair : pairs) usedIn[pair.second] = stamp;
                         double reach = 0.0;
                         for (std::int32_t i : around) {
                             if (isCodePoint(i)) continue;
                             ++tried;
                             reach = std::max(reach, std::hypot(first.xy[2 * i] - first.xy[2 * p],
                                                                first.xy[2 * i + 1] - first.xy[2 * p + 1]));
-                            const int a = hit(t, i);
+                            const int a = hitOnce(t, i);
                             if (a >= 0) {
                                 ++hits;
                                 found.emplace_back(i, a);

@@ -33,7 +33,7 @@ struct SimilaritySearch {
 };
 
 // Codes of set 1 looked up at most, and set-2 codes tried per code.
-constexpr std::size_t kMostSearchedCodes = 1500;
+constexpr std::size_t kMostSearchedCodes = 6000;
 constexpr int kCodeMatches = 12;
 // log10 of the chance probability at or below which a similarity ends the
 // search, and at or below which the best one found is kept.

@@ -201,7 +201,7 @@ bool polishReplaces(const ProblemAffinities& problem, PointSetMatch& best, const
     const double polishedScore = scoreInOrder(problem, best, polished.match);
     // A gated polish rightly leaves out points without a partner that the
     // search's matching pairs: compared with the search's pairs within the
-    // gate alone.
+    // gate alone, lone ones left out as the polish leaves out its own.
     double searchScore = best.score;
     if (polished.gatedAtOnce) {
         std::vector<int> explained = best.matching.match;
@@ -209,6 +209,7 @@ bool polishReplaces(const ProblemAffinities& problem, PointSetMatch& best, const
             if (explained[i] >= 0 &&
                 !(squaredResidual(polished.fit, problem.first, i, second, explained[i]) <= polished.gate2))
                 explained[i] = -1;
+        leaveOutLonePairs(problem.first, explained, p.interrupt);
         searchScore = scoreInOrder(problem, best, explained);
     }
     // Against the search's whole score, also where the polish leaves

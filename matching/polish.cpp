@@ -137,10 +137,8 @@ double noiseOf(const Similarity& t, const PointSet& first, const PointSet& secon
     return sigma2;
 }
 
-// Leaves out the pairs of set-1 points of which fewer than kPairedNeighbours
-// of the kLonePairNeighbours nearest are paired: a point outside the part
-// that the sets share lands near a set-2 point by chance now and then, and
-// alone, where a point inside it has paired neighbours.
+}  // namespace
+
 void leaveOutLonePairs(const PointSet& first, std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size();
     const int k = std::min(kLonePairNeighbours, n1 - 1);
@@ -159,8 +157,6 @@ void leaveOutLonePairs(const PointSet& first, std::vector<int>& match, const gra
     for (int i = 0; i < n1; ++i)
         if (lone[i]) match[i] = -1;
 }
-
-}  // namespace
 
 double medianSpacing(const PointSet& set, const graphmatch::InterruptHook& interrupt) {
     const std::vector<std::int32_t> nearest = nearestNeighbours(set, 1, interrupt);

@@ -85,6 +85,12 @@ constexpr int kLonePairNeighbours = 8;
 constexpr int kPairedNeighbours = 2;
 constexpr double kOverlapGate = 3.5;
 
+// Leaves out the pairs of set-1 points of which fewer than kPairedNeighbours
+// of the kLonePairNeighbours nearest are paired: a point outside the part
+// that the sets share lands near a set-2 point by chance now and then, and
+// alone, where a point inside it has paired neighbours.
+void leaveOutLonePairs(const PointSet& first, std::vector<int>& match, const graphmatch::InterruptHook& interrupt = {});
+
 constexpr int kPolishIterations = 10;
 constexpr double kPolishGate = 5.0;
 constexpr double kSetOneOutliers = 0.05;

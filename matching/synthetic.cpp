@@ -48,10 +48,6 @@ bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int col
 }
 
 
-// Two views of one field (see synthetic.h). Draws: set 1's window's field
-// points, set 2's window's others, the keep decisions, set 1's and set 2's
-// outliers, the transformation, the noise, the warp's peeked stream and the
-// shuffle of set 2.
 // The images under the similarity of t and, with p.warp, a random warp on
 // top, drawn from a stream seeded from the next values of `random` without
 // taking them (t.warp receives it).
@@ -90,22 +86,87 @@ void placeShuffled(SyntheticProblem& problem, const std::vector<double>& moved, 
     }
 }
 
+constexpr double kPointsPerCluster = 40.0;  // clusters per unit area: inliers / this
+constexpr double kClusterCover = 0.2;       // spread times sqrt(clusters per unit area)
+constexpr double kClusterBackground = 0.2;  // the share of points between the clusters
+
+// The share of N(centre, spread^2) in [lo, hi].
+double gaussianShare(double centre, double spread, double lo, double hi) {
+    const double s = spread * std::sqrt(2.0);
+    return 0.5 * (std::erf((hi - centre) / s) - std::erf((lo - centre) / s));
+}
+
+// Clusters over [0, width] x [0, 1] for a field of `perUnitArea` points per
+// unit area.
+ClusteredField drawClusters(double width, int perUnitArea, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    ClusteredField field;
+    field.hi[0] = width;
+    const double clustersPerArea = std::max(1.0, perUnitArea / kPointsPerCluster);
+    field.spread = kClusterCover / std::sqrt(clustersPerArea);
+    field.background = kClusterBackground;
+    const int count = std::max(1, static_cast<int>(std::lround(clustersPerArea * width)));
+    for (int k = 0; k < count; ++k) {
+        const double x = width * unit(random), y = unit(random);
+        field.centres.push_back(x);
+        field.centres.push_back(y);
+        field.inside.push_back(gaussianShare(x, field.spread, 0.0, width) * gaussianShare(y, field.spread, 0.0, 1.0));
+    }
+    return field;
+}
+
+// One point of the field: uniform in the box with the background's share,
+// otherwise around a random centre, drawn again around it until in the box.
+void drawClustered(const ClusteredField& field, std::mt19937_64& random, double& x, double& y) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> gaussian(0.0, 1.0);
+    if (unit(random) < field.background) {
+        x = field.lo[0] + (field.hi[0] - field.lo[0]) * unit(random);
+        y = field.lo[1] + (field.hi[1] - field.lo[1]) * unit(random);
+        return;
+    }
+    const auto clusters = static_cast<int>(field.centres.size() / 2);
+    const int k = std::min(clusters - 1, static_cast<int>(clusters * unit(random)));
+    do {
+        x = field.centres[2 * k] + field.spread * gaussian(random);
+        y = field.centres[2 * k + 1] + field.spread * gaussian(random);
+    } while (!(x >= field.lo[0] && x <= field.hi[0] && y >= field.lo[1] && y <= field.hi[1]));
+}
+
+// Two views of one field (see synthetic.h). Draws: the field's points (set 1's
+// window's, then set 2's others; clustered: the clusters, then points of
+// both windows until set 1's holds enough), the keep decisions, set 1's and
+// set 2's outliers, the transformation, the noise, the warp's peeked stream
+// and the shuffle of set 2.
 SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (!(p.overlap > 0.0 && p.overlap <= 1.0) || !(p.repeatability > 0.0 && p.repeatability <= 1.0))
         throw std::invalid_argument("overlap and repeatability must be above 0 and at most 1");
     if (p.overlap < 1.0 && p.gaussianPoints) throw std::invalid_argument("overlap below 1 takes uniform points");
+    if (p.clustered && p.gaussianPoints) throw std::invalid_argument("clustered points are a field in the unit square");
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> gaussian(0.0, 1.0);
     const auto draw = [&] { return p.gaussianPoints ? gaussian(random) : unit(random); };
     const double shift = 1.0 - p.overlap;  // set 2's window starts at x = shift
 
+    SyntheticProblem problem;
     std::vector<double> field;  // x, y of each field point
-    for (int i = 0; i < p.inliers; ++i) {
-        const double x = draw(), y = draw();
-        field.push_back(x);
-        field.push_back(y);
+    if (p.clustered) {
+        problem.clusters = drawClusters(1.0 + shift, p.inliers, random);
+        for (int inFirst = 0; inFirst < p.inliers;) {
+            double x, y;
+            drawClustered(problem.clusters, random, x, y);
+            field.push_back(x);
+            field.push_back(y);
+            inFirst += x <= 1.0;
+        }
+    } else {
+        for (int i = 0; i < p.inliers; ++i) {
+            const double x = draw(), y = draw();
+            field.push_back(x);
+            field.push_back(y);
+        }
     }
-    if (p.overlap < 1.0)
+    if (p.overlap < 1.0 && !p.clustered)
         for (int i = 0; i < p.inliers; ++i) {  // as dense over set 2's window; its overlap is drawn already
             const double x = shift + unit(random), y = unit(random);
             if (x > 1.0) {
@@ -130,7 +191,6 @@ SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64&
             secondOnly.push_back(f);
     }
 
-    SyntheticProblem problem;
     problem.inliers = static_cast<int>(both.size());
     std::vector<double> images;  // set 2's points before the transformation
     for (int f : both) {
@@ -243,6 +303,19 @@ ThinPlateWarp randomWarp(const PointSet& points, double size, std::mt19937_64& r
     return fitThinPlateWarp(control, shifts);
 }
 
+double ClusteredField::density(double x, double y) const {
+    if (!(x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1])) return 0.0;
+    const double area = (hi[0] - lo[0]) * (hi[1] - lo[1]);
+    const double twoSpread2 = 2.0 * spread * spread;
+    double clustered = 0.0;
+    for (std::size_t k = 0; k < inside.size(); ++k) {
+        const double dx = x - centres[2 * k], dy = y - centres[2 * k + 1];
+        clustered += std::exp(-(dx * dx + dy * dy) / twoSpread2) / (kPi * twoSpread2) / inside[k];
+    }
+    if (!inside.empty()) clustered = clustered / static_cast<double>(inside.size());
+    return background + (1.0 - background) * area * clustered;
+}
+
 void TrueTransformation::apply(double x, double y, double& outX, double& outY) const {
     outX = scale * (cosine * x - sine * y);
     outY = scale * (sine * x + cosine * y);
@@ -251,8 +324,8 @@ void TrueTransformation::apply(double x, double y, double& outX, double& outY) c
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
-    if (p.overlap != 1.0 || p.repeatability != 1.0) {
-        if (p.catalogue) throw std::invalid_argument("a catalogue takes one view of its field");
+    if (p.overlap != 1.0 || p.repeatability != 1.0 || p.clustered) {
+        if (p.catalogue) throw std::invalid_argument("a catalogue takes one view of a uniform or Gaussian field");
         return makeFieldProblem(p, random);
     }
     std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -32,6 +32,22 @@ struct SyntheticParameters {
     // theirs, set 1's field at a random place inside it (see
     // makeSyntheticProblem).
     bool catalogue = false;
+    // Field points in clusters with blank areas between them, as keypoints
+    // gather on texture (see ClusteredField); uniform points otherwise.
+    // Outliers stay uniform.
+    bool clustered = false;
+};
+
+// A clustered field over a box: a share `background` of its points uniform,
+// the others around centres drawn uniformly in the box, N(centre, spread^2)
+// cut to the box. density() is relative to a uniform field of as many
+// points (1 on average over the box).
+struct ClusteredField {
+    double lo[2] = {0, 0}, hi[2] = {1, 1};
+    std::vector<double> centres;  // 2 x k
+    std::vector<double> inside;   // the share of cluster k's Gaussian that falls in the box
+    double spread = 0.0, background = 0.0;
+    double density(double x, double y) const;
 };
 
 // A thin-plate spline displacement field: (x, y) moves by
@@ -86,11 +102,18 @@ struct TrueTransformation {
 // (`inliers` in the problem counts them), then its other field points, then
 // its outliers (drawn in its window, set 2's in set 2's). Overlap below 1
 // takes uniform points.
+//
+// Clustered, the field is one ClusteredField over both windows: about
+// inliers / 40 clusters per unit area, each of spread 0.2 / sqrt(that),
+// so that they cover about half of the area whatever the size, and a fifth
+// of the points between them. Its points are drawn until set 1's window
+// holds `inliers`.
 struct SyntheticProblem {
     PointSet first, second;
     std::vector<int> truth;
     int inliers = 0;                    // set 1's partnered points, its first ones
     TrueTransformation transformation;  // set 2's inliers are its images of set 1's plus noise
+    ClusteredField clusters;            // the field's, when clustered
 };
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std::mt19937_64& random);

@@ -382,12 +382,14 @@ TEST(SyntheticViews, PartneredPointsAreThoseInBothViews) {
         double overlap, repeatability;
     } cases[] = {{0.5, 1.0}, {1.0, 0.6}, {0.3, 0.7}};
     for (const auto& c : cases) {
-        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             std::mt19937_64 random(seed);
-            const SyntheticProblem p = makeSyntheticProblem(fieldViews(40, c.overlap, c.repeatability), random);
+            SyntheticParameters sp = fieldViews(40, c.overlap, c.repeatability);
+            sp.clustered = seed > 5;
+            const SyntheticProblem p = makeSyntheticProblem(sp, random);
             const double shift = 1.0 - c.overlap;
             SCOPED_TRACE(testing::Message() << "overlap " << c.overlap << ", repeatability " << c.repeatability
-                                            << ", seed " << seed);
+                                            << ", seed " << seed << (sp.clustered ? ", clustered" : ""));
             ASSERT_EQ(p.truth.size(), static_cast<std::size_t>(p.first.size()));
             std::set<int> partners;
             for (int i = 0; i < p.first.size(); ++i) {
@@ -447,7 +449,8 @@ TEST(SyntheticViews, CeilingPairsExactlyThePartneredPointsWithoutNoise) {
 // The unmatched bound of two views follows the density of set 2's
 // unpartnered points near the image: the field's points kept in view 2
 // alone and the outliers; with neither, a partner far beyond the noise still
-// pays.
+// pays. A point whose image falls outside set 2's window has no partner:
+// its bound is 0.
 TEST(SyntheticViews, UnmatchedBoundFollowsTheUnpartneredDensity) {
     const double pi = 3.14159265358979323846;
     const struct {
@@ -463,14 +466,73 @@ TEST(SyntheticViews, UnmatchedBoundFollowsTheUnpartneredDensity) {
         const double s = p.transformation.scale, sigma2 = sp.noise * sp.noise;
         for (int i = 0; i < p.first.size(); ++i) {
             const bool inBoth = p.first.xy[2 * i] >= 1.0 - c.overlap;
-            const double rho =
-                ((inBoth ? 50 * c.repeatability * (1.0 - c.repeatability) : 0.0) + c.outliers) / (s * s);
+            const double rho = (50 * c.repeatability * (1.0 - c.repeatability) + c.outliers) / (s * s);
             const double bound = unmatchedSquaredDistance(p, sp, i);
-            if (rho > 0.0)
+            if (!inBoth)
+                EXPECT_EQ(bound, 0.0) << i;
+            else if (rho > 0.0)
                 EXPECT_NEAR(std::exp(-bound / (2 * sigma2)) / (2 * pi * sigma2), rho, 1e-9 * rho) << i;
             else
                 EXPECT_GT(bound, 900.0 * sigma2) << i;
         }
+    }
+}
+
+// Points outside the overlap are never paired, so that none takes the
+// partner of a partnered point by the window's edge (which left 8% of them
+// unmatched at noise 0.1 spacing, overlap 0.5 and repeatability 0.6); the
+// ceiling stays near that of one window (lower on clusters, where points
+// crowd within a few sigma).
+TEST(SyntheticViews, CeilingPairsNothingOutsideTheOverlap) {
+    for (const bool clustered : {false, true})
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            SyntheticParameters sp = fieldViews(600, 0.5, 0.6);
+            sp.noise = 0.1 / std::sqrt(600.0);
+            sp.clustered = clustered;
+            std::mt19937_64 random(seed);
+            const SyntheticProblem p = makeSyntheticProblem(sp, random);
+            const std::vector<int> m = ceilingAssignment(p, sp);
+            for (int i = 0; i < p.first.size(); ++i)
+                if (p.first.xy[2 * i] < 0.5) EXPECT_EQ(m[i], -1) << i;
+            EXPECT_GE(accuracyCeiling(p, sp), clustered ? 0.8 : 0.95) << clustered << " " << seed;
+        }
+}
+
+// A clustered field leaves blank areas that a uniform one of as many points
+// does not, and its points follow its density: their mean density is the
+// integral of the density squared.
+TEST(SyntheticViews, ClusteredFieldsAreUnevenAndFollowTheirDensity) {
+    const int n = 2000, cells = 20;
+    for (const double overlap : {1.0, 0.5}) {
+        SyntheticParameters sp = fieldViews(n, overlap, 1.0);
+        sp.clustered = true;
+        std::mt19937_64 random(9);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        const ClusteredField& field = p.clusters;
+        ASSERT_FALSE(field.centres.empty());
+        EXPECT_EQ(p.first.size(), n);  // set 1's window holds the field's points asked for
+        std::vector<int> count(cells * cells, 0);
+        double atPoints = 0.0;
+        for (int i = 0; i < p.first.size(); ++i) {
+            const double x = p.first.xy[2 * i], y = p.first.xy[2 * i + 1];
+            ++count[std::min(cells - 1, static_cast<int>(y * cells)) * cells + std::min(cells - 1, static_cast<int>(x * cells))];
+            atPoints += field.density(x, y);
+        }
+        // 5 points a cell: a uniform field leaves about 0.7% of the cells empty.
+        EXPECT_GT(std::count(count.begin(), count.end(), 0), cells * cells / 10) << overlap;
+        const int grid = 200;
+        const double width = field.hi[0] - field.lo[0], height = field.hi[1] - field.lo[1];
+        double integral = 0.0, squares = 0.0;
+        for (int gx = 0; gx < grid; ++gx)
+            for (int gy = 0; gy < grid; ++gy) {
+                const double d = field.density(field.lo[0] + (gx + 0.5) * width / grid, field.lo[1] + (gy + 0.5) * height / grid);
+                integral += d / (grid * grid);
+                squares += d * d / (grid * grid);
+            }
+        EXPECT_NEAR(integral, 1.0, 0.02) << overlap;
+        // Set 1's window is the box's first 1 / width: its points' mean
+        // density is that of the box's points there.
+        if (overlap == 1.0) EXPECT_NEAR(atPoints / n, squares, 0.1 * squares);
     }
 }
 
@@ -496,4 +558,13 @@ TEST(SyntheticViews, RefusesOverlapOrRepeatabilityOutOfRange) {
     gaussian.gaussianPoints = true;
     std::mt19937_64 random(1);
     EXPECT_THROW(makeSyntheticProblem(gaussian, random), std::invalid_argument);
+    // Clusters are of a field in the unit square, and not a catalogue's.
+    SyntheticParameters clustered = fieldViews(10, 1.0, 1.0);
+    clustered.clustered = clustered.gaussianPoints = true;
+    EXPECT_THROW(makeSyntheticProblem(clustered, random), std::invalid_argument);
+    clustered.gaussianPoints = false;
+    clustered.catalogue = true;
+    clustered.outliersInBoth = false;
+    clustered.outliers = 100;
+    EXPECT_THROW(makeSyntheticProblem(clustered, random), std::invalid_argument);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <string>
@@ -133,6 +134,33 @@ TEST(SimilarityHypotheses, PartialViewsMatchTheSharedPointsAndLeaveTheOthersOut)
         EXPECT_GE(right, 0.95 * v.partnered) << c.name;
         EXPECT_GE(right, 0.93 * written) << c.name;
         EXPECT_LE(unpartneredWritten, 0.05 * (static_cast<int>(v.truth.size()) - v.partnered) + 5) << c.name;
+    }
+}
+
+// Clustered views (keypoints crowd on texture): a wrong similarity that
+// shrinks a neighbourhood onto a dense cluster explains many of its points
+// with a few set-2 points, and images beyond set 2 can hit nothing; the
+// draws below were not matched at all (0%) while either counted as a hit.
+TEST(SimilarityHypotheses, ClusteredViewsAreMatchedInTheirOverlap) {
+    const struct {
+        double overlap;
+        std::uint64_t seed;
+    } cases[] = {{0.25, 4}, {0.25, 7}, {0.5, 2}};
+    for (const auto& c : cases) {
+        if (kSlowBuild && c.seed != 7) continue;
+        SyntheticParameters sp;
+        sp.inliers = 1000;
+        sp.noise = 0.05 / std::sqrt(1000.0);
+        sp.overlap = c.overlap;
+        sp.repeatability = 0.6;
+        sp.clustered = true;
+        std::mt19937_64 random(c.seed);
+        const SyntheticProblem problem = makeSyntheticProblem(sp, random);
+        const PointSetMatch found = matchSets(problem.first, problem.second, Method::RandomWalk);
+        SCOPED_TRACE(testing::Message() << "overlap " << c.overlap << ", seed " << c.seed << ", "
+                                        << problem.inliers << " partnered of " << problem.first.size());
+        EXPECT_GE(accuracy(found.matching.match, problem.truth, problem.inliers), 0.88);
+        EXPECT_GE(precision(found.matching.match, problem.truth), 0.8);
     }
 }
 
