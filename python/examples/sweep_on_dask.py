@@ -50,6 +50,16 @@ def main(argv=None):
     parser.add_argument("--methods", type=numbers(str), default=["walk", "power"],
                         help="walk, power or both (default walk,power)")
     parser.add_argument("--seed", type=int, default=1, help="first seed (default 1)")
+    parser.add_argument("--points", default="uniform", choices=["uniform", "gaussian", "clustered"],
+                        help="point distribution (default uniform)")
+    parser.add_argument("--outliers-in", default="both", choices=["both", "second"],
+                        help="where the outliers go (default both)")
+    parser.add_argument("--overlap", type=float, default=1.0,
+                        help="two views of one field sharing this share of their area (default 1)")
+    parser.add_argument("--repeatability", type=float, default=1.0,
+                        help="each field point kept in each view with this probability (default 1)")
+    parser.add_argument("--catalogue", action="store_true",
+                        help="set 2 a catalogue around set 1's field (with --outliers-in second)")
     parser.add_argument("-o", "--output", default="-", help="CSV file to write (default: standard output)")
     parser.add_argument("--scheduler", help="address of a Dask scheduler, e.g. tcp://host:8786")
     parser.add_argument("--workers", type=int, default=usable_cores(),
@@ -63,8 +73,13 @@ def main(argv=None):
     if args.retries < 0:
         parser.error("--retries should be 0 or more")
 
-    problems = sweep.parameter_grid(args.noise, args.outliers, args.trials, args.inliers, args.methods,
-                                    args.seed)
+    try:
+        problems = sweep.parameter_grid(args.noise, args.outliers, args.trials, args.inliers, args.methods,
+                                        args.seed, points=args.points, outliers_in=args.outliers_in,
+                                        overlap=args.overlap, repeatability=args.repeatability,
+                                        catalogue=args.catalogue)
+    except ValueError as error:
+        parser.error(str(error))
     # The bar goes to standard error, and only to a terminal: in a log file
     # its carriage returns would pile up into one long line.
     progress = progress_bar if sys.stderr.isatty() else None

@@ -364,7 +364,8 @@ def _points(value, name):
     return np.ascontiguousarray(array, dtype=np.float64)
 
 
-def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1):
+def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1, *, points="uniform", outliers_in="both",
+                      overlap=1.0, repeatability=1.0, catalogue=False):
     """A random matching problem with a known answer.
 
     Set 1: ``inliers`` then ``outliers`` points, uniform in the unit square.
@@ -373,11 +374,22 @@ def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1):
     problem of ``graphmatch example --seed SEED`` (a 64-bit Mersenne Twister
     seeded with ``seed``).
 
+    The keywords draw the problems of ``graphmatch experiment``'s options
+    of the same names: ``points`` ``"uniform"``, ``"gaussian"`` (N(0, 1)) or
+    ``"clustered"`` (clusters that cover about half of the unit square);
+    ``outliers_in`` ``"both"`` or ``"second"`` (set 2 only); ``overlap`` and
+    ``repeatability`` (below 1: two views of one field, windows sharing
+    that share of their area, each point kept in each view with that
+    probability; the points in both are the partnered ones);
+    ``catalogue`` (set 2's outliers, ``outliers_in="second"``, as dense as
+    the inliers around them over an area outliers / inliers times theirs).
+
     Returns
     -------
-    (P1, P2, truth) : ((n, 2) float64, (n, 2) float64, (n,) integer array)
-        n = inliers + outliers; ``truth[i]`` is the set-2 index of point i of
-        set 1, or -1 for an outlier.
+    (P1, P2, truth) : ((n1, 2) float64, (n2, 2) float64, (n1,) integer array)
+        ``truth[i]`` is the set-2 index of point i of set 1, or -1 for a
+        point without a partner; the partnered points come first. Without
+        the keywords n1 = n2 = inliers + outliers.
 
     Example
     -------
@@ -385,5 +397,10 @@ def synthetic_problem(inliers=20, outliers=0, noise=0.0, seed=1):
     >>> P1, P2, truth = graphmatch.synthetic_problem(inliers=5, outliers=2, seed=7)
     >>> P1.shape, P2.shape, truth.tolist()[-2:]
     ((7, 2), (7, 2), [-1, -1])
+    >>> Q1, Q2, partners = graphmatch.synthetic_problem(inliers=200, overlap=0.5, repeatability=0.6, seed=7)
+    >>> bool((partners >= 0).sum() < 100), Q2.shape[0] > 100
+    (True, True)
     """
-    return _core.synthetic_problem(inliers, outliers, float(noise), seed)
+    field = {"points": points, "outliers_in": outliers_in, "overlap": float(overlap),
+             "repeatability": float(repeatability), "catalogue": bool(catalogue)}
+    return _core.synthetic_problem(inliers, outliers, float(noise), seed, field)

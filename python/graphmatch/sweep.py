@@ -23,25 +23,39 @@ import numpy as np
 
 from . import _core, match_points, synthetic_problem
 
-#: The columns of a result row, in the order ``write_csv`` writes them.
-COLUMNS = ("noise", "outliers", "inliers", "trial", "seed", "method", "accuracy", "correct", "seconds", "ceiling")
+#: The columns of a result row, in the order ``write_csv`` writes them:
+#: the problem's setting, then its results (``partnered``: set 1's points
+#: with a partner; ``precision``: the share of the pairs written that are
+#: true ones).
+COLUMNS = ("noise", "outliers", "inliers", "trial", "seed", "method", "points", "outliers_in", "overlap",
+           "repeatability", "catalogue", "accuracy", "correct", "partnered", "precision", "seconds", "ceiling")
+SETTING = COLUMNS[:11]
+#: The problem generator's keywords (``synthetic_problem``) and their defaults.
+FIELD = {"points": "uniform", "outliers_in": "both", "overlap": 1.0, "repeatability": 1.0, "catalogue": False}
 
 
 def parameter_grid(noises=(0.0, 0.01, 0.02), outliers=(0, 5), trials=10, inliers=20,
-                   methods=("walk", "power"), seed=1, **options):
+                   methods=("walk", "power"), seed=1, *, points="uniform", outliers_in="both", overlap=1.0,
+                   repeatability=1.0, catalogue=False, **options):
     """Every combination of noise, outlier count and trial, once per method.
 
     The problems of one (noise, outliers, trial) share a seed, so that the
     methods are compared on the same point sets; seeds count up from ``seed``.
+    ``points``, ``outliers_in``, ``overlap``, ``repeatability`` and
+    ``catalogue`` choose the problems as in ``synthetic_problem``;
     ``options`` are passed to ``match_points`` for every problem.
 
-    Returns a list of dicts with the keys noise, outliers, inliers, trial,
-    seed, method and options.
+    Returns a list of dicts with the keys of ``SETTING`` and options.
 
     >>> grid = parameter_grid(noises=[0.0, 0.02], outliers=[0], trials=1, methods=["walk"], alpha=0.3)
     >>> [(p["noise"], p["seed"], p["options"]) for p in grid]
     [(0.0, 1, {'alpha': 0.3}), (0.02, 2, {'alpha': 0.3})]
+    >>> [p["overlap"] for p in parameter_grid(noises=[0.0], outliers=[0], trials=1, overlap=0.5)]
+    [0.5, 0.5]
     """
+    field = {"points": points, "outliers_in": outliers_in, "overlap": float(overlap),
+             "repeatability": float(repeatability), "catalogue": bool(catalogue)}
+    _core.synthetic_ceiling(0, 0, 0.0, 1, field)  # refuses a field it cannot draw, before any problem runs
     problems = []
     next_seed = seed
     for noise in noises:
@@ -50,34 +64,42 @@ def parameter_grid(noises=(0.0, 0.01, 0.02), outliers=(0, 5), trials=10, inliers
                 for method in methods:
                     problems.append({"noise": float(noise), "outliers": int(outlier_count),
                                      "inliers": int(inliers), "trial": trial, "seed": next_seed,
-                                     "method": method, "options": dict(options)})
+                                     "method": method, **field, "options": dict(options)})
                 next_seed += 1
     return problems
 
 
 def solve(problem):
     """Makes and matches one problem; returns its row of results: the share
-    of inliers matched to their true partner (``accuracy``), their number
-    (``correct``), the time of the matching (``seconds``) and the accuracy
-    of the optimal assignment under the true transformation (``ceiling``,
-    the best a method that knew the transformation could do on average:
-    noise makes a wrong partner the likelier one for some points).
+    of set 1's partnered points (the inliers, or for two views the points
+    in both) matched to their true partner (``accuracy``), their number
+    (``correct``) and that of the partnered points (``partnered``), the
+    share of the pairs written that are true ones (``precision``), the time
+    of the matching (``seconds``) and the accuracy of the optimal assignment
+    under the true transformation (``ceiling``, the best a method that knew
+    the transformation could do on average: noise makes a wrong partner the
+    likelier one for some points).
 
     >>> row = solve(parameter_grid(noises=[0.01], outliers=[3], trials=1, inliers=15)[0])
     >>> sorted(row) == sorted(COLUMNS), row["method"], 0 <= row["correct"] <= 15
     (True, 'walk', True)
     """
+    field = {key: problem.get(key, default) for key, default in FIELD.items()}
     P1, P2, truth = synthetic_problem(problem["inliers"], problem["outliers"], problem["noise"],
-                                      problem["seed"])
+                                      problem["seed"], **field)
     start = time.perf_counter()
     match, _ = match_points(P1, P2, problem["method"], problem["seed"], **problem["options"])
     seconds = time.perf_counter() - start
-    inliers = problem["inliers"]
-    correct = int(np.count_nonzero(match[:inliers] == truth[:inliers]))
+    partnered = int(np.count_nonzero(truth >= 0))  # set 1 lists them first
+    correct = int(np.count_nonzero(match[:partnered] == truth[:partnered]))
+    written = match >= 0
+    true_pairs = int(np.count_nonzero(match[written] == truth[written]))
     row = {key: problem[key] for key in COLUMNS[:6]}
-    row.update(accuracy=correct / inliers if inliers else 1.0, correct=correct, seconds=seconds,
+    row.update(field)
+    row.update(accuracy=correct / partnered if partnered else 1.0, correct=correct, partnered=partnered,
+               precision=true_pairs / int(np.count_nonzero(written)) if written.any() else 1.0, seconds=seconds,
                ceiling=_core.synthetic_ceiling(problem["inliers"], problem["outliers"], problem["noise"],
-                                               problem["seed"]))
+                                               problem["seed"], field))
     return row
 
 
@@ -192,10 +214,11 @@ def write_csv(rows, file):
     text file.
 
     >>> import sys
-    >>> write_csv([{"noise": 0.0, "outliers": 0, "inliers": 8, "trial": 0, "seed": 1, "method": "walk",
-    ...             "accuracy": 1.0, "correct": 8, "seconds": 0.5, "ceiling": 1.0}], sys.stdout)
-    noise,outliers,inliers,trial,seed,method,accuracy,correct,seconds,ceiling
-    0.0,0,8,0,1,walk,1.0,8,0.5,1.0
+    >>> write_csv([{"noise": 0.0, "outliers": 0, "inliers": 8, "trial": 0, "seed": 1, "method": "walk", **FIELD,
+    ...             "accuracy": 1.0, "correct": 8, "partnered": 8, "precision": 1.0, "seconds": 0.5,
+    ...             "ceiling": 1.0}], sys.stdout)
+    noise,outliers,inliers,trial,seed,method,points,outliers_in,overlap,repeatability,catalogue,accuracy,correct,partnered,precision,seconds,ceiling
+    0.0,0,8,0,1,walk,uniform,both,1.0,1.0,False,1.0,8,8,1.0,0.5,1.0
     """
     writer = csv.DictWriter(file, fieldnames=COLUMNS, lineterminator="\n")
     writer.writeheader()

@@ -383,32 +383,75 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     return py::make_tuple(match, confidence, fields);
 }
 
-py::tuple syntheticProblem(int inliers, int outliers, double noise, const py::handle& seedValue) {
+// The generator's parameters from synthetic_problem's arguments; `field`
+// holds the keyword ones (points, outliers_in, overlap, repeatability,
+// catalogue), checked as the program checks its options.
+matching::SyntheticParameters syntheticParametersOf(int inliers, int outliers, double noise, const py::dict& field) {
     if (inliers < 0 || outliers < 0) throw py::value_error("point counts must not be negative");
+    if (!std::isfinite(noise) || noise < 0.0) throw py::value_error("noise should be a finite number at least 0");
+    matching::SyntheticParameters p;
+    p.inliers = inliers;
+    p.outliers = outliers;
+    p.noise = noise;
+    for (const auto& [key, value] : field) {
+        const std::string name = py::str(key);
+        if (name == "points") {
+            const std::string points = py::str(value);
+            if (points != "uniform" && points != "gaussian" && points != "clustered")
+                throw py::value_error("points should be 'uniform', 'gaussian' or 'clustered', not '" + points + "'");
+            p.gaussianPoints = points == "gaussian";
+            p.clustered = points == "clustered";
+        } else if (name == "outliers_in") {
+            const std::string where = py::str(value);
+            if (where != "both" && where != "second")
+                throw py::value_error("outliers_in should be 'both' or 'second', not '" + where + "'");
+            p.outliersInBoth = where == "both";
+        } else if (name == "overlap" || name == "repeatability") {
+            const double share = value.cast<double>();
+            if (!(share > 0.0 && share <= 1.0))
+                throw py::value_error(name + " should be a number above 0 and at most 1, not " + py::repr(value).cast<std::string>());
+            (name == "overlap" ? p.overlap : p.repeatability) = share;
+        } else if (name == "catalogue") {
+            p.catalogue = value.cast<bool>();
+        } else {
+            throw py::type_error("unexpected keyword argument '" + name + "'");
+        }
+    }
+    if (p.overlap < 1.0 && p.gaussianPoints)
+        throw py::value_error("overlap: the windows are of a field in the unit square; give points='uniform' or 'clustered'");
+    if (p.catalogue && p.outliersInBoth)
+        throw py::value_error("catalogue: the catalogue is set 2's outliers; give outliers_in='second'");
+    if (p.catalogue && p.clustered) throw py::value_error("catalogue: the catalogue is of uniform or gaussian points");
+    if (p.catalogue && (p.overlap != 1.0 || p.repeatability != 1.0))
+        throw py::value_error("catalogue: set 1 is one field of the catalogue; leave out overlap and repeatability");
+    return p;
+}
+
+py::tuple syntheticProblem(int inliers, int outliers, double noise, const py::handle& seedValue, const py::dict& field) {
+    const matching::SyntheticParameters parameters = syntheticParametersOf(inliers, outliers, noise, field);
     const std::uint64_t seed = seedOf(seedValue);
     matching::SyntheticProblem problem;
     {
         py::gil_scoped_release unlocked;
         std::mt19937_64 random(seed);
-        problem = matching::makeSyntheticProblem({inliers, outliers, noise}, random);
+        problem = matching::makeSyntheticProblem(parameters, random);
     }
-    const auto n = static_cast<py::ssize_t>(problem.truth.size());
-    Points first({n, py::ssize_t{2}}), second({n, py::ssize_t{2}});
+    const auto n1 = static_cast<py::ssize_t>(problem.first.size()), n2 = static_cast<py::ssize_t>(problem.second.size());
+    Points first({n1, py::ssize_t{2}}), second({n2, py::ssize_t{2}});
     std::memcpy(first.mutable_data(), problem.first.xy.data(), sizeof(double) * problem.first.xy.size());
     std::memcpy(second.mutable_data(), problem.second.xy.data(), sizeof(double) * problem.second.xy.size());
-    py::array_t<py::ssize_t> truth(n);
-    for (py::ssize_t i = 0; i < n; ++i) truth.mutable_at(i) = problem.truth[i];
+    py::array_t<py::ssize_t> truth(n1);
+    for (py::ssize_t i = 0; i < n1; ++i) truth.mutable_at(i) = problem.truth[i];
     return py::make_tuple(first, second, truth);
 }
 
 // The accuracy ceiling (matching/ceiling.h) of synthetic_problem's problem
 // for the same arguments.
-double syntheticCeiling(int inliers, int outliers, double noise, const py::handle& seedValue) {
-    if (inliers < 0 || outliers < 0) throw py::value_error("point counts must not be negative");
+double syntheticCeiling(int inliers, int outliers, double noise, const py::handle& seedValue, const py::dict& field) {
+    const matching::SyntheticParameters parameters = syntheticParametersOf(inliers, outliers, noise, field);
     const std::uint64_t seed = seedOf(seedValue);
     py::gil_scoped_release unlocked;
     std::mt19937_64 random(seed);
-    const matching::SyntheticParameters parameters{inliers, outliers, noise};
     return matching::accuracyCeiling(matching::makeSyntheticProblem(parameters, random), parameters);
 }
 
@@ -431,9 +474,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("match_points", &matchPoints, py::arg("P1"), py::arg("P2"), py::arg("method"), py::arg("seed"),
           py::arg("options"));
     m.def("synthetic_problem", &syntheticProblem, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
-          py::arg("seed"));
+          py::arg("seed"), py::arg("field") = py::dict());
     m.def("synthetic_ceiling", &syntheticCeiling, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
-          py::arg("seed"));
+          py::arg("seed"), py::arg("field") = py::dict());
     m.def("pipeline_option_names", &pipelineOptionNames);
     m.attr("ostrane_max_points") = kMaxDescribedPoints;
 }
