@@ -36,7 +36,7 @@ constexpr double kWiderChance = -4.0;
 constexpr double kHitRadius = 0.5;
 constexpr std::size_t kPollUnitsPerCode = 64;
 // A hit is one nearest-point lookup that allocates nothing: about a quarter
-// of a general query's time (850,000 of them take 0.2 s on 600 points).
+// of a general query's time.
 constexpr std::size_t kPollUnitsPerHit = kPollUnitsPerQuery / 4;
 // Similarities verified on the sample at most: kSampledPerRoot times the
 // square root of set 1's size, and at least kFewestSampled. Keypoints that

@@ -588,6 +588,20 @@ TEST_F(GraphmatchProgram, CatalogueProtocolShowsPrecision) {
     EXPECT_EQ(rowsWithoutTimes(two.output), rowsWithoutTimes(one.output));
 }
 
+// Clustered views: the table names the field and shows the precision, the
+// same with one worker as with two.
+TEST_F(GraphmatchProgram, ClusteredViewsShowPrecision) {
+    const std::string command = "experiment --inliers 400 --points clustered --overlap 0.5 --repeatability 0.8 "
+                                "--noise 0.001 --outliers 0 --trials 2";
+    const ProgramRun one = run(command);
+    const ProgramRun two = run(command + " --jobs 2");
+    ASSERT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("clustered points"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("walk prec %"), std::string::npos) << one.output;
+    EXPECT_EQ(rowsWithoutTimes(one.output).size(), 1u) << one.output;
+    EXPECT_EQ(rowsWithoutTimes(two.output), rowsWithoutTimes(one.output));
+}
+
 // With address space for only a few thread stacks, experiment runs on the
 // workers it can start and prints the table of a run with all of them, or
 // exits with 1 and says why; it never aborts.
