@@ -574,32 +574,29 @@ TEST_F(GraphmatchProgram, OverlapAndRepeatabilityOfOneGiveThePlainTable) {
     }
 }
 
-// A catalogue: set 2's outliers spread around set 1's field; its table has
-// the precision columns and the same rows whatever the number of workers.
-TEST_F(GraphmatchProgram, CatalogueProtocolShowsPrecision) {
-    const std::string command = "experiment --inliers 12 --noise 0 --outliers 300 --trials 2 --outliers-in second "
-                                "--catalogue --sampled-descriptors 100000";
-    const ProgramRun one = run(command);
-    const ProgramRun two = run(command + " --jobs 2");
-    ASSERT_EQ(one.status, 0) << one.output;
-    EXPECT_NE(one.output.find("set 2 a catalogue"), std::string::npos) << one.output;
-    EXPECT_NE(one.output.find("walk prec %"), std::string::npos) << one.output;
-    EXPECT_EQ(rowsWithoutTimes(one.output).size(), 1u) << one.output;
-    EXPECT_EQ(rowsWithoutTimes(two.output), rowsWithoutTimes(one.output));
-}
-
-// Clustered views: the table names the field and shows the precision, the
-// same with one worker as with two.
-TEST_F(GraphmatchProgram, ClusteredViewsShowPrecision) {
-    const std::string command = "experiment --inliers 400 --points clustered --overlap 0.5 --repeatability 0.8 "
-                                "--noise 0.001 --outliers 0 --trials 2";
-    const ProgramRun one = run(command);
-    const ProgramRun two = run(command + " --jobs 2");
-    ASSERT_EQ(one.status, 0) << one.output;
-    EXPECT_NE(one.output.find("clustered points"), std::string::npos) << one.output;
-    EXPECT_NE(one.output.find("walk prec %"), std::string::npos) << one.output;
-    EXPECT_EQ(rowsWithoutTimes(one.output).size(), 1u) << one.output;
-    EXPECT_EQ(rowsWithoutTimes(two.output), rowsWithoutTimes(one.output));
+// Protocols whose points may have no partner (a catalogue, clustered views)
+// name themselves and show the precision, the same with one worker as with
+// two.
+TEST_F(GraphmatchProgram, ProtocolsWithUnpartneredPointsShowPrecision) {
+    const struct {
+        std::string command, named;
+    } cases[] = {
+        {"experiment --inliers 12 --noise 0 --outliers 300 --trials 2 --outliers-in second --catalogue "
+         "--sampled-descriptors 100000",
+         "set 2 a catalogue"},
+        {"experiment --inliers 400 --points clustered --overlap 0.5 --repeatability 0.8 --noise 0.001 --outliers 0 "
+         "--trials 2",
+         "clustered points"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun one = run(c.command);
+        const ProgramRun two = run(c.command + " --jobs 2");
+        ASSERT_EQ(one.status, 0) << one.output;
+        EXPECT_NE(one.output.find(c.named), std::string::npos) << one.output;
+        EXPECT_NE(one.output.find("walk prec %"), std::string::npos) << one.output;
+        EXPECT_EQ(rowsWithoutTimes(one.output).size(), 1u) << one.output;
+        EXPECT_EQ(rowsWithoutTimes(two.output), rowsWithoutTimes(one.output)) << c.command;
+    }
 }
 
 // With address space for only a few thread stacks, experiment runs on the
