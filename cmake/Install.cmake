@@ -4,7 +4,7 @@
 #                                        and the demo: addpath this folder
 #   share/graphmatch/matlab/             the same for MATLAB, when MATLAB was found
 #   lib/graphmatch/mex/                  the MEX files for the embedded host, with help
-#   share/doc/graphmatch/                README and licence
+#   share/doc/graphmatch/                README, licence and the reference (doc/)
 include(GNUInstallDirs)
 
 set(toolbox_help_files)
@@ -40,3 +40,6 @@ install(FILES ${toolbox_help_files} DESTINATION "${mex_destination}")
 
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/COPYING"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The README links into doc/; its pages and pictures go beside it.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/doc" DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")

@@ -20,7 +20,7 @@ namespace {
 // Bytes per item at each stage's peak, from peak resident sizes of the
 // program (/usr/bin/time -f %M) on sets of 10 to 60 against 60 to 250
 // points, 400 to 5,000 sampled and 1,000 to 20,000 on the large path; see
-// README, "Bad input, failures and parallel use".
+// doc/failures.md.
 constexpr double kBase = 5e6;                   // the program itself
 constexpr double kPerTriple = 80.0;             // a set-2 triangle: vertices, descriptor, its copy, tree, order
 constexpr double kPerEntry = 20.0;              // an affinity entry: three indices and a value

@@ -23,7 +23,7 @@ enum class FrontEnd { Program, Python, Matlab };
 
 // What the process holds at the peak of `stage` on sets of n1 <= n2 points
 // (the pipeline's order), in bytes: within a factor of about 2 of the
-// measured peak (README, "Bad input, failures and parallel use").
+// measured peak (doc/failures.md).
 double memoryEstimate(MemoryStage stage, int n1, int n2, const PipelineParameters& parameters);
 
 // "describing set 2's triangles", ...

@@ -37,7 +37,7 @@ struct Settings {
     double scale = 0.0;         // 0: from the distances found
 };
 
-// The rule for the values left at 0 in `parameters`; see the README.
+// The rule for the values left at 0 in `parameters`; see doc/accuracy.md.
 Settings chooseSettings(int n1, int n2, const PipelineParameters& parameters);
 
 // The set-1 triangles of those settings.

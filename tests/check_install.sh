@@ -18,6 +18,7 @@ for name in $functions; do
     test -f "$prefix/lib/graphmatch/mex/$name.m" || { echo "missing lib/graphmatch/mex/$name.m"; exit 1; }
 done
 test -f "$prefix/share/doc/graphmatch/README.md"
+test -f "$prefix/share/doc/graphmatch/doc/program.md"  # the reference the README links to
 
 octave_dir="$prefix/share/graphmatch/octave"
 if [ -d "$octave_dir" ]; then
