@@ -25,11 +25,11 @@
 #include <random>
 #include <vector>
 
-#include "assignment.h"
-#include "ceiling.h"
-#include "point_index.h"
+#include "assignment/assignment.h"
+#include "experiment/ceiling.h"
+#include "experiment/synthetic.h"
+#include "geometry/point_index.h"
 #include "point_set_matching.h"
-#include "synthetic.h"
 
 using namespace matching;
 

@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
+#include "assignment/polish.h"
+#include "experiment/synthetic.h"
 #include "point_set_matching.h"
-#include "polish.h"
-#include "synthetic.h"
 
 using namespace matching;
 

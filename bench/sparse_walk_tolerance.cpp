@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "candidates.h"
-#include "affinities.h"
-#include "synthetic.h"
-#include "point_index.h"
+#include "affinities/affinities.h"
+#include "affinities/candidates.h"
+#include "assignment/sparse_assignment.h"
+#include "experiment/synthetic.h"
+#include "geometry/point_index.h"
+#include "matchers/sparse_matchers.h"
+#include "matchers/sparse_refinement.h"
 #include "point_set_matching.h"
 #include "random_walk.h"
-#include "sparse_assignment.h"
-#include "sparse_matchers.h"
-#include "sparse_refinement.h"
 #include "triangle_descriptors.h"
 
 using namespace graphmatch;  // the cores

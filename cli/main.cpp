@@ -19,17 +19,17 @@
 #include <nlohmann/json.hpp>
 
 #include "checked_output.h"
-#include "experiment.h"
+#include "experiment/experiment.h"
+#include "experiment/synthetic.h"
 #include "interrupt_signal.h"
+#include "io/point_files.h"
+#include "matchers/dense_matching.h"
 #include "option_checks.h"
-#include "dense_matching.h"
-#include "synthetic.h"
-#include "match_report.h"
-#include "matching_svg.h"
-#include "point_files.h"
-#include "out_of_memory.h"
+#include "pictures/matching_svg.h"
+#include "pictures/sweep_plot.h"
+#include "pipeline/match_report.h"
+#include "pipeline/out_of_memory.h"
 #include "point_set_matching.h"
-#include "sweep_plot.h"
 
 namespace {
 

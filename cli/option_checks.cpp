@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/point_set.h"
 #include "checked_output.h"
-#include "point_set.h"
 #include "point_set_matching.h"
 
 namespace cli {

@@ -14,10 +14,10 @@
 #include "argument_checks.h"
 #include "host_interrupt.h"
 #include "match_points_arguments.h"
-#include "match_report.h"
 #include "mex_api.h"
-#include "pipeline_options.h"
-#include "out_of_memory.h"
+#include "pipeline/match_report.h"
+#include "pipeline/out_of_memory.h"
+#include "pipeline/pipeline_options.h"
 #include "point_set_matching.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "assignment.h"
-#include "normalisation.h"
-#include "out_of_memory.h"
-#include "point_index.h"
-#include "polish.h"
-#include "refinement.h"
-#include "sparse_refinement.h"
+#include "assignment/assignment.h"
+#include "assignment/polish.h"
+#include "geometry/normalisation.h"
+#include "geometry/point_index.h"
+#include "matchers/refinement.h"
+#include "matchers/sparse_refinement.h"
+#include "pipeline/out_of_memory.h"
 
 namespace matching {
 namespace {

@@ -16,9 +16,9 @@
 #include <random>
 #include <string>
 
-#include "local_matching.h"
-#include "dense_matching.h"
-#include "sampling.h"
+#include "affinities/sampling.h"
+#include "large/local_matching.h"
+#include "matchers/dense_matching.h"
 
 namespace matching {
 

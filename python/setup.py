@@ -34,11 +34,12 @@ def read_manifest():
     return sources, settings["version"], settings["flags"].split()
 
 
-# The cores, and the pipeline over them (every source of matching/).
+# The cores, and the pipeline over them (every source under matching/).
 CORE_SOURCES, VERSION, COMPILE_FLAGS = read_manifest()
 PIPELINE_SOURCES = sorted(
-    os.path.join("matching", name)
-    for name in os.listdir(os.path.join(ROOT, "matching"))
+    os.path.relpath(os.path.join(folder, name), ROOT)
+    for folder, _, names in os.walk(os.path.join(ROOT, "matching"))
+    for name in names
     if name.endswith(".cpp")
 )
 INCLUDE_DIRS = ["gateway", "cpu", "interrupt", "walk", "power", "score", "triangles", "matching"]

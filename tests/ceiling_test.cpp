@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "assignment.h"
-#include "ceiling.h"
-#include "experiment.h"
-#include "point_index.h"
-#include "sweep_plot.h"
-#include "synthetic.h"
+#include "assignment/assignment.h"
+#include "experiment/ceiling.h"
+#include "experiment/experiment.h"
+#include "experiment/synthetic.h"
+#include "geometry/point_index.h"
+#include "pictures/sweep_plot.h"
 
 using namespace matching;
 

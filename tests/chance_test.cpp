@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chance.h"
-#include "point_index.h"
+#include "geometry/chance.h"
+#include "geometry/point_index.h"
 
 using namespace matching;
 

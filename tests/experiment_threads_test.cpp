@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "experiment.h"
+#include "experiment/experiment.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "argument_checks.h"
+#include "argument_rules.h"
 #include "embedded_host.h"
 #include "function_signatures.h"
-#include "argument_rules.h"
 #include "mex_harness.h"
 
 using embedded::ArrayPtr;

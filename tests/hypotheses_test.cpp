@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "hypotheses.h"
-#include "normalisation.h"
-#include "point_files.h"
+#include "experiment/synthetic.h"
+#include "geometry/normalisation.h"
+#include "io/point_files.h"
 #include "point_set_matching.h"
-#include "synthetic.h"
+#include "search/hypotheses.h"
 
 using namespace matching;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "interrupt.h"
-#include "match_report.h"
+#include "pipeline/match_report.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"

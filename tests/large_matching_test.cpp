@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "local_matching.h"
-#include "normalisation.h"
-#include "dense_matching.h"
-#include "synthetic.h"
-#include "point_files.h"
-#include "point_index.h"
+#include "experiment/synthetic.h"
+#include "geometry/normalisation.h"
+#include "geometry/point_index.h"
+#include "io/point_files.h"
+#include "large/local_matching.h"
+#include "matchers/dense_matching.h"
 #include "point_set_matching.h"
 
 using namespace matching;

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "embedded_host.h"
-#include "match_report.h"
+#include "experiment/synthetic.h"
 #include "mex_harness.h"
+#include "pipeline/match_report.h"
 #include "point_set_matching.h"
-#include "synthetic.h"
 
 using embedded::ArrayPtr;
 

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "match_report.h"
-#include "normalisation.h"
-#include "point_index.h"
+#include "assignment/polish.h"
+#include "experiment/synthetic.h"
+#include "geometry/normalisation.h"
+#include "geometry/point_index.h"
+#include "pipeline/match_report.h"
 #include "point_set_matching.h"
-#include "polish.h"
-#include "synthetic.h"
 
 using namespace matching;
 

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "assignment.h"
-#include "dense_matching.h"
-#include "synthetic.h"
-#include "matching_svg.h"
-#include "point_files.h"
-#include "sampling.h"
+#include "affinities/sampling.h"
+#include "assignment/assignment.h"
+#include "experiment/synthetic.h"
+#include "io/point_files.h"
+#include "matchers/dense_matching.h"
+#include "pictures/matching_svg.h"
 #include "triangle_descriptors.h"
 
 using namespace graphmatch;  // the cores

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "out_of_memory.h"
-#include "point_files.h"
+#include "io/point_files.h"
+#include "pipeline/out_of_memory.h"
 #include "temporary_folder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "point_files.h"
+#include "io/point_files.h"
 #include "temporary_folder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "point_index.h"
+#include "geometry/point_index.h"
 
 using namespace matching;
 

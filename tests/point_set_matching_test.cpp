@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "experiment.h"
-#include "normalisation.h"
-#include "dense_matching.h"
-#include "synthetic.h"
+#include "affinities/sampling.h"
+#include "experiment/experiment.h"
+#include "experiment/synthetic.h"
+#include "geometry/normalisation.h"
+#include "matchers/dense_matching.h"
+#include "pictures/sweep_plot.h"
 #include "point_set_matching.h"
-#include "sampling.h"
-#include "sweep_plot.h"
 #include "triangle_descriptors.h"
 
 using namespace graphmatch;  // the cores

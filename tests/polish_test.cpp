@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "assignment/polish.h"
+#include "experiment/synthetic.h"
 #include "point_set_matching.h"
-#include "polish.h"
-#include "synthetic.h"
 
 using namespace matching;
 

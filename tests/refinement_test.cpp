@@ -6,10 +6,10 @@
 #include <array>
 #include <random>
 
-#include "affinities.h"
-#include "synthetic.h"
+#include "affinities/affinities.h"
+#include "experiment/synthetic.h"
+#include "matchers/refinement.h"
 #include "point_set_matching.h"
-#include "refinement.h"
 
 namespace matching {
 namespace {

@@ -15,18 +15,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "assignment.h"
-#include "candidates.h"
-#include "dense_matching.h"
-#include "synthetic.h"
-#include "point_index.h"
+#include "affinities/candidates.h"
+#include "assignment/assignment.h"
+#include "assignment/sparse_assignment.h"
+#include "experiment/synthetic.h"
+#include "geometry/point_index.h"
+#include "matchers/dense_matching.h"
+#include "matchers/refinement.h"
+#include "matchers/sparse_matchers.h"
+#include "matchers/sparse_refinement.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "random_walk.h"
-#include "refinement.h"
-#include "sparse_assignment.h"
-#include "sparse_matchers.h"
-#include "sparse_refinement.h"
 #include "triangle_descriptors.h"
 
 using namespace graphmatch;  // the cores

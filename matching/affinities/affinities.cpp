@@ -1,0 +1,463 @@
+#include "affinities/affinities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+
+#include "affinities/sampling.h"
+#include "third_order_score.h"
+#include "triangle_descriptors.h"
+
+using namespace graphmatch;  // the cores
+
+namespace matching {
+namespace {
+
+// A kd-tree over the descriptors of the stored triangles, which it holds in
+// the order of its leaves, each leaf's descriptors side by side, so that a
+// search reads them in runs. A node splits at the middle of its box's widest
+// side (or nearer the median, to keep the halves within reach of equal), by
+// a partition in place, down to leaves of kLeafSize; the build polls the
+// interrupt hook node by node, where a library tree over millions of
+// descriptors is built in one stretch that no poll can break. stored(p) is
+// the triangle whose descriptor sits at position p. Distances are squared,
+// summed over the three values in order.
+class DescriptorIndex {
+public:
+    DescriptorIndex(std::vector<double> descriptors, graphmatch::InterruptPoll& poll)
+        : points_(descriptors.size() / 3) {
+        for (std::size_t t = 0; t < points_.size(); ++t) {
+            std::copy_n(&descriptors[3 * t], 3, points_[t].d);
+            points_[t].stored = static_cast<std::uint32_t>(t);
+            for (int d = 0; d < 3; ++d) {
+                low_[d] = std::min(low_[d], points_[t].d[d]);
+                high_[d] = std::max(high_[d], points_[t].d[d]);
+            }
+        }
+        std::vector<double>().swap(descriptors);
+        if (points_.empty()) return;
+        nodes_.emplace_back();
+        build(0, 0, static_cast<std::uint32_t>(points_.size()), low_, high_, poll);
+    }
+    std::uint32_t stored(std::uint32_t position) const { return points_[position].stored; }
+    const double* descriptor(std::uint32_t position) const { return points_[position].d; }
+    // The k nearest positions (fewer when fewer are stored), nearest first.
+    std::size_t nearest(const double* query, std::size_t k, std::uint32_t* positions, double* squared) const {
+        if (k == 0 || nodes_.empty()) return 0;
+        heap_.clear();
+        double gaps[3];
+        const double toRoot = toBox(query, gaps);
+        searchNearest(0, query, k, toRoot, gaps);
+        std::sort_heap(heap_.begin(), heap_.end());
+        for (std::size_t r = 0; r < heap_.size(); ++r) {
+            squared[r] = heap_[r].first;
+            positions[r] = heap_[r].second;
+        }
+        return heap_.size();
+    }
+    // Every position nearer than `radius` (a squared distance), in no order.
+    void within(const double* query, double radius, std::vector<std::pair<std::uint32_t, double>>& found) const {
+        found.clear();
+        if (nodes_.empty()) return;
+        double gaps[3];
+        const double toRoot = toBox(query, gaps);
+        if (toRoot < radius) searchWithin(0, query, radius, toRoot, gaps, found);
+    }
+
+private:
+    struct Point {
+        double d[3];
+        std::uint32_t stored;
+    };
+    // An inner node splits its positions on `axis`: the lower child's
+    // descriptors reach up to `lowerEnd` there, the upper child's start at
+    // `upperStart`. A leaf has no children.
+    struct Node {
+        std::uint32_t begin, end;  // its positions begin .. end - 1
+        std::int32_t children;     // the first of its two children, -1 for a leaf
+        int axis;
+        double lowerEnd, upperStart;
+    };
+
+    // Fills node `id` with positions begin .. end - 1, whose box is low..high.
+    void build(std::int32_t id, std::uint32_t begin, std::uint32_t end, const double* low, const double* high,
+               graphmatch::InterruptPoll& poll) {
+        poll.add(2 * static_cast<std::size_t>(end - begin));
+        nodes_[id] = Node{begin, end, -1, 0, 0.0, 0.0};
+        if (end - begin <= kLeafSize) return;
+        int axis = 0;
+        for (int d = 1; d < 3; ++d)
+            if (high[d] - low[d] > high[axis] - low[axis]) axis = d;
+        // Below the cut, equal to it, above it.
+        const double cut = 0.5 * (low[axis] + high[axis]);
+        std::uint32_t lessEnd = begin, greaterStart = end;
+        for (std::uint32_t r = begin; r < greaterStart;) {
+            const double v = points_[r].d[axis];
+            if (v < cut) std::swap(points_[r++], points_[lessEnd++]);
+            else if (v > cut) std::swap(points_[r], points_[--greaterStart]);
+            else ++r;
+        }
+        const std::uint32_t half = begin + (end - begin) / 2;
+        const std::uint32_t middle = lessEnd > half ? lessEnd : (greaterStart < half ? greaterStart : half);
+        double lowerHigh[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, upperLow[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        double lowerLow[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, upperHigh[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (std::uint32_t r = begin; r < end; ++r)
+            for (int d = 0; d < 3; ++d) {
+                const double v = points_[r].d[d];
+                if (r < middle) {
+                    lowerLow[d] = std::min(lowerLow[d], v);
+                    lowerHigh[d] = std::max(lowerHigh[d], v);
+                } else {
+                    upperLow[d] = std::min(upperLow[d], v);
+                    upperHigh[d] = std::max(upperHigh[d], v);
+                }
+            }
+        // The two children sit next to each other, so a node needs one link.
+        const auto children = static_cast<std::int32_t>(nodes_.size());
+        nodes_.emplace_back();
+        nodes_.emplace_back();
+        nodes_[id].children = children;
+        nodes_[id].axis = axis;
+        nodes_[id].lowerEnd = lowerHigh[axis];
+        nodes_[id].upperStart = upperLow[axis];
+        build(children, begin, middle, lowerLow, lowerHigh, poll);
+        build(children + 1, middle, end, upperLow, upperHigh, poll);
+    }
+    double distance(const double* query, std::uint32_t p) const {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const double diff = query[d] - points_[p].d[d];
+            sum += diff * diff;
+        }
+        return sum;
+    }
+    // From the query to the box of every descriptor, with its square per axis.
+    double toBox(const double* query, double* gaps) const {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            const double below = low_[d] - query[d], above = query[d] - high_[d];
+            const double gap = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+            gaps[d] = gap * gap;
+            sum += gaps[d];
+        }
+        return sum;
+    }
+    // The nearer child first; the farther one while the bound from the query
+    // to its side of the split (the other axes' gaps kept) can still beat the
+    // k-th nearest found.
+    void searchNearest(std::int32_t id, const double* query, std::size_t k, double bound, double* gaps) const {
+        const Node& node = nodes_[id];
+        if (node.children < 0) {
+            for (std::uint32_t r = node.begin; r < node.end; ++r) {
+                const double d = distance(query, r);
+                if (heap_.size() < k) {
+                    heap_.emplace_back(d, r);
+                    std::push_heap(heap_.begin(), heap_.end());
+                } else if (d < heap_.front().first) {
+                    std::pop_heap(heap_.begin(), heap_.end());
+                    heap_.back() = {d, r};
+                    std::push_heap(heap_.begin(), heap_.end());
+                }
+            }
+            return;
+        }
+        const double v = query[node.axis];
+        const bool lower = (v - node.lowerEnd) + (v - node.upperStart) < 0.0;
+        const double cut = lower ? v - node.upperStart : v - node.lowerEnd;
+        searchNearest(lower ? node.children : node.children + 1, query, k, bound, gaps);
+        const double kept = gaps[node.axis];
+        const double farBound = bound + cut * cut - kept;
+        if (heap_.size() < k || farBound < heap_.front().first) {
+            gaps[node.axis] = cut * cut;
+            searchNearest(lower ? node.children + 1 : node.children, query, k, farBound, gaps);
+            gaps[node.axis] = kept;
+        }
+    }
+    void searchWithin(std::int32_t id, const double* query, double radius, double bound, double* gaps,
+                      std::vector<std::pair<std::uint32_t, double>>& found) const {
+        const Node& node = nodes_[id];
+        if (node.children < 0) {
+            for (std::uint32_t r = node.begin; r < node.end; ++r) {
+                const double d = distance(query, r);
+                if (d < radius) found.emplace_back(r, d);
+            }
+            return;
+        }
+        const double v = query[node.axis];
+        const bool lower = (v - node.lowerEnd) + (v - node.upperStart) < 0.0;
+        const double cut = lower ? v - node.upperStart : v - node.lowerEnd;
+        searchWithin(lower ? node.children : node.children + 1, query, radius, bound, gaps, found);
+        const double kept = gaps[node.axis];
+        const double farBound = bound + cut * cut - kept;
+        if (farBound < radius) {
+            gaps[node.axis] = cut * cut;
+            searchWithin(lower ? node.children + 1 : node.children, query, radius, farBound, gaps, found);
+            gaps[node.axis] = kept;
+        }
+    }
+
+    static constexpr std::uint32_t kLeafSize = 64;
+    std::vector<Point> points_;  // in the order of the leaves
+    std::vector<Node> nodes_;
+    double low_[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high_[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // every descriptor's box
+    mutable std::vector<std::pair<double, std::uint32_t>> heap_;  // a search's nearest so far
+};
+
+// Poll units (interrupt.h) per descriptor taken from a search, and per
+// triangle described.
+constexpr std::size_t kPollUnitsPerSearch = 64;
+constexpr std::size_t kPollUnitsPerTriangle = 16;
+
+// describeTriples over the listed triangles of one set, a block at a time so
+// that the hook is polled between blocks.
+void describeListed(const PointSet& points, const std::vector<std::int32_t>& triangles, double* out,
+                    graphmatch::InterruptPoll& poll) {
+    constexpr std::size_t kBlock = 1 << 14;
+    const std::size_t count = triangles.size() / 3;
+    for (std::size_t first = 0; first < count; first += kBlock) {
+        const auto n = static_cast<std::int32_t>(std::min(kBlock, count - first));
+        describeTriples(points.xy.data(), points.size(), nullptr, 0, triangles.data() + 3 * first, n, out + 3 * first,
+                        nullptr);
+        poll.add(kPollUnitsPerTriangle * static_cast<std::size_t>(n));
+    }
+}
+
+// The kernel scale when none is given: the mean squared distance over the
+// kept descriptors. With the number kept chosen from the set sizes, this
+// tested better than scales from the nearest few alone, which make the
+// affinities of the true, noisy triangles too small.
+double adaptiveScale(const std::vector<double>& distances) {
+    const double mean = distances.empty() ? 0.0
+                                          : std::accumulate(distances.begin(), distances.end(), 0.0) /
+                                                static_cast<double>(distances.size());
+    return mean > 0.0 ? mean : 1.0;
+}
+
+// One stored triangle in one rotation, found for a query.
+struct Found {
+    double squared;          // from the query to the rotated descriptor
+    std::uint32_t position;  // in the index
+    int rotation;
+};
+
+// Each listed set-1 triangle's `neighbours` nearest descriptors among the
+// stored set-2 triangles (3 x count in `stored`) in their three rotations,
+// as entries of candidates; where reversed[t] is set (when not empty), among
+// the stored triangles reversed, (a, c, b) for (a, b, c), in their three
+// rotations instead.
+//
+// Rotation r of a triangle starts at its vertex r, so that its descriptor
+// is (D_r, D_r+1, D_r+2), exactly; that of (a, c, b) is (-D1, -D0, -D2), as
+// the reversed edges are the negated unit vectors. The distance from query
+// q, the sum over i of (q_i - E_i)^2 for the triple's descriptor E, is then
+// a sum over the stored D of the same squares, which the tree gives (up to
+// rounding in their order) for q moved to D's places. The three nearest
+// lists are merged by that sum, ties going to the smaller order(t, r,
+// triple); a list cut at about the merged list's last distance, where the
+// tree's rounding or a tie might have left out a point as near, is taken
+// again by radius. The entries are then those of a linear scan over every
+// rotation of every stored triangle.
+template <class Order>
+Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
+                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
+                             std::vector<double> descriptors, int neighbours, double scale, Order order,
+                             graphmatch::InterruptPoll& poll);
+
+template <class Order>
+Affinities searchAffinities(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
+                            const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
+                            std::vector<double> descriptors, int neighbours, double scale, Order order,
+                            graphmatch::InterruptPoll& poll) {
+    Affinities affinities;
+    // A triangle with collinear or coincident points has the descriptor
+    // (0, 0, 0) whatever its proportions: it tells nothing of the shape, and
+    // a set with many of them (repeated points, points on a line or a grid)
+    // ties them all at the same distance from a query, each then taken
+    // again by radius (a minute for 60 points mostly at one place). Such
+    // stored triangles are left out; ordinary sets have none.
+    std::vector<std::int32_t> informative;
+    const bool someZero = std::any_of(descriptors.begin(), descriptors.end(), [](double d) { return d == 0.0; });
+    if (someZero) {
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < stored.size() / 3; ++t) {
+            const double* d = &descriptors[3 * t];
+            if (d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0) continue;
+            std::copy_n(d, 3, &descriptors[3 * kept]);
+            informative.insert(informative.end(), &stored[3 * t], &stored[3 * t] + 3);
+            ++kept;
+        }
+        descriptors.resize(3 * kept);
+    }
+    return searchInformative(listed, triangles, n1, reversed, someZero ? informative : stored, std::move(descriptors),
+                             neighbours, scale, order, poll);
+}
+
+template <class Order>
+Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
+                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
+                             std::vector<double> descriptors, int neighbours, double scale, Order order,
+                             graphmatch::InterruptPoll& poll) {
+    Affinities affinities;
+    const std::size_t nT = triangles.size() / 3, count = stored.size() / 3;
+    if (count == 0 || nT == 0 || neighbours < 1) return affinities;
+    const DescriptorIndex index(std::move(descriptors), poll);
+
+    // Every listed triangle gets k entries: the three lists hold at least k.
+    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(neighbours), 3 * count);
+    const std::size_t perRotation = std::min(k, count);
+    const std::size_t entries = nT * k;
+    affinities.indices.resize(3 * entries);
+    affinities.values.resize(entries);  // the squared distances until the end
+    std::vector<std::uint32_t> positions(perRotation);
+    std::vector<double> squared(perRotation);
+    std::vector<std::pair<std::uint32_t, double>> around;
+    std::vector<Found> found, kept;
+    // place[r][i]: the vertex of the stored triangle, and the value of its
+    // descriptor, at place i of rotation r (reversed or not).
+    int place[2][3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 3; ++i) {
+            const int at = (i + r) % 3;
+            place[0][r][i] = at;
+            place[1][r][i] = at == 0 ? 0 : 3 - at;  // vertices (a, c, b)
+        }
+    constexpr int kReversedValue[3] = {1, 0, 2};  // (-D1, -D0, -D2)
+    bool back = false;  // the query's triangle is reversed
+    const double* q = nullptr;
+    const auto candidate = [&](std::uint32_t position, int r) {
+        const double* d = index.descriptor(position);
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const int at = (i + r) % 3;
+            const double diff = q[i] - (back ? -d[kReversedValue[at]] : d[at]);
+            sum += diff * diff;
+        }
+        return Found{sum, position, r};
+    };
+    const auto triple = [&](const Found& f, std::int32_t* v) {
+        const std::int32_t* s = &stored[3 * static_cast<std::size_t>(index.stored(f.position))];
+        for (int i = 0; i < 3; ++i) v[i] = s[place[back][f.rotation][i]];
+    };
+    const auto nearer = [&](const Found& x, const Found& y) {
+        if (x.squared != y.squared) return x.squared < y.squared;
+        std::int32_t u[3], v[3];
+        triple(x, u);
+        triple(y, v);
+        return order(index.stored(x.position), x.rotation, u) < order(index.stored(y.position), y.rotation, v);
+    };
+    const auto keepNearest = [&] {
+        std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), nearer);
+        std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), nearer);
+        found.resize(k);
+    };
+    for (std::size_t t = 0; t < nT; ++t) {
+        poll.add(kPollUnitsPerSearch * k);
+        q = &listed[3 * t];
+        back = !reversed.empty() && reversed[t];
+        double moved[3][3];  // the query in the stored descriptor's places, for each rotation
+        double last[3];      // the tree distance of a rotation's last point when its list was cut
+        found.clear();
+        for (int r = 0; r < 3; ++r) {
+            for (int i = 0; i < 3; ++i) {
+                const int at = (i + r) % 3;
+                if (back) moved[r][kReversedValue[at]] = -q[i];
+                else moved[r][at] = q[i];
+            }
+            const std::size_t got = index.nearest(moved[r], perRotation, positions.data(), squared.data());
+            last[r] = got == perRotation && perRotation < count ? squared[got - 1] : HUGE_VAL;
+            for (std::size_t p = 0; p < got; ++p) found.push_back(candidate(positions[p], r));
+        }
+        keepNearest();
+        // Sums of the same three squares in another order differ by a few
+        // units in the last place, and the tree's bounds by no more.
+        const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
+        if (last[0] <= bound || last[1] <= bound || last[2] <= bound) {
+            kept.clear();
+            for (const Found& f : found)
+                if (last[f.rotation] > bound) kept.push_back(f);
+            for (int r = 0; r < 3; ++r) {
+                if (last[r] > bound) continue;
+                index.within(moved[r], bound, around);
+                for (const auto& hit : around) kept.push_back(candidate(hit.first, r));
+            }
+            found.swap(kept);
+            keepNearest();
+        }
+        for (std::size_t e = 0; e < k; ++e) {
+            std::int32_t v[3];
+            triple(found[e], v);
+            const std::size_t at = t * k + e;
+            for (int i = 0; i < 3; ++i) affinities.indices[at + i * entries] = triangles[3 * t + i] + v[i] * n1;
+            affinities.values[at] = found[e].squared;
+        }
+    }
+    if (scale <= 0.0) scale = adaptiveScale(affinities.values);
+    for (double& value : affinities.values) value = std::exp(-value / scale);
+    return affinities;
+}
+
+}  // namespace
+
+Affinities buildAffinities(const PointSet& first, const PointSet& second,
+                           const std::vector<std::int32_t>& triangles, int neighbours, double scale,
+                           const graphmatch::InterruptHook& interrupt) {
+    const int n1 = first.size(), n2 = second.size();
+    if (n2 > kAllTriplesMaxPoints) throw std::invalid_argument("the second point set is too large to describe whole");
+    graphmatch::InterruptPoll poll(interrupt);
+    const auto nT = static_cast<std::int32_t>(triangles.size() / 3);
+    std::vector<double> listed(3 * static_cast<std::size_t>(nT));
+    describeListed(first, triangles, listed.data(), poll);
+    // Set-1 triangles that run counter-clockwise (none from firstSetTriangles)
+    // are compared with the triples of set 2 that do.
+    std::vector<std::int32_t> oriented = triangles;
+    orientClockwise(first, oriented);
+    std::vector<char> reversed(static_cast<std::size_t>(nT));
+    for (std::size_t t = 0; t < reversed.size(); ++t) reversed[t] = oriented[3 * t + 1] != triangles[3 * t + 1];
+    // Every triangle of set 2 once, clockwise: a triangle's counter-clockwise
+    // triples (descriptors of the opposite sign) would only add false
+    // entries, and its three rotations are searched for from one descriptor.
+    std::vector<std::int32_t> all = allTriangles(n2);
+    orientClockwise(second, all);
+    poll.add(kPollUnitsPerTriangle * (all.size() / 3));
+    std::vector<double> descriptors(all.size());
+    describeListed(second, all, descriptors.data(), poll);
+    const auto n = static_cast<std::uint64_t>(n2);
+    return searchAffinities(listed, triangles, n1, reversed, all, std::move(descriptors), neighbours, scale,
+                            [n](std::uint32_t, int, const std::int32_t* v) {
+                                return (static_cast<std::uint64_t>(v[0]) * n + static_cast<std::uint64_t>(v[1])) * n +
+                                       static_cast<std::uint64_t>(v[2]);
+                            },
+                            poll);
+}
+
+Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
+                                  const std::vector<std::int32_t>& triangles,
+                                  const std::vector<std::int32_t>& triangles2, int neighbours, double scale,
+                                  const graphmatch::InterruptHook& interrupt) {
+    const int n1 = first.size();
+    graphmatch::InterruptPoll poll(interrupt);
+    const auto nT = static_cast<std::int32_t>(triangles.size() / 3);
+    const auto nT2 = static_cast<std::int32_t>(triangles2.size() / 3);
+    std::vector<double> listed(3 * static_cast<std::size_t>(nT));
+    describeListed(first, triangles, listed.data(), poll);
+    std::vector<double> descriptors(3 * static_cast<std::size_t>(nT2));
+    describeListed(second, triangles2, descriptors.data(), poll);
+    return searchAffinities(listed, triangles, n1, {}, triangles2, std::move(descriptors), neighbours, scale,
+                            [](std::uint32_t t, int r, const std::int32_t*) {
+                                return 3 * static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(r);
+                            },
+                            poll);
+}
+
+double matchingScore(const Affinities& affinities, const std::vector<int>& match, int n1, int n2) {
+    std::vector<double> x(static_cast<std::size_t>(n1) * n2, 0.0);
+    for (int i = 0; i < n1; ++i)
+        if (match[i] >= 0) x[i + static_cast<std::size_t>(match[i]) * n1] = 1.0;
+    double score = 0.0;
+    thirdOrderScore(affinities.indices.data(), affinities.values.data(), affinities.count(), x.data(), &score);
+    return score;
+}
+
+}  // namespace matching
