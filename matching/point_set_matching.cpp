@@ -12,7 +12,7 @@
 #include "geometry/point_index.h"
 #include "matchers/refinement.h"
 #include "matchers/sparse_refinement.h"
-#include "pipeline/out_of_memory.h"
+#include "memory/out_of_memory.h"
 
 namespace matching {
 namespace {

@@ -160,4 +160,14 @@ std::vector<std::int32_t> firstSetTriangles(const PointSet& first, const Setting
     return triangles;
 }
 
+int seedSecondSize(int n1, int n2, int firstPoints) {
+    const int s1 = std::min(n1, firstPoints);
+    if (n1 <= 0) return 0;
+    // Set 2 holds n2 / n1 times as many points per area; a margin keeps the
+    // partners of the seed's outer points inside the second disc.
+    const double wanted = std::ceil(1.6 * s1 * static_cast<double>(n2) / n1);
+    return static_cast<int>(std::min<double>({static_cast<double>(n2), std::max<double>(s1, wanted),
+                                              static_cast<double>(kAllTriplesMaxPoints)}));
+}
+
 }  // namespace matching

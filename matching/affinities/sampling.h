@@ -44,6 +44,11 @@ struct Settings {
 // The rule for the values left at 0 in `parameters`; see doc/accuracy.md.
 Settings chooseSettings(int n1, int n2, const PipelineParameters& parameters);
 
+// The points of set 2 in the seed of a problem of n1 <= n2 points with
+// `firstPoints` of set 1 in the seed: correspondingly many, more where set 2
+// is denser, at most kAllTriplesMaxPoints.
+int seedSecondSize(int n1, int n2, int firstPoints = 30);
+
 // The set-1 triangles of those settings.
 std::vector<std::int32_t> firstSetTriangles(const PointSet& first, const Settings& settings, std::mt19937_64& random);
 

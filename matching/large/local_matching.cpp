@@ -11,7 +11,7 @@
 #include "geometry/point_index.h"
 #include "matchers/sparse_matchers.h"
 #include "matchers/sparse_refinement.h"
-#include "pipeline/out_of_memory.h"
+#include "memory/out_of_memory.h"
 #include "point_set_matching.h"
 #include "search/hypotheses.h"
 #include "triangle_descriptors.h"
@@ -232,16 +232,6 @@ constexpr double kGrownShare = 0.5;
 constexpr double kClearlyMore = 1.25;
 
 }  // namespace
-
-int seedSecondSize(int n1, int n2, int firstPoints) {
-    const int s1 = std::min(n1, firstPoints);
-    if (n1 <= 0) return 0;
-    // Set 2 holds n2 / n1 times as many points per area; a margin keeps the
-    // partners of the seed's outer points inside the second disc.
-    const double wanted = std::ceil(1.6 * s1 * static_cast<double>(n2) / n1);
-    return static_cast<int>(std::min<double>({static_cast<double>(n2), std::max<double>(s1, wanted),
-                                              static_cast<double>(kAllTriplesMaxPoints)}));
-}
 
 std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints) {

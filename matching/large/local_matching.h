@@ -25,11 +25,6 @@ namespace matching {
 std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints);
 
-// The points of set 2 in the seed of a problem of n1 <= n2 points with
-// `firstPoints` of set 1 in the seed: correspondingly many, more where set 2
-// is denser, at most kAllTriplesMaxPoints.
-int seedSecondSize(int n1, int n2, int firstPoints = 30);
-
 // log10 of the probability that chance placements of set 1 explain it as
 // well as the similarity that most pairs of `match` agree with does, against
 // set 2's spacing around the partners (log10ChanceOfPlacement on a sample of

@@ -1,4 +1,4 @@
-#include "pipeline/out_of_memory.h"
+#include "memory/out_of_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,6 @@
 #endif
 
 #include "affinities/sampling.h"
-#include "large/local_matching.h"
 
 namespace matching {
 namespace {
