@@ -24,11 +24,11 @@
 #include "interrupt_signal.h"
 #include "io/point_files.h"
 #include "matchers/dense_matching.h"
+#include "memory/out_of_memory.h"
 #include "option_checks.h"
 #include "pictures/matching_svg.h"
 #include "pictures/sweep_plot.h"
 #include "pipeline/match_report.h"
-#include "pipeline/out_of_memory.h"
 #include "point_set_matching.h"
 
 namespace {

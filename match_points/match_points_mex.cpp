@@ -14,9 +14,9 @@
 #include "argument_checks.h"
 #include "host_interrupt.h"
 #include "match_points_arguments.h"
+#include "memory/out_of_memory.h"
 #include "mex_api.h"
 #include "pipeline/match_report.h"
-#include "pipeline/out_of_memory.h"
 #include "pipeline/pipeline_options.h"
 #include "point_set_matching.h"
 

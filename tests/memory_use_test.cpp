@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "io/point_files.h"
-#include "pipeline/out_of_memory.h"
+#include "memory/out_of_memory.h"
 #include "temporary_folder.h"
 
 namespace {
