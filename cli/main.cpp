@@ -28,6 +28,7 @@
 #include "option_checks.h"
 #include "pictures/matching_svg.h"
 #include "pictures/sweep_plot.h"
+#include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "point_set_matching.h"
 
@@ -318,14 +319,14 @@ int runMatch(const Options& o) {
     if (const std::string problem = matching::pointSetsProblem(first, second); !problem.empty())
         throw matching::InputError(o.firstPath + " and " + o.secondPath + ": " + problem);
 
-    std::mt19937_64 random(o.seed);
-    const matching::ProblemAffinities affinities = matching::describeProblem(first, second, o.pipeline, random);
-    const matching::PointSetMatch result = matching::matchProblem(affinities, methodOf(o.method), o.pipeline);
-    const matching::MatchReport report =
-        matching::reportOn(first, second, affinities, result, methodOf(o.method), o.pipeline);
-    matching::Matching found = result.matching;
-    for (std::size_t i = 0; i < found.match.size(); ++i)  // weak matches left out
-        if (found.match[i] >= 0 && found.confidence[i] < o.minConfidence) found.match[i] = -1;
+    matching::MatchRequest request;
+    request.method = methodOf(o.method);
+    request.parameters = o.pipeline;
+    request.seed = o.seed;
+    request.minConfidence = o.minConfidence;
+    const matching::MatchedPointSets matched = matching::matchPointSets(first, second, request);
+    const matching::Matching& found = matched.matching;
+    const matching::MatchReport& report = matched.report;
     cli::stopIfInterrupted();
 
     // Every output written first, then all put in place together.

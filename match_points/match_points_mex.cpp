@@ -16,6 +16,7 @@
 #include "match_points_arguments.h"
 #include "memory/out_of_memory.h"
 #include "mex_api.h"
+#include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "pipeline/pipeline_options.h"
 #include "point_set_matching.h"
@@ -172,20 +173,19 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
         if (const std::string problem = matching::pointSetsProblem(first, second); !problem.empty())
             throw Refused{kBadPoints, "P1 and P2: " + problem + "."};
 
-        std::mt19937_64 random(request.seed);  // the same stream as `graphmatch match --seed`
-        const matching::ProblemAffinities problem =
-            matching::describeProblem(first, second, request.parameters, random);
-        const matching::PointSetMatch found = matching::matchProblem(problem, request.method, request.parameters);
-        const matching::MatchReport report = matching::reportOn(first, second, problem, found, request.method,
-                                                                request.parameters, "'AllowMirror', true");
+        matching::MatchRequest asked;  // the same stream as `graphmatch match --seed`
+        asked.method = request.method;
+        asked.parameters = request.parameters;
+        asked.seed = request.seed;
+        asked.minConfidence = request.minConfidence;
+        asked.allowMirrorOption = "'AllowMirror', true";
+        const matching::MatchedPointSets found = matching::matchPointSets(first, second, asked);
+        const matching::MatchReport& report = found.report;
 
         const std::size_t n1 = found.matching.match.size();
         std::vector<double> match(n1), confidence(found.matching.confidence);
-        for (std::size_t i = 0; i < n1; ++i) {
-            const int partner = found.matching.match[i];
-            const bool kept = partner >= 0 && confidence[i] >= request.minConfidence;
-            match[i] = kept ? partner + 1.0 : 0.0;  // one-based; 0 where unmatched
-        }
+        for (std::size_t i = 0; i < n1; ++i)  // one-based; 0 where unmatched
+            match[i] = found.matching.match[i] >= 0 ? found.matching.match[i] + 1.0 : 0.0;
 
         plhs[0] = column(match);
         if (nlhs > 1) plhs[1] = column(confidence);

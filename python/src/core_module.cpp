@@ -24,6 +24,7 @@
 #include "experiment/synthetic.h"
 #include "memory/out_of_memory.h"
 #include "ostrane_arguments.h"
+#include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "pipeline/pipeline_options.h"
 #include "point_set_matching.h"
@@ -349,11 +350,14 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     try {
         py::gil_scoped_release unlocked;
         // The same stream of triangles as `graphmatch match --seed`.
-        std::mt19937_64 random(seed);
-        const matching::ProblemAffinities affinities = matching::describeProblem(first, second, parameters, random);
-        const matching::PointSetMatch result = matching::matchProblem(affinities, chosen, parameters);
-        report = matching::reportOn(first, second, affinities, result, chosen, parameters, "allow_mirror=True");
-        found = result.matching;
+        matching::MatchRequest request;
+        request.method = chosen;
+        request.parameters = parameters;
+        request.seed = seed;
+        request.allowMirrorOption = "allow_mirror=True";
+        matching::MatchedPointSets matched = matching::matchPointSets(first, second, request);
+        report = std::move(matched.report);
+        found = std::move(matched.matching);
     } catch (const graphmatch::Interrupted&) {
         signals.raise();
     } catch (const matching::OutOfMemory& failed) {
