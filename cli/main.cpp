@@ -100,11 +100,14 @@ void addPipelineOptions(CLI::App& app, Options& o) {
         ->check(cli::unsignedInteger())->capture_default_str();
 }
 
-matching::Method methodOf(const std::string& name) {
-    return name == "power" ? matching::Method::PowerIteration : matching::Method::RandomWalk;
+// The option's value, which its check has limited to the two keys.
+matching::Method methodOf(const std::string& key) {
+    matching::Method method = matching::Method::RandomWalk;
+    matching::methodOfKey(key, method);
+    return method;
 }
 
-const matching::Method kMethods[2] = {matching::Method::RandomWalk, matching::Method::PowerIteration};
+using matching::kMethods;
 
 matching::SyntheticParameters syntheticParameters(const Options& o, int outliers, double noise) {
     matching::SyntheticParameters p;

@@ -63,9 +63,8 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
     if (key == "method") {
         char text[16];
         if (!mexapi::isChar(value) || !mexapi::textOf(value, text, sizeof text) ||
-            (lowered(text) != "walk" && lowered(text) != "power"))
+            !matching::methodOfKey(lowered(text), request.method))
             throw Refused{kBadOption, "option 'Method' should be 'walk' or 'power'."};
-        request.method = lowered(text) == "walk" ? matching::Method::RandomWalk : matching::Method::PowerIteration;
         return;
     }
     if (key == "seed") {
@@ -155,7 +154,7 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
         mexapi::setField(warnings, k, "text", mexapi::createText(report.warnings[k].text.c_str()));
     }
     set("warnings", warnings);
-    set("method", mexapi::createText(request.method == matching::Method::RandomWalk ? "walk" : "power"));
+    set("method", mexapi::createText(matching::methodKey(request.method)));
     set("seed", mexapi::createScalar(static_cast<double>(request.seed)));
     return info;
 }

@@ -1,6 +1,8 @@
 // The pipeline's settings, and its choice of matcher.
 #pragma once
 
+#include <string>
+
 #include "interrupt.h"
 
 namespace matching {
@@ -56,6 +58,27 @@ struct PipelineParameters {
 };
 
 enum class Method { RandomWalk, PowerIteration };
-const char* methodName(Method method);
+
+// The two matchers, in the order that tables and experiments list them.
+constexpr Method kMethods[2] = {Method::RandomWalk, Method::PowerIteration};
+
+// A matcher's name in tables and messages.
+inline const char* methodName(Method method) {
+    return method == Method::RandomWalk ? "random walk (dravel)" : "power iteration (sunmere)";
+}
+
+// Its key, as the front ends' method option takes it: "walk" or "power".
+inline const char* methodKey(Method method) { return method == Method::RandomWalk ? "walk" : "power"; }
+
+// The matcher of a key into `method`; false, and `method` unchanged, for
+// any other text.
+inline bool methodOfKey(const std::string& key, Method& method) {
+    for (const Method m : kMethods)
+        if (key == methodKey(m)) {
+            method = m;
+            return true;
+        }
+    return false;
+}
 
 }  // namespace matching

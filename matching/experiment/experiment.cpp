@@ -25,8 +25,6 @@ struct TrialResult {
     double milliseconds[2] = {0, 0};
 };
 
-const Method kMethods[2] = {Method::RandomWalk, Method::PowerIteration};
-
 TrialResult runTrial(const ExperimentPlan& plan, double noise, int outliers, std::mt19937_64 random) {
     SyntheticParameters parameters = plan.problem;
     parameters.noise = noise;

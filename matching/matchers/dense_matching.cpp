@@ -42,10 +42,6 @@ std::vector<double> matchConfidence(const std::vector<double>& gain, int n1, int
     return confidence;
 }
 
-const char* methodName(Method method) {
-    return method == Method::RandomWalk ? "random walk (dravel)" : "power iteration (sunmere)";
-}
-
 Matching matchAffinities(Method method, const Affinities& affinities, int n1, int n2,
                          const PipelineParameters& p) {
     const auto start = std::chrono::steady_clock::now();

@@ -91,7 +91,7 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
         << ") rotate(-90)\" text-anchor=\"middle\">accuracy (inliers matched correctly)</text>\n";
 
     const char* colours[2][3] = {{"#1f77b4", "#17becf", "#393b79"}, {"#d62728", "#ff7f0e", "#8c564b"}};
-    const char* names[2] = {"walk", "power"};
+    const char* names[2] = {methodKey(kMethods[0]), methodKey(kMethods[1])};
     const char* dashes[2] = {"", " stroke-dasharray=\"8 4\""};
     const auto clamp = [](double v) { return std::min(1.0, std::max(0.0, v)); };
     bool anyBar = false;

@@ -322,9 +322,8 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
                       const py::handle& seedValue, const py::dict& options) {
     const std::uint64_t seed = seedOf(seedValue);
     matching::Method chosen;
-    if (method == "walk") chosen = matching::Method::RandomWalk;
-    else if (method == "power") chosen = matching::Method::PowerIteration;
-    else throw py::value_error("method should be 'walk' or 'power', not '" + method + "'");
+    if (!matching::methodOfKey(method, chosen))
+        throw py::value_error("method should be 'walk' or 'power', not '" + method + "'");
 
     matching::PipelineParameters parameters;
     for (const auto& [key, value] : options) {

@@ -397,16 +397,16 @@ TEST(SyntheticViews, PartneredPointsAreThoseInBothViews) {
                 EXPECT_TRUE(x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0) << i;
                 EXPECT_EQ(p.truth[i], sameCoordinates(p.first, i, p.second)) << i;
                 EXPECT_EQ(p.truth[i] >= 0, i < p.inliers) << i;
-                if (c.repeatability == 1.0 && x >= shift) EXPECT_GE(p.truth[i], 0) << i;  // in both windows
+                if (c.repeatability == 1.0 && x >= shift) { EXPECT_GE(p.truth[i], 0) << i; }  // in both windows
                 if (p.truth[i] >= 0) partners.insert(p.truth[i]);
             }
             EXPECT_EQ(partners.size(), static_cast<std::size_t>(p.inliers));
             for (int j = 0; j < p.second.size(); ++j) {
                 const double x = p.second.xy[2 * j];
                 EXPECT_TRUE(x >= shift && x <= 2.0 - c.overlap) << j;
-                if (c.repeatability == 1.0 && x <= 1.0) EXPECT_EQ(partners.count(j), 1u) << j;
+                if (c.repeatability == 1.0 && x <= 1.0) { EXPECT_EQ(partners.count(j), 1u) << j; }
             }
-            if (c.repeatability == 1.0) EXPECT_EQ(p.first.size(), 40);  // --inliers: the points of set 1's window
+            if (c.repeatability == 1.0) { EXPECT_EQ(p.first.size(), 40); }  // --inliers: the points of set 1's window
         }
     }
 }
@@ -493,7 +493,7 @@ TEST(SyntheticViews, CeilingPairsNothingOutsideTheOverlap) {
             const SyntheticProblem p = makeSyntheticProblem(sp, random);
             const std::vector<int> m = ceilingAssignment(p, sp);
             for (int i = 0; i < p.first.size(); ++i)
-                if (p.first.xy[2 * i] < 0.5) EXPECT_EQ(m[i], -1) << i;
+                if (p.first.xy[2 * i] < 0.5) { EXPECT_EQ(m[i], -1) << i; }
             EXPECT_GE(accuracyCeiling(p, sp), clustered ? 0.8 : 0.95) << clustered << " " << seed;
         }
 }
@@ -532,7 +532,7 @@ TEST(SyntheticViews, ClusteredFieldsAreUnevenAndFollowTheirDensity) {
         EXPECT_NEAR(integral, 1.0, 0.02) << overlap;
         // Set 1's window is the box's first 1 / width: its points' mean
         // density is that of the box's points there.
-        if (overlap == 1.0) EXPECT_NEAR(atPoints / n, squares, 0.1 * squares);
+        if (overlap == 1.0) { EXPECT_NEAR(atPoints / n, squares, 0.1 * squares); }
     }
 }
 
