@@ -7,6 +7,7 @@
 #include "affinities/candidates.h"
 #include "assignment/assignment.h"
 #include "assignment/sparse_assignment.h"
+#include "geometry/median.h"
 
 namespace matching {
 namespace {
@@ -29,13 +30,6 @@ Pairs pairsOf(const std::vector<int>& match) {
     for (std::size_t i = 0; i < match.size(); ++i)
         if (match[i] >= 0) pairs.emplace_back(static_cast<std::int32_t>(i), match[i]);
     return pairs;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 // The optimal one-to-one assignment of every set-1 point on squared
@@ -122,14 +116,14 @@ double noiseOf(const Similarity& t, const PointSet& first, const PointSet& secon
             squared[i] = squaredResidual(t, first, i, second, out.match[i]);
             matched.push_back(squared[i]);
         }
-    const double middle = median(matched);
+    const double middle = upperMedian(matched);
     const double floor = 1e-6 * out.spacing;
     const double sigma2 = std::max(middle / (2.0 * std::log(2.0)), floor * floor);
     out.sigma = std::sqrt(sigma2);
     double sum = 0.0;
     int kept = 0;
     for (const double e : matched)
-        if (e <= 6.25 * middle) {
+        if (e <= kTrimFactor * middle) {
             sum += e;
             ++kept;
         }
@@ -165,7 +159,7 @@ double medianSpacing(const PointSet& set, const graphmatch::InterruptHook& inter
         if (nearest[p] >= 0)
             spacing.push_back(std::hypot(set.xy[2 * p] - set.xy[2 * nearest[p]],
                                          set.xy[2 * p + 1] - set.xy[2 * nearest[p] + 1]));
-    return median(std::move(spacing));
+    return upperMedian(std::move(spacing));
 }
 
 Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pairs& pairs,

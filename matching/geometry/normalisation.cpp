@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/median.h"
+
 namespace matching {
-namespace {
-
-// The median of the values (of an even count, the upper middle one); the
-// values are reordered.
-double medianOf(std::vector<double>& values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
-}  // namespace
 
 std::vector<int> farPoints(const PointSet& points) {
     const int n = points.size();
@@ -28,20 +19,15 @@ std::vector<int> farPoints(const PointSet& points) {
         ys[p] = points.xy[2 * p + 1] / 4;
     }
     std::vector<double> distance(n);
-    {
-        std::vector<double> sorted = xs;
-        const double mx = medianOf(sorted);
-        sorted = ys;
-        const double my = medianOf(sorted);
-        for (int p = 0; p < n; ++p) distance[p] = std::hypot(xs[p] - mx, ys[p] - my);
-    }
-    std::vector<double> sorted = distance;
-    double typical = medianOf(sorted);
+    const double mx = upperMedian(xs), my = upperMedian(ys);
+    for (int p = 0; p < n; ++p) distance[p] = std::hypot(xs[p] - mx, ys[p] - my);
+    double typical = upperMedian(distance);
     if (typical == 0.0) {
         // Most points coincide with the median: the typical distance of the others.
+        std::vector<double> sorted = distance;
         sorted.erase(std::remove(sorted.begin(), sorted.end(), 0.0), sorted.end());
         if (sorted.empty()) return far;
-        typical = medianOf(sorted);
+        typical = upperMedian(sorted);
     }
     const double limit = kFarFactor * typical;
     for (int p = 0; p < n; ++p)

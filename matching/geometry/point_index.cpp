@@ -6,6 +6,8 @@
 
 #include <nanoflann.hpp>
 
+#include "geometry/median.h"
+
 namespace matching {
 namespace {
 
@@ -245,13 +247,10 @@ Similarity fitSimilarityTrimmed(const PointSet& from, const PointSet& to,
     for (int round = 0; round < 3 && pairs.size() >= 4; ++round) {
         errors.clear();
         for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(t, from, i, to, a));
-        std::vector<double> sorted = errors;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        // 2.5 times the median distance: 6.25 times the median squared distance.
+        const double limit = trimLimit(errors);
         kept.clear();
         for (std::size_t e = 0; e < pairs.size(); ++e)
-            if (errors[e] <= 6.25 * median) kept.push_back(pairs[e]);
+            if (errors[e] <= limit) kept.push_back(pairs[e]);
         if (kept.size() < 2) break;
         t = fitSimilarity(from, to, kept);
     }

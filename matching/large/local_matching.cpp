@@ -8,6 +8,7 @@
 #include "assignment/polish.h"
 #include "assignment/sparse_assignment.h"
 #include "geometry/chance.h"
+#include "geometry/median.h"
 #include "geometry/point_index.h"
 #include "matchers/sparse_matchers.h"
 #include "matchers/sparse_refinement.h"
@@ -124,9 +125,7 @@ void keepExplained(const PointSet& first, const PointSet& second, const Similari
                    std::vector<std::int32_t>& matched, const std::vector<int>& match) {
     std::vector<double> errors;
     for (std::int32_t j : matched) errors.push_back(squaredResidual(t, first, j, second, match[j]));
-    std::vector<double> sorted = errors;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double limit = 6.25 * sorted[sorted.size() / 2];
+    const double limit = trimLimit(errors);
     std::size_t kept = 0;
     for (std::size_t r = 0; r < matched.size(); ++r)
         if (errors[r] <= limit) matched[kept++] = matched[r];
@@ -263,11 +262,9 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     const Similarity t = fitSimilarityTrimmed(first, second, pairs);
     std::vector<double> errors;
     for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(t, first, i, second, a));
-    std::vector<double> sorted = errors;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
+    const double limit = trimLimit(errors);
     for (std::size_t e = 0; e < pairs.size(); ++e)
-        if (errors[e] <= 6.25 * median || errors[e] == 0.0) match[pairs[e].first] = pairs[e].second;
+        if (errors[e] <= limit || errors[e] == 0.0) match[pairs[e].first] = pairs[e].second;
     return match;
 }
 

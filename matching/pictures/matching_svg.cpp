@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "geometry/median.h"
 #include "geometry/point_index.h"
 #include "pictures/matching_svg.h"
 #include "pictures/svg_text.h"
@@ -93,8 +94,7 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         for (std::size_t i = 0; i < match.size(); ++i)
             if (match[i] >= 0) values.push_back(labels.confidence[i]);
         if (!values.empty()) {
-            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-            const double median = values[values.size() / 2];
+            const double median = upperMedian(values);
             for (std::size_t i = 0; i < match.size(); ++i) confident[i] = labels.confidence[i] >= median;
         }
     }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "assignment/polish.h"
+#include "geometry/median.h"
 #include "geometry/normalisation.h"
 #include "geometry/point_index.h"
 
@@ -86,11 +87,8 @@ Fit fitMatching(const PointSet& one, const PointSet& two, const std::vector<char
     for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(fit.t, one, i, two, a));
     double limit = HUGE_VAL;
     if (pairs.size() >= 4) {
-        std::vector<double> sorted = errors;
-        const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-        std::nth_element(sorted.begin(), middle, sorted.end());
-        // 2.5 times the median distance; pairs exact to rounding are all kept.
-        limit = std::max(6.25 * *middle, kExactResidual * kExactResidual * spacing * spacing);
+        // Pairs exact to rounding are all kept.
+        limit = std::max(trimLimit(errors), kExactResidual * kExactResidual * spacing * spacing);
     }
     double sum = 0.0;
     for (const double e : errors) {
