@@ -13,7 +13,6 @@
 // candidate triples whose descriptors are nearest its own, of affinity
 // exp(-d^2 / mean d^2).
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,16 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "affinities/affinities.h"
-#include "affinities/candidates.h"
 #include "assignment/sparse_assignment.h"
-#include "experiment/synthetic.h"
-#include "geometry/point_index.h"
+#include "experiment/candidate_problem.h"
 #include "matchers/sparse_matchers.h"
 #include "matchers/sparse_refinement.h"
 #include "point_set_matching.h"
 #include "random_walk.h"
-#include "triangle_descriptors.h"
 
 using namespace graphmatch;  // the cores
 
@@ -55,59 +50,9 @@ Problem makeProblem(int n, std::mt19937_64& random) {
     sp.outliers = n / 5;
     sp.noise = 0.1 / std::sqrt(static_cast<double>(n));  // a tenth of the typical spacing, before scaling
     Problem p{makeSyntheticProblem(sp, random), {}, {}};
-    const PointSet& first = p.points.first;
-    const PointSet& second = p.points.second;
-    const int n1 = first.size(), n2 = second.size();
-    std::vector<std::pair<std::int32_t, std::int32_t>> truePairs;
-    for (int i = 0; i < sp.inliers; ++i) truePairs.emplace_back(i, p.points.truth[i]);
-    const Similarity t = fitSimilarity(first, second, truePairs);
-    const PointIndex index(second);
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-    for (int i = 0; i < n1; ++i) {
-        double x, y;
-        t.apply(first.xy[2 * i], first.xy[2 * i + 1], x, y);
-        for (std::int32_t a : index.nearest(x, y, 5)) pairs.emplace_back(i, a);
-    }
-    p.candidates = CandidateSet::fromPairs(n1, n2, pairs);
-    const CandidateSet& s = p.candidates;
-
-    constexpr int kNear = 8, kTriangles = 10, kPerTriangle = 3;
-    const std::vector<std::int32_t> near = nearestNeighbours(first, kNear);
-    std::uniform_int_distribution<int> pick(0, kNear - 1);
-    std::vector<std::int32_t> side[3];
-    std::vector<double> squared;
-    std::vector<std::pair<double, std::array<std::int32_t, 3>>> found;
-    for (int i = 0; i < n1; ++i)
-        for (int r = 0; r < kTriangles; ++r) {
-            const int j = near[static_cast<std::size_t>(i) * kNear + pick(random)];
-            const int l = near[static_cast<std::size_t>(i) * kNear + pick(random)];
-            if (j < 0 || l < 0 || j == l) continue;
-            double d1[3];
-            tripleDescriptor(first.xy.data(), i, j, l, d1);
-            found.clear();
-            for (std::int32_t u = s.rowStart[i]; u < s.rowStart[i + 1]; ++u)
-                for (std::int32_t v = s.rowStart[j]; v < s.rowStart[j + 1]; ++v)
-                    for (std::int32_t w = s.rowStart[l]; w < s.rowStart[l + 1]; ++w) {
-                        const std::int32_t ka = s.byRow[u], kb = s.byRow[v], kc = s.byRow[w];
-                        const std::int32_t a = s.column[ka], b = s.column[kb], c = s.column[kc];
-                        if (a == b || b == c || a == c) continue;
-                        double d2[3];
-                        tripleDescriptor(second.xy.data(), a, b, c, d2);
-                        double d = 0.0;
-                        for (int q = 0; q < 3; ++q) d += (d1[q] - d2[q]) * (d1[q] - d2[q]);
-                        found.push_back({d, {ka, kb, kc}});
-                    }
-            const std::size_t kept = std::min<std::size_t>(found.size(), kPerTriangle);
-            std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept), found.end());
-            for (std::size_t f = 0; f < kept; ++f) {
-                for (int q = 0; q < 3; ++q) side[q].push_back(found[f].second[q]);
-                squared.push_back(found[f].first);
-            }
-        }
-    double scale = 0.0;
-    for (double d : squared) scale += d / static_cast<double>(squared.size());
-    for (double d : squared) p.affinities.values.push_back(std::exp(-d / scale));
-    for (const auto& v : side) p.affinities.indices.insert(p.affinities.indices.end(), v.begin(), v.end());
+    CandidateProblem c = candidateProblem(p.points, 5, 10, 3, random);
+    p.candidates = std::move(c.candidates);
+    p.affinities = std::move(c.affinities);
     return p;
 }
 

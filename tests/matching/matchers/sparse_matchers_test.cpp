@@ -18,6 +18,7 @@
 #include "affinities/candidates.h"
 #include "assignment/assignment.h"
 #include "assignment/sparse_assignment.h"
+#include "experiment/candidate_problem.h"
 #include "experiment/synthetic.h"
 #include "geometry/point_index.h"
 #include "matchers/dense_matching.h"
@@ -315,71 +316,6 @@ TEST(SparseMatchers, RejectEntriesThatNameNoCandidate) {
     EXPECT_THROW(sparseRandomWalk(s, a, 10, 0.5, kInnerTolerance), std::invalid_argument);
 }
 
-// A problem over few candidates, as the matching of large sets proposes
-// them: each set-1 point paired with the `perPoint` set-2 points nearest its
-// image under the similarity of the true pairs; for each set-1 point,
-// `triangles` triangles with two of its eight nearest neighbours, each giving
-// entries for the `perTriangle` triples of candidates whose descriptors are
-// nearest its own, of affinity exp(-d^2 / mean d^2).
-struct SparseProblem {
-    CandidateSet candidates;
-    Affinities affinities;
-};
-
-SparseProblem sparseProblem(const SyntheticProblem& problem, int perPoint, int triangles, int perTriangle,
-                            std::mt19937_64& random) {
-    const int n1 = problem.first.size(), n2 = problem.second.size();
-    std::vector<std::pair<std::int32_t, std::int32_t>> truePairs;
-    for (int i = 0; i < problem.inliers; ++i) truePairs.emplace_back(i, problem.truth[i]);
-    const Similarity t = fitSimilarity(problem.first, problem.second, truePairs);
-    const PointIndex index(problem.second);
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-    for (int i = 0; i < n1; ++i) {
-        double x, y;
-        t.apply(problem.first.xy[2 * i], problem.first.xy[2 * i + 1], x, y);
-        for (std::int32_t a : index.nearest(x, y, perPoint)) pairs.emplace_back(i, a);
-    }
-    SparseProblem p{CandidateSet::fromPairs(n1, n2, pairs), {}};
-    const CandidateSet& s = p.candidates;
-
-    constexpr int kNear = 8;
-    const std::vector<std::int32_t> near = nearestNeighbours(problem.first, kNear);
-    std::uniform_int_distribution<int> pick(0, kNear - 1);
-    std::vector<std::int32_t> side[3];
-    std::vector<double> squared;
-    for (int i = 0; i < n1; ++i)
-        for (int r = 0; r < triangles; ++r) {
-            const int j = near[i * kNear + pick(random)], l = near[i * kNear + pick(random)];
-            if (j < 0 || l < 0 || j == l) continue;
-            double d1[3];
-            tripleDescriptor(problem.first.xy.data(), i, j, l, d1);
-            std::vector<std::pair<double, std::array<std::int32_t, 3>>> found;
-            for (std::int32_t u = s.rowStart[i]; u < s.rowStart[i + 1]; ++u)
-                for (std::int32_t v = s.rowStart[j]; v < s.rowStart[j + 1]; ++v)
-                    for (std::int32_t w = s.rowStart[l]; w < s.rowStart[l + 1]; ++w) {
-                        const std::int32_t ka = s.byRow[u], kb = s.byRow[v], kc = s.byRow[w];
-                        const std::int32_t a = s.column[ka], b = s.column[kb], c = s.column[kc];
-                        if (a == b || b == c || a == c) continue;
-                        double d2[3];
-                        tripleDescriptor(problem.second.xy.data(), a, b, c, d2);
-                        double d = 0.0;
-                        for (int q = 0; q < 3; ++q) d += (d1[q] - d2[q]) * (d1[q] - d2[q]);
-                        found.push_back({d, {ka, kb, kc}});
-                    }
-            const std::size_t kept = std::min<std::size_t>(found.size(), static_cast<std::size_t>(perTriangle));
-            std::partial_sort(found.begin(), found.begin() + kept, found.end());
-            for (std::size_t f = 0; f < kept; ++f) {
-                for (int q = 0; q < 3; ++q) side[q].push_back(found[f].second[q]);
-                squared.push_back(found[f].first);
-            }
-        }
-    double scale = 0.0;
-    for (double d : squared) scale += d / static_cast<double>(squared.size());
-    for (double d : squared) p.affinities.values.push_back(std::exp(-d / scale));
-    for (const auto& v : side) p.affinities.indices.insert(p.affinities.indices.end(), v.begin(), v.end());
-    return p;
-}
-
 std::vector<double> absoluteFinite(const std::vector<double>& values) {
     std::vector<double> gain(values.size());
     for (std::size_t k = 0; k < values.size(); ++k) gain[k] = std::isfinite(values[k]) ? std::fabs(values[k]) : 0.0;
@@ -394,7 +330,7 @@ TEST(SparseMatchers, FindTheTrueMatchingOverFewCandidates) {
     SyntheticParameters sp;
     sp.inliers = 30;
     const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-    const SparseProblem p = sparseProblem(problem, 5, 10, 3, random);
+    const CandidateProblem p = candidateProblem(problem, 5, 10, 3, random);
     for (int i = 0; i < sp.inliers; ++i) ASSERT_GE(p.candidates.find(i, problem.truth[i]), 0);
     const std::vector<double> walk = sparseRandomWalk(p.candidates, p.affinities, 100, 0.5, kInnerTolerance);
     EXPECT_EQ(sparseMaximumGainAssignment(p.candidates, absoluteFinite(walk)), problem.truth);
@@ -570,7 +506,7 @@ TEST(SparseRefinement, UsesCandidatesOnlyAndEndsAtALocalOptimum) {
     sp.outliersInBoth = false;
     sp.noise = 0.002;
     const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-    const SparseProblem p = sparseProblem(problem, 6, 10, 8, random);
+    const CandidateProblem p = candidateProblem(problem, 6, 10, 8, random);
     const CandidateSet& s = p.candidates;
     const int n1 = s.n1, n2 = s.n2;
     Affinities dense = p.affinities;  // the same entries over all pairs
@@ -675,7 +611,7 @@ TEST(SparseMatchers, APlateauEndsAWalkThatDoesNotSettleWhereItStands) {
     SyntheticParameters sp;
     sp.inliers = 30;
     const SyntheticProblem problem = makeSyntheticProblem(sp, problemRandom);
-    const SparseProblem p = sparseProblem(problem, 5, 10, 3, problemRandom);
+    const CandidateProblem p = candidateProblem(problem, 5, 10, 3, problemRandom);
     const std::vector<double> settled = sparseRandomWalk(p.candidates, p.affinities, 100, 0.5, kInnerTolerance);
     const std::vector<double> watched =
         sparseRandomWalk(p.candidates, p.affinities, 100, 0.5, kInnerTolerance, nullptr, 0, false, {}, 5);
