@@ -226,6 +226,13 @@ bool polishReplaces(const ProblemAffinities& problem, PointSetMatch& best, const
 
 }  // namespace
 
+SmallMatcher smallPathMatcher() {
+    return [](const PointSet& first, const PointSet& second, Method method, const PipelineParameters& parameters,
+              std::mt19937_64& random) {
+        return matchProblem(describeProblem(first, second, parameters, random), method, parameters).matching;
+    };
+}
+
 PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& p) {
     const auto start = std::chrono::steady_clock::now();
     PointSetMatch best;
@@ -235,7 +242,7 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
             std::mt19937_64 random(problem.stream);
             auto sparse = std::make_shared<SparseMatching>(duringStage(
                 MemoryStage::LargeSets, problem.n1, problem.n2, p,
-                [&] { return matchLargeSets(problem.first, problem.second[o], method, p, random); }));
+                [&] { return matchLargeSets(problem.first, problem.second[o], method, p, random, smallPathMatcher()); }));
             found.matching.match = sparse->match;
             found.matching.confidence = sparse->confidence;
             found.score = sparse->score;

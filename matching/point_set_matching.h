@@ -78,6 +78,10 @@ struct PointSetMatch {
 // kept. Its seconds include the description of the problem.
 PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& parameters);
 
+// describeProblem then matchProblem, the matching alone: what the large
+// path's seed runs on the sets' centres.
+SmallMatcher smallPathMatcher();
+
 // The score of another matching (in the caller's order, such as the truth)
 // on the affinities that `found` was scored on.
 double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match);

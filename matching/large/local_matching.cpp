@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "affinities/sampling.h"
 #include "assignment/polish.h"
 #include "assignment/sparse_assignment.h"
 #include "geometry/chance.h"
@@ -13,7 +14,6 @@
 #include "matchers/sparse_matchers.h"
 #include "matchers/sparse_refinement.h"
 #include "memory/out_of_memory.h"
-#include "point_set_matching.h"
 #include "search/hypotheses.h"
 #include "triangle_descriptors.h"
 
@@ -233,7 +233,8 @@ constexpr double kClearlyMore = 1.25;
 }  // namespace
 
 std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
-                              const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints) {
+                              const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints,
+                              const SmallMatcher& smallMatcher) {
     const int n1 = first.size(), n2 = second.size();
     std::vector<int> match(n1, -1);
     const int s1 = std::min(n1, firstPoints);
@@ -249,12 +250,11 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     // size gets find its pairs in a fraction of the time.
     if (small.neighbours == 0) small.neighbours = kSeedNeighbours;
     small.growthWork = std::min(small.growthWork, kSeedGrowthWork);
-    const ProblemAffinities seed = describeProblem(subset(first, one), subset(second, two), small, random);
-    const PointSetMatch found = matchProblem(seed, method, small);
+    const Matching found = smallMatcher(subset(first, one), subset(second, two), method, small, random);
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     for (int i = 0; i < s1; ++i) {
-        const int a = found.matching.match[i];
-        if (a >= 0 && found.matching.confidence[i] > 0.0) pairs.emplace_back(one[i], two[a]);
+        const int a = found.match[i];
+        if (a >= 0 && found.confidence[i] > 0.0) pairs.emplace_back(one[i], two[a]);
     }
     if (pairs.size() < 3) return match;
     // Keep the pairs that the seed's own similarity explains: within 2.5 times
@@ -889,10 +889,10 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
 }
 
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
-                              const PipelineParameters& p, std::mt19937_64& random) {
+                              const PipelineParameters& p, std::mt19937_64& random, const SmallMatcher& small) {
     const int k = kNeighbourTable;
     const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
-    std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints);
+    std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints, small);
     double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
     growMatching(first, second, near, k, scale, grown, p.interrupt);
     bool found = grownMatchingChance(first, second, grown) < kNoMatchChance, fromHypothesis = false;

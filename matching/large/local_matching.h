@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -14,16 +15,26 @@
 #include "affinities/candidates.h"
 #include "base/point_set.h"
 #include "base/settings.h"
+#include "matchers/dense_matching.h"
 
 namespace matching {
 
+// The small-problem pipeline, as the seed calls it: the matching of two
+// sets of a few dozen points under the given settings, its triangles drawn
+// from `random`. The pipeline's entry point hands over its own
+// (smallPathMatcher in point_set_matching.h), so that this path needs
+// nothing above it.
+using SmallMatcher =
+    std::function<Matching(const PointSet&, const PointSet&, Method, const PipelineParameters&, std::mt19937_64&)>;
+
 // The seed: the `firstPoints` points of set 1 nearest its spatial median
 // against correspondingly many of set 2 (more when set 2 is denser), matched
-// by the small-problem pipeline. Returns the set-2 partner of each set-1
-// point, -1 outside the seed or where the pair is not explained by the
-// similarity that the seed's pairs imply.
+// by `small`. Returns the set-2 partner of each set-1 point, -1 outside the
+// seed or where the pair is not explained by the similarity that the seed's
+// pairs imply.
 std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Method method,
-                              const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints);
+                              const PipelineParameters& parameters, std::mt19937_64& random, int firstPoints,
+                              const SmallMatcher& small);
 
 // log10 of the probability that chance placements of set 1 explain it as
 // well as the similarity that most pairs of `match` agree with does, against
@@ -105,7 +116,8 @@ struct SparseMatching {
     bool fromHypothesis = false;  // grown from a similarity found anywhere, not from the centres
 };
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
-                              const PipelineParameters& parameters, std::mt19937_64& random);
+                              const PipelineParameters& parameters, std::mt19937_64& random,
+                              const SmallMatcher& small);
 
 // For a few points sought in a large set, where the sampled triangles of
 // set 2 hold few of set 1's own and noise hides them among the nearest

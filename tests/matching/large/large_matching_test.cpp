@@ -295,7 +295,7 @@ TEST(LargeSets, UnrelatedSetsStopWhereTheGrowthFindsNothing) {
     const PointSet first = shapeSet("uniform", 400, 41), second = shapeSet("uniform", 400, 42);
     const PointSet one = normalisedPointSet(first), two = normalisedPointSet(second);
     std::mt19937_64 random(1);
-    const SparseMatching nothing = matchLargeSets(one, two, Method::RandomWalk, {}, random);
+    const SparseMatching nothing = matchLargeSets(one, two, Method::RandomWalk, {}, random, smallPathMatcher());
     EXPECT_EQ(nothing.candidates.count(), 0u);
     EXPECT_EQ(pairs(nothing.match), 0);
     for (Method method : kBoth) {
