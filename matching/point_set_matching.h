@@ -1,15 +1,20 @@
 // The whole pipeline on two point sets: the sets put in a fixed order (the
-// smaller first), normalised coordinates, and then one of two paths.
-// - Small problems (set 1 of at most kSmallFirstSet points): triangles and
-//   search settings chosen for the sizes, third-order affinities over every
-//   candidate in one or both orientations of set 2, a matcher (the dense
-//   cores, as the MEX functions run them) and the discrete matching.
-// - Larger ones: a seed matched as a small problem, grown outward, and the
+// smaller first), normalised coordinates, and then one of three paths.
+// - Small problems (set 1 of at most kSmallFirstSet points, set 2 of at most
+//   kAllTriplesMaxPoints): triangles and search settings chosen for the
+//   sizes, third-order affinities over every candidate in one or both
+//   orientations of set 2, a matcher (the dense cores, as the MEX functions
+//   run them) and the discrete matching.
+// - A few points in a larger set 2 (chooseSettings' `sampled`): set 2's
+//   triangles sampled around each point, and a similarity verified on all
+//   of set 1 kept where it explains more than the matcher's matching.
+// - Larger sets: a seed matched as a small problem, grown outward (or a
+//   similarity found anywhere, where the sets overlap in part), and the
 //   matcher over the few candidates per point that the growth proposes.
-// Either way the matching pairs min(n1, n2) points, and then the geometric
-// polish (polish.h, parameters.polish) may reassign them under the
-// similarity they imply, leaving out set-1 points that have no partner near
-// their image where the data show outliers in set 1.
+// Points the matching leaves out are completed at confidence 0, and then the
+// geometric polish (assignment/polish.h, parameters.polish) may reassign them
+// under the similarity they imply, leaving out set-1 points that have no
+// partner near their image where the data show outliers in set 1.
 #pragma once
 
 #include <memory>

@@ -296,17 +296,8 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     return out;
 }
 
-// The thresholds, from bench/polish_gate.cpp (20 trials per row; 20 to 40
-// points, similarities with noise, and smooth warps of 0.5 to 4 spacings):
-// - the score: on similarities the polished matching keeps 0.93 to 0.98 of
-//   the search's score in the worst tenth of trials (the median 1.00); on
-//   warps that the polish makes worse (3 spacings over three spreads: 27% ->
-//   24% right) it keeps 0.37 to 0.86, median 0.55 to 0.66. 0.9 keeps the
-//   former and refuses those;
-// - the residual: similarities reach 1.1 spacings in the worst tenth at noise
-//   0.2 (where the polish still helps: 79% -> 82%), those warps 1.5 and
-//   beyond in half of the trials. 1.5 refuses a fit that explains no pair
-//   better than a point's neighbour would.
+// The thresholds are measured by bench/polish_gate.cpp (doc/accuracy.md,
+// "The polish's thresholds").
 bool polishExplains(const PolishedMatching& polished, double polishedScore, double searchScore) {
     return polished.residual <= kPolishResidual * polished.spacing && polishedScore >= kPolishScore * searchScore;
 }

@@ -97,7 +97,8 @@ constexpr double kSetOneOutliers = 0.05;
 
 // Whether the polished matching replaces the search's: its residual at most
 // kPolishResidual spacings and its third-order score at least kPolishScore of
-// the search's (see polish.cpp for the measurements behind both).
+// the search's (doc/accuracy.md, "The polish's thresholds", gives the
+// measurements behind both).
 constexpr double kPolishResidual = 1.5;
 constexpr double kPolishScore = 0.9;
 bool polishExplains(const PolishedMatching& polished, double polishedScore, double searchScore);

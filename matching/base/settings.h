@@ -7,11 +7,10 @@
 
 namespace matching {
 
-// The largest set 2 whose every triangle buildAffinities describes: about
-// 12 n^3 bytes with the search tree and the entries (180 MB at 250 points,
-// 300 neighbours of 7,500 set-1 triangles). Above the
-// pipeline's allTriplesMaxPoints (this by default) it samples set-2 triangles
-// instead, in a fixed budget of memory.
+// The largest set 2 whose every triangle buildAffinities describes (its
+// memory grows as n^3; memory/out_of_memory.cpp holds the bytes per
+// triangle). Above the pipeline's allTriplesMaxPoints (this by default) it
+// samples set-2 triangles instead, in a fixed budget of memory.
 constexpr int kAllTriplesMaxPoints = 250;
 
 // 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
@@ -37,17 +36,17 @@ struct PipelineParameters {
     // grown from the first seedsPerTriangle entries of each set-1 triangle
     // in about growthWork operations; the highest score is kept. The matcher
     // alone misses the true matching on many problems where it scores highest
-    // (10 inliers against 200 outliers: walk 78%, with both 96%).
+    // (doc/accuracy.md, "The settings the pipeline chooses", gives figures).
     bool refine = true;
     int seedsPerTriangle = 30;
     double growthWork = 2.6e8;
-    // After the search, the geometric polish (polish.h): the matching
+    // After the search, the geometric polish (assignment/polish.h): the matching
     // reassigned under the similarity it implies, kept where that explains
     // the matches.
     bool polish = true;
     // Above this size of set 2 its triangles are sampled, in a budget of
-    // this many descriptors (with their lists and search tree, about 30
-    // bytes each).
+    // this many descriptors (their bytes each, with the lists and the search
+    // tree: memory/out_of_memory.cpp).
     int allTriplesMaxPoints = kAllTriplesMaxPoints;
     double sampledDescriptors = 25e6;
     // Polled by the matchers, the refinement and the growth while they run

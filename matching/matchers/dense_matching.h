@@ -13,7 +13,9 @@ struct Matching {
     // The matcher's value on the match against the best alternative in its
     // row and column: 1 - alternative / value, in [0, 1]; 0 for a tie.
     std::vector<double> confidence;
-    double seconds = 0.0;            // matcher plus discretisation
+    // The time it took: the matcher and the discretisation here; the whole
+    // pipeline, description included, in matchProblem's result.
+    double seconds = 0.0;
 };
 
 // The confidence of each match: see Matching. gain is n1 x n2, row-major.
