@@ -22,7 +22,7 @@
 #include <string>
 
 #include "affinities/sampling.h"
-#include "large/local_matching.h"
+#include "large/large_sets.h"
 #include "matchers/dense_matching.h"
 
 namespace matching {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <random>
 #include <vector>
+#include "base/parameters.h"
 #include "base/point_set.h"
-#include "base/settings.h"
 
 namespace matching {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "base/parameters.h"
 #include "base/point_set.h"
-#include "base/settings.h"
 
 namespace matching {
 

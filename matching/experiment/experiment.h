@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/settings.h"
+#include "base/parameters.h"
 #include "experiment/synthetic.h"
 
 namespace matching {

@@ -4,7 +4,7 @@
 
 #include <vector>
 #include "affinities/affinities.h"
-#include "base/settings.h"
+#include "base/parameters.h"
 
 namespace matching {
 

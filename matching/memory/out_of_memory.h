@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "base/settings.h"
+#include "base/parameters.h"
 
 namespace matching {
 

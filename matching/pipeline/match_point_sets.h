@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/parameters.h"
 #include "base/point_set.h"
-#include "base/settings.h"
 #include "pipeline/match_report.h"
 #include "point_set_matching.h"
 

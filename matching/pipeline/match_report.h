@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/parameters.h"
 #include "base/point_set.h"
-#include "base/settings.h"
 #include "point_set_matching.h"
 
 namespace matching {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "base/settings.h"
+#include "base/parameters.h"
 
 namespace matching {
 

@@ -13,7 +13,7 @@
 #include "geometry/normalisation.h"
 #include "geometry/point_index.h"
 #include "io/point_files.h"
-#include "large/local_matching.h"
+#include "large/large_sets.h"
 #include "matchers/dense_matching.h"
 #include "point_set_matching.h"
 

@@ -1,4 +1,4 @@
-// The pipeline's settings, and its choice of matcher.
+// The pipeline's parameters, and its choice of matcher.
 #pragma once
 
 #include <string>

@@ -13,8 +13,8 @@
 
 #include "affinities/affinities.h"
 #include "affinities/candidates.h"
+#include "base/parameters.h"
 #include "base/point_set.h"
-#include "base/settings.h"
 #include "matchers/dense_matching.h"
 
 namespace matching {

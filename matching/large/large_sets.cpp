@@ -1,4 +1,4 @@
-#include "large/local_matching.h"
+#include "large/large_sets.h"
 
 #include <algorithm>
 #include <array>
