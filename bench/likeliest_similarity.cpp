@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         for (int trial = 0; trial < trials; ++trial) {
             std::mt19937_64 random(5000 + trial);
             const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-            const ProblemAffinities a = describeProblem(problem.first, problem.second, p, random);
+            const DescribedProblem a = describeProblem(problem.first, problem.second, p, random);
             const PointSetMatch found = matchProblem(a, Method::RandomWalk, p);
             pipelineAccuracy += accuracy(found.matching.match, problem.truth, problem.inliers) / trials;
             ceiling += accuracyCeiling(problem, sp) / trials;

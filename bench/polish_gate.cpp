@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
             if (c.warp > 0) warpSet(problem.second, c.warp, c.wavelength, random);
             PipelineParameters p;
             p.polish = false;
-            const ProblemAffinities a = describeProblem(problem.first, problem.second, p, random);
+            const DescribedProblem a = describeProblem(problem.first, problem.second, p, random);
             const PointSetMatch found = matchProblem(a, Method::RandomWalk, p);
             // The polish in the pipeline's order, as matchProblem runs it.
             std::vector<int> inOrder(a.n1, -1);

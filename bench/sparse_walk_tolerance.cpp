@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         sp.outliersInBoth = false;
         sp.noise = 0.01;
         const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-        const ProblemAffinities pa = describeProblem(problem.first, problem.second, {}, random);
+        const DescribedProblem pa = describeProblem(problem.first, problem.second, {}, random);
         const std::string label = "all pairs 15+15, seed " + std::to_string(seed);
         compareTolerances(label.c_str(), CandidateSet::full(pa.n1, pa.n2), pa.orientation[0], problem.truth, 15);
     }

@@ -5,6 +5,7 @@
 // 4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted
 // (SIGINT, SIGTERM or SIGHUP), 1 anything else.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,11 +14,14 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/options.h"
 #include "checked_output.h"
 #include "experiment/experiment.h"
 #include "experiment/synthetic.h"
@@ -62,40 +66,33 @@ struct Options {
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
 };
 
+// The pipeline's options, from its one table of names (base/options.h); a
+// former name is accepted beside the current one.
 void addPipelineOptions(CLI::App& app, Options& o) {
-    app.add_option("--triangles-per-point", o.pipeline.trianglesPerPoint,
-                   "random triangles per point of set 1; 0: chosen from the set sizes")
-        ->check(CLI::Range(0, 1000))->capture_default_str();
-    app.add_option("--neighbours", o.pipeline.neighbours,
-                   "nearest set-2 descriptors per triangle; 0: chosen from the set sizes")
-        ->check(CLI::Range(0, 1000))->capture_default_str();
-    app.add_option("--scale", o.pipeline.affinityScale,
-                   "affinity exp(-d^2/scale); 0: the mean d^2 of all kept descriptors")
-        ->check(cli::finiteInRange(0.0, HUGE_VAL))->capture_default_str();
-    app.add_option("--all-triples-max-points", o.pipeline.allTriplesMaxPoints,
-                   "the largest set 2 whose every triangle is described; a larger one's are sampled")
-        ->check(CLI::Range(0, matching::kAllTriplesMaxPoints))->capture_default_str();
-    app.add_option("--sampled-descriptors", o.pipeline.sampledDescriptors,
-                   "budget of set-2 descriptors when its triangles are sampled (memory: about 16 bytes each)")
-        ->check(cli::finiteInRange(1e3, 1e9))->capture_default_str();
-    app.add_option("--power-start", o.pipeline.powerStart,
-                   "uniform start of the power iteration, added in every iteration")
-        ->check(cli::finiteAbove(0.0))->capture_default_str();
-    app.add_flag_callback("--no-refine", [&o] { o.pipeline.refine = false; },
-                 "keep the matcher's matching, without the local search on the third-order score");
-    app.add_flag_callback("--no-polish", [&o] { o.pipeline.polish = false; },
-                 "keep the search's matching, without the reassignment under the similarity it implies");
-    app.add_flag("--allow-mirror", o.pipeline.allowMirror,
-                 "also match set 2 mirrored and keep the orientation that scores higher");
-    app.add_option("--iterations", o.pipeline.walkIterations, "iteration limit of the random walk")
-        ->check(CLI::Range(1, 100000))->capture_default_str();
-    app.add_option("--alpha", o.pipeline.walkAlpha, "weight of the walk against the jump")
-        ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
-    app.add_option("--mode", o.pipeline.powerMode,
-                   "power iteration's normalisation: 0 global, 2 stripe sweeps, 1 or 3 one block pass")
-        ->check(CLI::Range(0, 3))->capture_default_str();
-    app.add_option("--weighted", o.pipeline.powerWeighted, "power iteration: 1 weighted, 0 plain")
-        ->check(CLI::Range(0, 1))->capture_default_str();
+    for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k) {
+        const matching::PipelineOption& option = matching::kPipelineOptions[k];
+        const std::string names =
+            std::string(option.program) + (option.oldProgram ? std::string(",") + option.oldProgram : "");
+        std::visit(
+            [&](auto field) {
+                auto& value = o.pipeline.*field;
+                using Value = std::remove_reference_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, bool>) {
+                    app.add_flag_callback(names, [&value, on = option.flagSets] { value = on; }, option.help);
+                } else if constexpr (std::is_same_v<Value, int>) {
+                    app.add_option(names, value, option.help)
+                        ->check(CLI::Range(static_cast<int>(option.lowest), static_cast<int>(option.highest)))
+                        ->capture_default_str();
+                } else {
+                    const CLI::Validator range =
+                        option.lowest == DBL_MIN ? cli::finiteAbove(0.0)
+                                                 : cli::finiteInRange(option.lowest,
+                                                                      option.highest == DBL_MAX ? HUGE_VAL : option.highest);
+                    app.add_option(names, value, option.help)->check(range)->capture_default_str();
+                }
+            },
+            option.field);
+    }
     app.add_option("--seed", o.seed, "random seed (triangle sampling, synthetic data)")
         ->check(cli::unsignedInteger())->capture_default_str();
 }
@@ -265,7 +262,7 @@ void writeReport(std::ostream& out, const Options& o, const matching::MatchRepor
 int runExample(const Options& o) {
     std::mt19937_64 random(o.seed);
     const auto problem = matching::makeSyntheticProblem(syntheticParameters(o, o.outlierCount, o.noise), random);
-    const matching::ProblemAffinities affinities =
+    const matching::DescribedProblem affinities =
         matching::describeProblem(problem.first, problem.second, o.pipeline, random);
     // With the picture on standard output, the report goes to standard error.
     std::ostream& report = cli::isStandardStream(o.svgPath) ? std::cerr : std::cout;
@@ -283,7 +280,7 @@ int runExample(const Options& o) {
                << std::setprecision(1) << 1000 * found.matching.seconds << " ms\n";
         if ((m == 1) == (o.method == "power")) {
             drawn = found.matching;
-            drawnReport = matching::reportOn(problem.first, problem.second, affinities, found, kMethods[m], o.pipeline);
+            drawnReport = matching::reportOnProblem(problem.first, problem.second, affinities, found, kMethods[m], o.pipeline);
             drawnReport.trueScore = trueScore;
         }
     }

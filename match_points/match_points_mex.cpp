@@ -18,7 +18,7 @@
 #include "mex_api.h"
 #include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
-#include "pipeline/pipeline_options.h"
+#include "base/options.h"
 #include "point_set_matching.h"
 
 namespace {
@@ -82,9 +82,10 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
         request.minConfidence = level;
         return;
     }
-    const matching::PipelineOption* option = matching::findMatlabOption(name);
+    const char* spelled = nullptr;
+    const matching::PipelineOption* option = matching::findMatlabOption(name, &spelled);
     if (!option) throw Refused{kBadOption, "unknown option '" + name + "'."};
-    const std::string shown = option->matlab;
+    const std::string shown = spelled;
     const double number = scalarValue(value, shown);
     if (!matching::setOption(request.parameters, *option, number)) {
         if (option->isFlag()) throw Refused{kBadOption, "option '" + shown + "' should be true or false."};
@@ -177,7 +178,7 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
         asked.parameters = request.parameters;
         asked.seed = request.seed;
         asked.minConfidence = request.minConfidence;
-        asked.allowMirrorOption = "'AllowMirror', true";
+        asked.frontEnd = matching::FrontEnd::Matlab;
         const matching::MatchedPointSets found = matching::matchPointSets(first, second, asked);
         const matching::MatchReport& report = found.report;
 

@@ -37,7 +37,7 @@ void mirror(PointSet& points) {
 }
 
 // The matching in the pipeline's order turned into the caller's.
-void toCallersOrder(const ProblemAffinities& problem, Matching& m) {
+void toCallersOrder(const DescribedProblem& problem, Matching& m) {
     if (!problem.swapped) return;
     std::vector<int> match(problem.n2, -1);
     std::vector<double> confidence(problem.n2, 0.0);
@@ -50,7 +50,7 @@ void toCallersOrder(const ProblemAffinities& problem, Matching& m) {
     m.confidence = std::move(confidence);
 }
 
-std::vector<int> toPipelineOrder(const ProblemAffinities& problem, const std::vector<int>& match) {
+std::vector<int> toPipelineOrder(const DescribedProblem& problem, const std::vector<int>& match) {
     if (!problem.swapped) return match;
     std::vector<int> out(problem.n1, -1);
     for (int i = 0; i < static_cast<int>(match.size()); ++i)
@@ -60,12 +60,12 @@ std::vector<int> toPipelineOrder(const ProblemAffinities& problem, const std::ve
 
 // The score of a matching in the pipeline's order on the affinities that
 // `found` was scored on.
-double scoreInOrder(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& inOrder) {
+double scoreInOrder(const DescribedProblem& problem, const PointSetMatch& found, const std::vector<int>& inOrder) {
     if (found.sparse) return sparseMatchingScore(found.sparse->candidates, found.sparse->affinities, inOrder);
     return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
 }
 
-Matching matchSmall(const ProblemAffinities& problem, const Affinities& a, Method method, const PipelineParameters& p,
+Matching matchSmall(const DescribedProblem& problem, const Affinities& a, Method method, const PipelineParameters& p,
                     double& score) {
     Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
@@ -128,7 +128,7 @@ std::string pointSetsProblem(const PointSet& first, const PointSet& second) {
     return scaleProblem(one, two);
 }
 
-ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
+DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
                                   const PipelineParameters& p, std::mt19937_64& random) {
     const auto start = std::chrono::steady_clock::now();
     // Polled between the steps that each take a part of a second on the
@@ -137,7 +137,7 @@ ProblemAffinities describeProblem(const PointSet& callersFirst, const PointSet& 
     for (const PointSet* set : {&callersFirst, &callersSecond})
         if (const std::string problem = pointSetProblem(*set); !problem.empty())
             throw std::invalid_argument("point set " + std::to_string(set == &callersFirst ? 1 : 2) + ": " + problem);
-    ProblemAffinities problem;
+    DescribedProblem problem;
     problem.start = random;
     problem.swapped = swapSets(callersFirst, callersSecond);
     const PointSet& first = problem.swapped ? callersSecond : callersFirst;
@@ -193,7 +193,7 @@ namespace {
 // explains it (polishExplains) with a residual of at most `spacings` point
 // spacings; whether it did, and in gated whether the polish went to the
 // gated assignment at once.
-bool polishReplaces(const ProblemAffinities& problem, PointSetMatch& best, const PointSet& second, PolishStart how,
+bool polishReplaces(const DescribedProblem& problem, PointSetMatch& best, const PointSet& second, PolishStart how,
                     const PipelineParameters& p, bool& gated, double spacings = kPolishResidual) {
     PolishedMatching polished =
         polishMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt, how);
@@ -226,6 +226,25 @@ bool polishReplaces(const ProblemAffinities& problem, PointSetMatch& best, const
 
 }  // namespace
 
+PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
+                            Method method, const PipelineParameters& parameters) {
+    DescribedProblem mirrored;
+    if (problem.large) {
+        mirrored = problem;
+        PointSet& two = mirrored.second[0];
+        for (int q = 0; q < two.size(); ++q) two.xy[2 * q] = -two.xy[2 * q];
+    } else {
+        PipelineParameters both = parameters;
+        both.allowMirror = true;
+        std::mt19937_64 random = problem.start;
+        mirrored = describeProblem(first, second, both, random);
+        mirrored.orientation[0] = std::move(mirrored.orientation[1]);
+        mirrored.second[0] = std::move(mirrored.second[1]);
+    }
+    mirrored.orientations = 1;
+    return matchProblem(mirrored, method, parameters);
+}
+
 SmallMatcher smallPathMatcher() {
     return [](const PointSet& first, const PointSet& second, Method method, const PipelineParameters& parameters,
               std::mt19937_64& random) {
@@ -233,7 +252,7 @@ SmallMatcher smallPathMatcher() {
     };
 }
 
-PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& p) {
+PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const PipelineParameters& p) {
     const auto start = std::chrono::steady_clock::now();
     PointSetMatch best;
     for (int o = 0; o < problem.orientations; ++o) {
@@ -312,7 +331,7 @@ PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, cons
     return best;
 }
 
-double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match) {
+double scoreLike(const DescribedProblem& problem, const PointSetMatch& found, const std::vector<int>& match) {
     return scoreInOrder(problem, found, toPipelineOrder(problem, match));
 }
 

@@ -53,7 +53,7 @@ std::string pointSetsProblem(const PointSet& first, const PointSet& second);
 // own order: set 1 is the smaller set (on equal sizes the one whose sorted
 // coordinates come first), so that the result does not depend on the order
 // the sets are given in; `swapped` says that set 1 is the caller's second.
-struct ProblemAffinities {
+struct DescribedProblem {
     int n1 = 0, n2 = 0;
     bool swapped = false;
     bool large = false;             // the seed-and-grow path
@@ -66,7 +66,7 @@ struct ProblemAffinities {
     double seconds = 0.0;           // time taken to describe the problem
 };
 
-ProblemAffinities describeProblem(const PointSet& first, const PointSet& second, const PipelineParameters& parameters,
+DescribedProblem describeProblem(const PointSet& first, const PointSet& second, const PipelineParameters& parameters,
                                   std::mt19937_64& random);
 
 struct PointSetMatch {
@@ -81,7 +81,13 @@ struct PointSetMatch {
 
 // The matcher on each orientation; the one whose matching scores higher is
 // kept. Its seconds include the description of the problem.
-PointSetMatch matchProblem(const ProblemAffinities& problem, Method method, const PipelineParameters& parameters);
+PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const PipelineParameters& parameters);
+
+// The matching of set 2 mirrored alone: the orientation that allowMirror
+// adds, matched on the same triangles and random streams, so that its score
+// is the one allowMirror would compare.
+PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
+                            Method method, const PipelineParameters& parameters);
 
 // describeProblem then matchProblem, the matching alone: what the large
 // path's seed runs on the sets' centres.
@@ -89,7 +95,7 @@ SmallMatcher smallPathMatcher();
 
 // The score of another matching (in the caller's order, such as the truth)
 // on the affinities that `found` was scored on.
-double scoreLike(const ProblemAffinities& problem, const PointSetMatch& found, const std::vector<int>& match);
+double scoreLike(const DescribedProblem& problem, const PointSetMatch& found, const std::vector<int>& match);
 
 // Pairs every unmatched point of the smaller set with a free point of the
 // other, nearest under the similarity fitted to the matched pairs, at

@@ -22,14 +22,15 @@ function varargout = match_points(varargin)
 %     'Neighbours'        nearest descriptors per triangle, 0..1000 (0: chosen)
 %     'TrianglesPerPoint' random triangles per point, 0..1000 (0: chosen)
 %     'Scale'             affinity exp(-d^2/Scale), 0 or more (0: the mean d^2)
-%     'Iterations'        walk iterations, 1..100000 (100)
-%     'Alpha'             walk weight, 0..1 (0.5)
-%     'Mode'              SUNMERE normalisation, 0..3 (1)
-%     'Weighted'          SUNMERE weighting, 0 or 1 (1)
+%     'WalkIterations'    walk iterations, 1..100000 (100)
+%     'WalkAlpha'         walk weight, 0..1 (0.5)
+%     'PowerMode'         SUNMERE normalisation, 0..3 (1)
+%     'PowerWeighted'     SUNMERE weighting, 0 or 1 (1)
 %     'PowerStart'        SUNMERE start value, above 0 (0.1)
 %     'AllTriplesMaxPoints' above this size of P2 its triangles are sampled,
 %                       0..250 (250)
 %     'SampledDescriptors' budget of sampled triangles, about 16 bytes each (25e6)
+%   The former names 'Iterations', 'Alpha', 'Mode' and 'Weighted' are accepted.
 %
 %   Inputs:
 %     P1, P2      n1-by-2 and n2-by-2 real double, one point per row,

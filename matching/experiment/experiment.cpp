@@ -30,7 +30,7 @@ TrialResult runTrial(const ExperimentPlan& plan, double noise, int outliers, std
     parameters.noise = noise;
     parameters.outliers = outliers;
     const SyntheticProblem problem = makeSyntheticProblem(parameters, random);
-    const ProblemAffinities affinities = describeProblem(problem.first, problem.second, plan.pipeline, random);
+    const DescribedProblem affinities = describeProblem(problem.first, problem.second, plan.pipeline, random);
     TrialResult r;
     r.ceiling = accuracyCeiling(problem, parameters);
     for (int m = 0; m < 2; ++m) {

@@ -192,26 +192,18 @@ void reserveMemory(MemoryStage stage, double bytes, int n1, int n2, const Pipeli
 }
 
 std::string OutOfMemory::message(FrontEnd frontEnd) const {
-    const auto option = [frontEnd](const char* program, const char* python, const char* matlab, double value) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.0f", value);
-        switch (frontEnd) {
-            case FrontEnd::Program: return std::string(program) + " " + number;
-            case FrontEnd::Python: return std::string(python) + "=" + number;
-            case FrontEnd::Matlab: break;
-        }
-        return "'" + std::string(matlab) + "', " + number;
+    const auto option = [frontEnd](ParameterField field, double value) {
+        return optionText(frontEnd, optionOf(field), std::round(value));
     };
-    const std::string sampledDescriptors =
-        option("--sampled-descriptors", "sampled_descriptors", "SampledDescriptors", descriptors_);
+    const std::string sampledDescriptors = option(&PipelineParameters::sampledDescriptors, descriptors_);
     std::string text = std::string("out of memory ") + stageName(stage_) + " (" + aboutBytes(bytes_) + "): ";
     const std::string fewerEntries =
-        "give smaller sets, or fewer entries: " + option("--neighbours", "neighbours", "Neighbours", neighbours_);
+        "give smaller sets, or fewer entries: " + option(&PipelineParameters::neighbours, neighbours_);
     if (neighbours_ > 0) return text + fewerEntries;
     switch (stage_) {
         case MemoryStage::SecondSetTriangles:
             return text + "give a smaller set 2, or sample its triangles: " +
-                   option("--all-triples-max-points", "all_triples_max_points", "AllTriplesMaxPoints", 0) +
+                   option(&PipelineParameters::allTriplesMaxPoints, 0) +
                    (frontEnd == FrontEnd::Program ? " " : ", ") + sampledDescriptors;
         case MemoryStage::SampledTriangles:
             return text + "give a smaller set 2, or sample fewer of its triangles: " + sampledDescriptors;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/options.h"
 #include "base/parameters.h"
 
 namespace matching {
@@ -17,9 +18,6 @@ enum class MemoryStage {
     Matcher,             // the dense matcher's arrays and the search on the score
     LargeSets,           // the seed-and-grow path
 };
-
-// How the front ends write an option with its value.
-enum class FrontEnd { Program, Python, Matlab };
 
 // What the process holds at the peak of `stage` on sets of n1 <= n2 points
 // (the pipeline's order), in bytes: within a factor of about 2 of the

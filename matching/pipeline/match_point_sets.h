@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+#include "base/options.h"
 #include "base/parameters.h"
 #include "base/point_set.h"
 #include "pipeline/match_report.h"
@@ -15,14 +15,14 @@ namespace matching {
 
 // What a front end asks: the matcher, the pipeline's settings, the seed of
 // the triangles' random stream, the confidence below which a match is left
-// out (0: none is), and the front end's name for the option that allows a
-// mirror image, which the report's warning names.
+// out (0: none is), and the front end, in whose words the report names
+// options.
 struct MatchRequest {
     Method method = Method::RandomWalk;
     PipelineParameters parameters;
     std::uint64_t seed = 1;
     double minConfidence = 0.0;
-    std::string allowMirrorOption = "--allow-mirror";
+    FrontEnd frontEnd = FrontEnd::Program;
 };
 
 struct MatchedPointSets {
@@ -35,5 +35,12 @@ struct MatchedPointSets {
 // Two sets that pointSetProblem and pointSetsProblem accept: described,
 // matched, reported, and the weak matches left out.
 MatchedPointSets matchPointSets(const PointSet& first, const PointSet& second, const MatchRequest& request);
+
+// The report on a matching that matchProblem found on `problem`, with the
+// mirrored orientation matched from the same problem when the report asks
+// for it.
+MatchReport reportOnProblem(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
+                            const PointSetMatch& found, Method method, const PipelineParameters& parameters,
+                            FrontEnd frontEnd = FrontEnd::Program);
 
 }  // namespace matching

@@ -117,28 +117,6 @@ PointSet mirroredInY(PointSet set) {
     return set;
 }
 
-// The pipeline's matching of set 2 mirrored alone: the orientation that
-// allowMirror adds, matched on the same triangles and random streams, so
-// that its score is the one allowMirror would compare.
-PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const ProblemAffinities& problem,
-                            Method method, const PipelineParameters& parameters) {
-    ProblemAffinities mirrored;
-    if (problem.large) {
-        mirrored = problem;
-        PointSet& two = mirrored.second[0];
-        for (int q = 0; q < two.size(); ++q) two.xy[2 * q] = -two.xy[2 * q];
-    } else {
-        PipelineParameters both = parameters;
-        both.allowMirror = true;
-        std::mt19937_64 random = problem.start;
-        mirrored = describeProblem(first, second, both, random);
-        mirrored.orientation[0] = std::move(mirrored.orientation[1]);
-        mirrored.second[0] = std::move(mirrored.second[1]);
-    }
-    mirrored.orientations = 1;
-    return matchProblem(mirrored, method, parameters);
-}
-
 // How the points of a set lie: the number of distinct points, the first
 // one that repeats an earlier one, and (of the points that are not far, in
 // normalised units) the RMS spread across the principal axis and its ratio
@@ -642,9 +620,9 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
 
 }  // namespace
 
-MatchReport reportOn(const PointSet& first, const PointSet& second, const ProblemAffinities& problem,
-                     const PointSetMatch& found, Method method, const PipelineParameters& parameters,
-                     const std::string& allowMirrorOption) {
+MatchReport reportOn(const PointSet& first, const PointSet& second, const PointSetMatch& found,
+                     const PipelineParameters& parameters, FrontEnd frontEnd,
+                     const std::function<PointSetMatch()>& matchMirrored) {
     // Polled between its stages and within the longer ones: on the largest
     // sets the report takes most of a second.
     graphmatch::InterruptPoll poll(parameters.interrupt);
@@ -702,14 +680,15 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const Proble
     // The result.
     bool looksMirrored = false;
     if (!parameters.allowMirror && !degenerate && weak(fit)) {
-        const PointSetMatch other = matchMirrored(first, second, problem, method, parameters);
+        const PointSetMatch other = matchMirrored();
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
                                             other.matching, spacing, parameters.interrupt);
         looksMirrored = other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close;
         if (looksMirrored)
             warn(report, "mirrored",
                  "set 2 looks like a mirror image of set 1: matched mirrored it scores " + number(other.score) +
-                     " against " + number(found.score) + "; match again with " + allowMirrorOption + ".");
+                     " against " + number(found.score) + "; match again with " +
+                     optionText(frontEnd, optionOf(&PipelineParameters::allowMirror)) + ".");
     }
     if (offTheFit(fit)) {
         const std::string off = "only " + std::to_string(fit.near) + " of the " + std::to_string(fit.pairs) +

@@ -212,12 +212,14 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         The pipeline's settings (``PIPELINE_OPTIONS``), defaults as in the
         program: ``triangles_per_point=0`` and ``neighbours=0`` (0..1000; 0:
         chosen from the set sizes), ``scale=0`` (0: the mean d^2),
-        ``iterations=100`` (1..100000), ``alpha=0.5`` (0..1), ``mode=1``
-        (0..3), ``weighted=1`` (0 or 1), ``power_start=0.1`` (above 0),
+        ``walk_iterations=100`` (1..100000), ``walk_alpha=0.5`` (0..1),
+        ``power_mode=1`` (0..3), ``power_weighted=1`` (0 or 1),
+        ``power_start=0.1`` (above 0),
         ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
         (False: the matcher's matching, without the search on the score),
         ``polish=True`` (False: the search's matching, without the
-        reassignment under the similarity it implies).
+        reassignment under the similarity it implies). The former names
+        ``iterations``, ``alpha``, ``mode`` and ``weighted`` are accepted.
 
     Returns
     -------

@@ -26,7 +26,7 @@
 #include "ostrane_arguments.h"
 #include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
-#include "pipeline/pipeline_options.h"
+#include "base/options.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
 #include "python_signals.h"
@@ -275,12 +275,11 @@ py::tuple ostrane(const py::args& given) {
 }
 
 // A pipeline setting given as a keyword, checked by the pipeline's one table
-// of settings (matching/pipeline_options.h): a flag takes True or False, an
+// of settings (matching/base/options.h): a flag takes True or False, an
 // integer setting any integer (numpy's too, and a bool as Python counts it),
 // a number any real.
 void setOption(matching::PipelineParameters& parameters, const matching::PipelineOption& option,
-               const py::handle& value) {
-    const std::string name = option.python;
+               const std::string& name, const py::handle& value) {
     const py::module_ numpy = py::module_::import("numpy");
     double number = 0.0;
     if (option.isFlag()) {
@@ -330,7 +329,7 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
         const std::string name = py::str(key);
         const matching::PipelineOption* found = matching::findPythonOption(name);
         if (!found) throw py::type_error("match_points() got an unexpected keyword argument '" + name + "'");
-        setOption(parameters, *found, value);
+        setOption(parameters, *found, name, value);
     }
 
     const matching::PointSet first = pointSetOf(points1), second = pointSetOf(points2);
@@ -353,7 +352,7 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
         request.method = chosen;
         request.parameters = parameters;
         request.seed = seed;
-        request.allowMirrorOption = "allow_mirror=True";
+        request.frontEnd = matching::FrontEnd::Python;
         matching::MatchedPointSets matched = matching::matchPointSets(first, second, request);
         report = std::move(matched.report);
         found = std::move(matched.matching);

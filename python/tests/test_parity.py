@@ -44,7 +44,8 @@ def host_params():
     return [pytest.param(case, id=f"{case['function']}: {case['label']}") for case in cases]
 
 
-INTEGER_SETTINGS = ("triangles_per_point", "neighbours", "iterations", "mode", "weighted")
+INTEGER_SETTINGS = ("triangles_per_point", "neighbours", "walk_iterations", "power_mode", "power_weighted",
+                    "iterations", "mode", "weighted")
 FLAG_SETTINGS = ("allow_mirror", "refine")
 
 

@@ -21,8 +21,13 @@ def write_points(path, points):
 @pytest.mark.parametrize("method, seed, options, flags", [
     ("walk", 1, {}, []),
     ("power", 5, {}, []),
-    ("walk", 2, {"neighbours": 5, "alpha": 0.5, "iterations": 20}, ["--neighbours", "5", "--alpha", "0.5",
-                                                                    "--iterations", "20"]),
+    ("walk", 2, {"neighbours": 5, "walk_alpha": 0.5, "walk_iterations": 20},
+     ["--neighbours", "5", "--walk-alpha", "0.5", "--walk-iterations", "20"]),
+    ("power", 3, {"power_mode": 0, "power_weighted": 0, "triangles_per_point": 10},
+     ["--power-mode", "0", "--power-weighted", "0", "--triangles-per-point", "10"]),
+    # The former names, in both.
+    ("walk", 2, {"neighbours": 5, "alpha": 0.5, "iterations": 20},
+     ["--neighbours", "5", "--alpha", "0.5", "--iterations", "20"]),
     ("power", 3, {"mode": 0, "weighted": 0, "triangles_per_point": 10},
      ["--mode", "0", "--weighted", "0", "--triangles-per-point", "10"]),
 ])
@@ -54,8 +59,8 @@ def test_finds_the_true_matching_without_noise():
 
 def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
-    explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, iterations=100, alpha=0.5, mode=2,
-                    weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
+    explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, walk_iterations=100, walk_alpha=0.5,
+                    power_mode=2, power_weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
                     all_triples_max_points=250, sampled_descriptors=25e6)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)

@@ -101,7 +101,7 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"example --scale -1", "--scale: value -1 is not a finite number at least 0"},
         {"example --noise nan", "--noise: value nan is not a finite number at least 0"},
         {"experiment --noise 0,inf", "--noise: value inf is not a finite number at least 0"},
-        {"example --alpha nan", "--alpha: value nan is not a number from 0 to 1"},
+        {"example --alpha nan", "--walk-alpha: value nan is not a number from 0 to 1"},  // a former name
         {"example --seed -1", "--seed: value -1 is not a whole number"},
         {"example --inliers 200 --outliers 199801", "a second point set of 200001 points; at most 200000"},
         {"experiment --inliers 200000 --outliers 0,60", "a second point set of 200060 points; at most 200000"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interrupt.h"
+#include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "point_set_matching.h"
 #include "power_iteration.h"
@@ -186,7 +187,7 @@ PipelineRun runPipeline(const PipelineCase& c, const InterruptHook& hook) {
     std::mt19937_64 random(5);
     const auto problem = matching::describeProblem(c.first, c.second, p, random);
     PipelineRun run{matching::matchProblem(problem, c.method, p), {}};
-    run.report = matching::reportOn(c.first, c.second, problem, run.found, c.method, p);
+    run.report = matching::reportOnProblem(c.first, c.second, problem, run.found, c.method, p);
     return run;
 }
 

@@ -123,7 +123,7 @@ TEST(Normalisation, ExtremeScalesMatchLikeUnitScale) {
     const SyntheticProblem problem = makeSyntheticProblem({12, 0, 0.0}, random);
     for (double factor : {1.0, 1e160, 1e-160}) {
         std::mt19937_64 stream(3);
-        const ProblemAffinities a =
+        const DescribedProblem a =
             describeProblem(scaled(problem.first, factor, 0.5), scaled(problem.second, factor, -1.0), {}, stream);
         for (Method method : {Method::RandomWalk, Method::PowerIteration})
             EXPECT_EQ(accuracy(matchProblem(a, method, {}).matching.match, problem.truth, 12), 1.0)
@@ -233,7 +233,7 @@ TEST(SampledPath, MatchesLikeTheFullPathOnASmallProblem) {
     sampled.allTriplesMaxPoints = 20;  // 40 points: sampled
     sampled.sampledDescriptors = 3e5;
     std::mt19937_64 stream(1);
-    const ProblemAffinities a = describeProblem(problem.first, problem.second, sampled, stream);
+    const DescribedProblem a = describeProblem(problem.first, problem.second, sampled, stream);
     ASSERT_TRUE(a.settings.sampled);
     EXPECT_GE(accuracy(matchProblem(a, Method::RandomWalk, sampled).matching.match, problem.truth, 15), 0.9);
 }
@@ -255,7 +255,7 @@ TEST(Confidence, MarginOverTheBestAlternativeInRowAndColumn) {
 TEST(Confidence, HighOnACleanProblemForBothMethods) {
     std::mt19937_64 random(8);
     const SyntheticProblem problem = makeSyntheticProblem({15, 0, 0.0}, random);
-    const ProblemAffinities a = describeProblem(problem.first, problem.second, {}, random);
+    const DescribedProblem a = describeProblem(problem.first, problem.second, {}, random);
     for (Method method : {Method::RandomWalk, Method::PowerIteration}) {
         const Matching m = matchProblem(a, method, {}).matching;
         double mean = 0.0;
@@ -273,12 +273,12 @@ TEST(Mirror, AllowMirrorMatchesAMirroredSecondSet) {
     for (int q = 0; q < problem.second.size(); ++q) problem.second.xy[2 * q] = -problem.second.xy[2 * q];
     PipelineParameters p;
     std::mt19937_64 stream(2);
-    const ProblemAffinities plain = describeProblem(problem.first, problem.second, p, stream);
+    const DescribedProblem plain = describeProblem(problem.first, problem.second, p, stream);
     const PointSetMatch without = matchProblem(plain, Method::RandomWalk, p);
     EXPECT_FALSE(without.mirrored);
     EXPECT_LT(accuracy(without.matching.match, problem.truth, 12), 0.5);
     p.allowMirror = true;
-    const ProblemAffinities both = describeProblem(problem.first, problem.second, p, stream);
+    const DescribedProblem both = describeProblem(problem.first, problem.second, p, stream);
     const PointSetMatch with = matchProblem(both, Method::RandomWalk, p);
     EXPECT_TRUE(with.mirrored);
     EXPECT_EQ(accuracy(with.matching.match, problem.truth, 12), 1.0);

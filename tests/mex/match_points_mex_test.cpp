@@ -12,6 +12,7 @@
 #include "embedded_host.h"
 #include "experiment/synthetic.h"
 #include "mex_harness.h"
+#include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "point_set_matching.h"
 
@@ -55,7 +56,8 @@ Direct matchedDirectly(const matching::SyntheticProblem& p, matching::Method met
     const auto described = matching::describeProblem(p.first, p.second, parameters, random);
     const auto found = matching::matchProblem(described, method, parameters);
     Direct direct{{}, found.matching.confidence, found.score,
-                  matching::reportOn(p.first, p.second, described, found, method, parameters, "'AllowMirror', true")};
+                  matching::reportOnProblem(p.first, p.second, described, found, method, parameters,
+                                            matching::FrontEnd::Matlab)};
     for (const int partner : found.matching.match) direct.match.push_back(partner + 1.0);
     return direct;
 }
@@ -193,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OutOfRange", {"alpha"}, {1.5}, 1, "option 'Alpha' should be from 0 to 1.\n"},
         RefusedCase{"NotWhole", {"Iterations"}, {2.5}, 1,
                     "option 'Iterations' should be a whole number from 1 to 100000.\n"},
+        RefusedCase{"NewNameNotWhole", {"walkiterations"}, {2.5}, 1,
+                    "option 'WalkIterations' should be a whole number from 1 to 100000.\n"},
         RefusedCase{"NaN", {"Scale"}, {std::nan("")}, 1, "option 'Scale' should be a finite number at least 0.\n"},
         RefusedCase{"FlagNotZeroOrOne", {"AllowMirror"}, {2}, 1, "option 'AllowMirror' should be true or false.\n"},
         RefusedCase{"NegativeSeed", {"Seed"}, {-1}, 1, "option 'Seed' should be a whole number from 0 to 2^53.\n"},

@@ -22,6 +22,7 @@ calls = {
     {P, P, 'Speed', 1}, 1, 'match_points: unknown option ''Speed''.', 'badOption'
     {P, P, '%s%d', 1}, 1, 'match_points: unknown option ''%s%d''.', 'badOption'
     {P, P, 'Alpha', 2}, 1, 'match_points: option ''Alpha'' should be from 0 to 1.', 'badOption'
+    {P, P, 'walkalpha', 2}, 1, 'match_points: option ''WalkAlpha'' should be from 0 to 1.', 'badOption'
     {P, P, 7, 1}, 1, name_error, 'badOption'
     {P, P, ['Method' char(0) 'x'], 'walk'}, 1, name_error, 'badOption'
     {P, P, ['Method' char(0)], 'walk'}, 1, name_error, 'badOption'

@@ -68,7 +68,7 @@ TEST(Refinement, NeverLowersTheScoreOfTheMatchersResult) {
     sp.noise = 0.03;
     for (int trial = 0; trial < 4; ++trial) {
         const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-        const ProblemAffinities a = describeProblem(problem.first, problem.second, {}, random);
+        const DescribedProblem a = describeProblem(problem.first, problem.second, {}, random);
         // The geometric polish after the search may trade score for fit;
         // here the search is judged on its own.
         PipelineParameters refined;
@@ -94,7 +94,7 @@ TEST(Growth, GrowsTheTrueMatchingFromItsEntriesAndRespectsTheBudget) {
     sp.outliersInBoth = false;
     sp.gaussianPoints = true;
     const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-    const ProblemAffinities a = describeProblem(problem.first, problem.second, {}, random);
+    const DescribedProblem a = describeProblem(problem.first, problem.second, {}, random);
     const Affinities& e = a.orientation[0];
     const std::vector<int> grown = bestGrownMatching(e, a.n1, a.n2, 3, 1e8);
     EXPECT_EQ(grown, problem.truth);

@@ -468,7 +468,7 @@ TEST(SparseRefinement, EveryPairAsCandidateRefinesLikeRefineMatching) {
         sp.gaussianPoints = true;
         sp.noise = 0.03;
         const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-        const ProblemAffinities pa = describeProblem(problem.first, problem.second, {}, random);
+        const DescribedProblem pa = describeProblem(problem.first, problem.second, {}, random);
         const Affinities& a = pa.orientation[0];
         const CandidateSet full = CandidateSet::full(pa.n1, pa.n2);
         std::vector<std::vector<int>> starts{std::vector<int>(pa.n1, -1), problem.truth};
@@ -602,7 +602,9 @@ TEST(SparseMatchers, APlateauEndsAWalkThatDoesNotSettleWhereItStands) {
         plateaus += stopped.iterations < whole.iterations;
         for (std::size_t k = 0; k < s.count(); ++k) {
             ASSERT_EQ(bitsOf(early[k]), bitsOf(limited[k])) << "draw " << draw << ", candidate " << k;
-            if (stopped.iterations == whole.iterations) ASSERT_EQ(bitsOf(early[k]), bitsOf(all[k]));
+            if (stopped.iterations == whole.iterations) {
+                ASSERT_EQ(bitsOf(early[k]), bitsOf(all[k]));
+            }
         }
     }
     EXPECT_GT(plateaus, 0) << "no walk reached a plateau";

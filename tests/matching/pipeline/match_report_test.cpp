@@ -17,6 +17,7 @@
 #include "experiment/synthetic.h"
 #include "geometry/normalisation.h"
 #include "geometry/point_index.h"
+#include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "point_set_matching.h"
 
@@ -76,7 +77,7 @@ PointSet withPoints(PointSet set, const std::vector<double>& xy) {
 
 // The pipeline and the report, as a front end calls them.
 struct Outcome {
-    std::unique_ptr<ProblemAffinities> problem;
+    std::unique_ptr<DescribedProblem> problem;
     PointSetMatch found;
     MatchReport report;
 };
@@ -85,9 +86,9 @@ Outcome runPipeline(const PointSet& first, const PointSet& second, const Pipelin
              Method method = Method::RandomWalk, std::uint64_t seed = 1) {
     std::mt19937_64 random(seed);
     Outcome r;
-    r.problem = std::make_unique<ProblemAffinities>(describeProblem(first, second, p, random));
+    r.problem = std::make_unique<DescribedProblem>(describeProblem(first, second, p, random));
     r.found = matchProblem(*r.problem, method, p);
-    r.report = reportOn(first, second, *r.problem, r.found, method, p);
+    r.report = reportOnProblem(first, second, *r.problem, r.found, method, p);
     return r;
 }
 
@@ -202,10 +203,10 @@ TEST(MatchReport, CleanProblemsGiveNoWarnings) {
         sp.outliers = c.outliers;
         sp.noise = c.noise;
         const SyntheticProblem problem = makeSyntheticProblem(sp, random);
-        const ProblemAffinities described = describeProblem(problem.first, problem.second, p, random);
+        const DescribedProblem described = describeProblem(problem.first, problem.second, p, random);
         for (Method method : {Method::RandomWalk, Method::PowerIteration}) {
             const PointSetMatch found = matchProblem(described, method, p);
-            const MatchReport report = reportOn(problem.first, problem.second, described, found, method, p);
+            const MatchReport report = reportOnProblem(problem.first, problem.second, described, found, method, p);
             EXPECT_TRUE(report.warnings.empty()) << c.inliers << " inliers, " << c.outliers << " outliers, noise "
                                                  << c.noise << ", " << methodName(method) << ":" << listed(report);
         }
@@ -296,7 +297,7 @@ MatchReport reportOnMatching(const PointSet& first, const PointSet& second, cons
     found.matching.confidence.assign(match.size(), confidence);
     PipelineParameters p;
     p.allowMirror = true;
-    return reportOn(first, second, ProblemAffinities{}, found, Method::RandomWalk, p);
+    return reportOn(first, second, found, p, FrontEnd::Program, [] { return PointSetMatch{}; });
 }
 
 // Set 1 placed on an unrelated set 2 as a search finds such a placement:
@@ -455,10 +456,10 @@ TEST(MatchReport, MirroredSetsAreMatchedWithAllowMirror) {
     const Pair mirrored = transformed(points, 1.7, 0.7, 3.0, -2.0, true);
     std::mt19937_64 random(1);
     const PipelineParameters plain;
-    const ProblemAffinities problem = describeProblem(mirrored.first, mirrored.second, plain, random);
+    const DescribedProblem problem = describeProblem(mirrored.first, mirrored.second, plain, random);
     const PointSetMatch found = matchProblem(problem, Method::PowerIteration, plain);
-    const MatchReport report = reportOn(mirrored.first, mirrored.second, problem, found, Method::PowerIteration,
-                                        plain, "'AllowMirror', true");
+    const MatchReport report = reportOnProblem(mirrored.first, mirrored.second, problem, found,
+                                               Method::PowerIteration, plain, FrontEnd::Matlab);
     const std::string text = textOf(report, "mirrored");
     ASSERT_FALSE(text.empty()) << listed(report);
     EXPECT_NE(text.find("match again with 'AllowMirror', true."), std::string::npos) << text;

@@ -1,0 +1,127 @@
+#include "base/options.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace matching {
+
+const PipelineOption kPipelineOptions[] = {
+    {"--triangles-per-point", "triangles_per_point", "TrianglesPerPoint", nullptr, nullptr, nullptr,
+     &PipelineParameters::trianglesPerPoint, 0, 1000,
+     "random triangles per point of set 1; 0: chosen from the set sizes"},
+    {"--neighbours", "neighbours", "Neighbours", nullptr, nullptr, nullptr, &PipelineParameters::neighbours, 0, 1000,
+     "nearest set-2 descriptors per triangle; 0: chosen from the set sizes"},
+    {"--scale", "scale", "Scale", nullptr, nullptr, nullptr, &PipelineParameters::affinityScale, 0, DBL_MAX,
+     "affinity exp(-d^2/scale); 0: the mean d^2 of all kept descriptors"},
+    {"--power-start", "power_start", "PowerStart", nullptr, nullptr, nullptr, &PipelineParameters::powerStart,
+     DBL_MIN, DBL_MAX, "uniform start of the power iteration, added in every iteration"},
+    {"--allow-mirror", "allow_mirror", "AllowMirror", nullptr, nullptr, nullptr, &PipelineParameters::allowMirror, 0,
+     1, "also match set 2 mirrored and keep the orientation that scores higher"},
+    {"--no-refine", "refine", "Refine", nullptr, nullptr, nullptr, &PipelineParameters::refine, 0, 1,
+     "keep the matcher's matching, without the local search on the third-order score", false},
+    {"--no-polish", "polish", "Polish", nullptr, nullptr, nullptr, &PipelineParameters::polish, 0, 1,
+     "keep the search's matching, without the reassignment under the similarity it implies", false},
+    {"--walk-iterations", "walk_iterations", "WalkIterations", "--iterations", "iterations", "Iterations",
+     &PipelineParameters::walkIterations, 1, 100000, "iteration limit of the random walk"},
+    {"--walk-alpha", "walk_alpha", "WalkAlpha", "--alpha", "alpha", "Alpha", &PipelineParameters::walkAlpha, 0, 1,
+     "weight of the random walk against the jump"},
+    {"--power-mode", "power_mode", "PowerMode", "--mode", "mode", "Mode", &PipelineParameters::powerMode, 0, 3,
+     "power iteration's normalisation: 0 global, 2 stripe sweeps, 1 or 3 one block pass"},
+    {"--power-weighted", "power_weighted", "PowerWeighted", "--weighted", "weighted", "Weighted",
+     &PipelineParameters::powerWeighted, 0, 1, "power iteration: 1 weighted, 0 plain"},
+    {"--all-triples-max-points", "all_triples_max_points", "AllTriplesMaxPoints", nullptr, nullptr, nullptr,
+     &PipelineParameters::allTriplesMaxPoints, 0, kAllTriplesMaxPoints,
+     "the largest set 2 whose every triangle is described; a larger one's are sampled"},
+    {"--sampled-descriptors", "sampled_descriptors", "SampledDescriptors", nullptr, nullptr, nullptr,
+     &PipelineParameters::sampledDescriptors, 1e3, 1e9,
+     "budget of set-2 descriptors when its triangles are sampled (memory: about 16 bytes each)"},
+};
+
+const std::size_t kPipelineOptionCount = std::size(kPipelineOptions);
+
+namespace {
+
+// The option whose current or former name `same` takes for the one asked.
+template <class Same>
+const PipelineOption* findOption(const char* PipelineOption::*current, const char* PipelineOption::*former,
+                                 Same same, const char** spelled) {
+    for (const PipelineOption& option : kPipelineOptions)
+        for (const char* name : {option.*current, option.*former})
+            if (name && same(name)) {
+                if (spelled) *spelled = name;
+                return &option;
+            }
+    return nullptr;
+}
+
+std::string lowerCase(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+const PipelineOption* findPythonOption(const std::string& keyword, const char** spelled) {
+    return findOption(&PipelineOption::python, &PipelineOption::oldPython,
+                      [&](const char* name) { return keyword == name; }, spelled);
+}
+
+const PipelineOption* findMatlabOption(const std::string& name, const char** spelled) {
+    const std::string asked = lowerCase(name);
+    return findOption(&PipelineOption::matlab, &PipelineOption::oldMatlab,
+                      [&](const char* known) { return asked == lowerCase(known); }, spelled);
+}
+
+const PipelineOption& optionOf(ParameterField field) {
+    for (const PipelineOption& option : kPipelineOptions)
+        if (option.field == field) return option;
+    return kPipelineOptions[0];  // every field of the table is in it
+}
+
+std::string optionText(FrontEnd frontEnd, const PipelineOption& option, double value) {
+    if (option.isFlag()) {
+        const bool on = value != 0.0;
+        switch (frontEnd) {
+            case FrontEnd::Program: return option.program;
+            case FrontEnd::Python: return std::string(option.python) + (on ? "=True" : "=False");
+            case FrontEnd::Matlab: return "'" + std::string(option.matlab) + (on ? "', true" : "', false");
+        }
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%.15g", value);
+    switch (frontEnd) {
+        case FrontEnd::Program: return std::string(option.program) + " " + number;
+        case FrontEnd::Python: return std::string(option.python) + "=" + number;
+        case FrontEnd::Matlab: break;
+    }
+    return "'" + std::string(option.matlab) + "', " + number;
+}
+
+std::string optionRange(const PipelineOption& option) {
+    const auto number = [](double v) {
+        std::string text = std::to_string(v);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+        return text;
+    };
+    if (option.lowest == DBL_MIN && option.highest == DBL_MAX) return "a finite number above 0";
+    if (option.highest == DBL_MAX) return "a finite number at least " + number(option.lowest);
+    return "from " + number(option.lowest) + " to " + number(option.highest);
+}
+
+bool setOption(PipelineParameters& parameters, const PipelineOption& option, double value) {
+    if (!(value >= option.lowest && value <= option.highest)) return false;  // NaN fails too
+    if (option.isInteger() && value != std::floor(value)) return false;
+    std::visit(
+        [&](auto field) {
+            using Value = std::remove_reference_t<decltype(parameters.*field)>;
+            parameters.*field = static_cast<Value>(value);
+        },
+        option.field);
+    return true;
+}
+
+}  // namespace matching
