@@ -15,11 +15,16 @@ FUZZ_SECONDS ?= 60
 
 all: build
 
+# Each build folder is named once, by its configure preset (CMakePresets.json).
+# Under `make test` the builds share make's job slots (JOBS in all); a build
+# made alone takes JOBS of its own.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+
 configure:
-	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --preset release
 
 build: configure
-	$(CMAKE) --build build -j $(JOBS)
+	+$(CMAKE) --build build $(BUILD_JOBS)
 
 # Each suite's ctest output is also kept in its build folder, so that `make
 # test` can end with one line for all of them.
@@ -30,16 +35,17 @@ test-plain: build
 	cd build && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
 
 build-sanitize:
-	$(CMAKE) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DGRAPHMATCH_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF
-	$(CMAKE) --build build-sanitize -j $(JOBS)
+	$(CMAKE) --preset sanitize
+	+$(CMAKE) --build build-sanitize $(BUILD_JOBS)
 
 test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
 
+# The four suites side by side, each one's output shown whole when it ends.
 test: dependencies-test
 	@rm -f build/ctest-summary.log build-sanitize/ctest-summary.log build-fma/ctest-summary.log \
 		build-threads/ctest-summary.log
-	$(MAKE) --no-print-directory test-plain test-sanitize test-fma test-threads
+	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target test-plain test-sanitize test-fma test-threads
 	@bash tools/test-summary.sh build build-sanitize build-fma build-threads
 
 dependencies-demo:
@@ -53,8 +59,8 @@ dependencies-bench:
 
 # Every entry point called from several threads at once, under ThreadSanitizer.
 test-threads:
-	$(CMAKE) -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_THREAD_SANITIZE=ON -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
-	$(CMAKE) --build build-threads -j $(JOBS) --target thread_safety_test
+	$(CMAKE) --preset threads
+	+$(CMAKE) --build build-threads $(BUILD_JOBS) --target thread_safety_test
 	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.' \
 		| tee ctest-summary.log
 
@@ -65,8 +71,8 @@ FUZZ_TARGETS := $(addprefix fuzz_,$(MEX_FUNCTIONS))
 # libFuzzer targets, one per MEX file, with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang); each runs for FUZZ_SECONDS.
 build-fuzz:
-	$(CMAKE) -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAPHMATCH_FUZZ=ON -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF
-	$(CMAKE) --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	$(CMAKE) --preset fuzz
+	+$(CMAKE) --build build-fuzz $(BUILD_JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: build-fuzz
 	bash tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
@@ -75,19 +81,18 @@ fuzz: build-fuzz
 # every product rounded (-ffp-contract=off), and the exact reference results
 # show that no wide path fuses one. Skipped on a CPU without AVX2 and FMA.
 test-fma:
-	@if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw fma /proc/cpuinfo 2>/dev/null; then \
-		$(CMAKE) -S . -B build-fma -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-mavx2 -mfma" \
-			-DGRAPHMATCH_BENCHMARKS=OFF -DGRAPHMATCH_OCTAVE=OFF -DGRAPHMATCH_MATLAB=OFF && \
-		$(CMAKE) --build build-fma -j $(JOBS) && \
+	+@if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw fma /proc/cpuinfo 2>/dev/null; then \
+		$(CMAKE) --preset fma && \
+		$(CMAKE) --build build-fma $(BUILD_JOBS) && \
 		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS) \
-			-E '^(windows_|replay_32bit|python_suite|memcheck_|install_|octave_)' | tee ctest-summary.log; \
+			-E '^(windows_|replay_32bit|python|memcheck_|install_|octave)' | tee ctest-summary.log; \
 	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
 
 # The main job: a synthetic matching experiment, printed as a table.
 # The build's output goes to build/demo-build.log, shown only if it fails.
 demo: dependencies-demo
 	@mkdir -p build
-	@{ $(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release && \
+	@{ $(CMAKE) --preset release && \
 	   $(CMAKE) --build build -j $(JOBS) --target graphmatch; } > build/demo-build.log 2>&1 || \
 	 { cat build/demo-build.log; echo "make demo: the build failed (its log: build/demo-build.log)" >&2; exit 1; }
 	@./build/graphmatch experiment
@@ -140,8 +145,7 @@ bench-pipeline: configure-bench
 	$(PIPELINE_BENCH)
 
 configure-bench: dependencies-bench
-	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGRAPHMATCH_TESTS=OFF -DGRAPHMATCH_OCTAVE=OFF \
-		-DGRAPHMATCH_MATLAB=OFF -DGRAPHMATCH_PREVIOUS_SOURCE="$(PREVIOUS)"
+	$(CMAKE) --preset bench -DGRAPHMATCH_PREVIOUS_SOURCE="$(PREVIOUS)"
 
 clean:
 	rm -rf build build-sanitize build-threads build-fuzz build-fma build-bench dist

@@ -16,10 +16,13 @@ that call promptly and cleanly.
                                        its outputs' temporaries: once,
                                        repeated, forwarded by timeout, and
                                        while the outputs are put in place
-    sigint_test.py killed GRAPHMATCH   `graphmatch match -o OUT` killed
-                                       (SIGKILL) at moments spread over its
-                                       run: OUT is always the previous file or
-                                       the whole new one, never a part
+    sigint_test.py killed GRAPHMATCH [POINTS]
+                                       `graphmatch match -o OUT` on POINTS
+                                       points (20000) killed (SIGKILL) at
+                                       moments spread over its run and while
+                                       its temporary is written: OUT is always
+                                       the previous file or the whole new one,
+                                       never a part
 
 The child starts with SIGINT at its default disposition (a background job of
 a non-interactive shell would have it ignored). Exit code 77: skipped.
@@ -195,37 +198,65 @@ def test_program(graphmatch):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def test_killed(graphmatch):
+def test_killed(graphmatch, points="20000"):
     graphmatch = os.path.abspath(graphmatch)
+    count = int(points)
     work = tempfile.mkdtemp(prefix="graphmatch-killed-")
     try:
         import random
         first, second = os.path.join(work, "a.csv"), os.path.join(work, "b.csv")
         generator = random.Random(5)
-        points = [(generator.uniform(0, 1), generator.uniform(0, 1)) for _ in range(20000)]
+        field = [(generator.uniform(0, 1), generator.uniform(0, 1)) for _ in range(count)]
         with open(first, "w") as f:
-            f.write("".join("%.9f,%.9f\n" % p for p in points))
+            f.write("".join("%.9f,%.9f\n" % p for p in field))
         with open(second, "w") as f:
-            f.write("".join("%.9f,%.9f\n" % (0.8 * x + 0.1, 0.8 * y - 0.2) for x, y in reversed(points)))
+            f.write("".join("%.9f,%.9f\n" % (0.8 * x + 0.1, 0.8 * y - 0.2) for x, y in reversed(field)))
         target = os.path.join(work, "out.csv")
         command = [graphmatch, "match", first, second, "-o", target]
-        reference = subprocess.run(command, capture_output=True, text=True, timeout=START_TIMEOUT)
-        if reference.returncode != 0:
-            sys.exit("the reference run failed: %s" % reference.stderr)
+
+        def temporary():
+            return any(name.startswith(".out.csv.") for name in os.listdir(work))
+
+        def wait_while(condition, process):
+            """Polls until `condition` fails or the process ends; the time then."""
+            deadline = time.monotonic() + START_TIMEOUT
+            while condition() and process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.0002)
+            return time.monotonic()
+
+        # The reference run, watched: when the temporary beside OUT appears
+        # and when it is renamed over OUT.
+        started = time.monotonic()
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        appeared = wait_while(lambda: not temporary(), process) - started
+        renamed = wait_while(temporary, process) - started
+        _, err = process.communicate(timeout=START_TIMEOUT)
+        if process.returncode != 0:
+            sys.exit("the reference run failed: %s" % err)
         with open(target) as f:
             complete = f.read()
-        started = time.monotonic()
-        subprocess.run(command, capture_output=True, timeout=START_TIMEOUT)
-        duration = time.monotonic() - started
         previous = "the previous contents\n"
         outcomes = {"previous": 0, "complete": 0}
         failed = False
-        for k in range(12):
+
+        # Kills at moments each run observes, so that a slow or loaded
+        # machine kills at the same stages: four before the temporary
+        # appears, six while it is written (after it appears, at shares of
+        # the reference run's write), two once it has been renamed over OUT.
+        write = max(renamed - appeared, 0.0)
+        moments = [("at %.2f of the time before the write" % (0.2 * k), "start", 0.2 * k * appeared)
+                   for k in range(1, 5)]
+        moments += [("at %.2f of the write" % (0.15 * k), "appeared", 0.15 * k * write) for k in range(6)]
+        moments += [("%.1f ms after the rename" % (0.5 * k), "renamed", 0.0005 * k) for k in range(2)]
+        for moment, stage, delay in moments:
             with open(target, "w") as f:
                 f.write(previous)
             process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # From the start to past the end of a run, the write included.
-            time.sleep(duration * (0.3 + 0.07 * k))
+            if stage != "start":
+                wait_while(lambda: not temporary(), process)
+            if stage == "renamed":
+                wait_while(temporary, process)
+            time.sleep(delay)
             process.kill()
             process.wait(timeout=END_TIMEOUT)
             with open(target) as f:
@@ -236,13 +267,14 @@ def test_killed(graphmatch):
                 outcomes["complete"] += 1
             else:
                 failed = True
-                print("killed at %.2f of a run: OUT holds %d bytes, neither the previous file nor the whole "
-                      "new one" % (0.3 + 0.07 * k, len(now)))
+                print("killed %s: OUT holds %d bytes, neither the previous file nor the whole new one"
+                      % (moment, len(now)))
             for name in os.listdir(work):  # a temporary a kill left behind
                 if name not in ("a.csv", "b.csv", "out.csv"):
                     os.remove(os.path.join(work, name))
-        print("a run takes %.2f s; killed 12 times: previous file %d, whole new file %d"
-              % (duration, outcomes["previous"], outcomes["complete"]))
+        print("%d points: the temporary appears after %.2f s and is renamed over OUT after %.3f s more; killed "
+              "%d times: previous file %d, whole new file %d"
+              % (count, appeared, write, len(moments), outcomes["previous"], outcomes["complete"]))
         return 1 if failed else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -412,9 +444,9 @@ def test_outputs(graphmatch):
 
 def main():
     tests = {"octave": test_octave, "program": test_program, "killed": test_killed, "outputs": test_outputs}
-    if len(sys.argv) != 3 or sys.argv[1] not in tests:
+    if len(sys.argv) < 3 or sys.argv[1] not in tests:
         sys.exit(__doc__)
-    sys.exit(tests[sys.argv[1]](sys.argv[2]))
+    sys.exit(tests[sys.argv[1]](*sys.argv[2:]))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
-function failures = run_octave_suite(mex_dir, cases_dir)
+function failures = run_octave_suite(mex_dir, cases_dir, names)
 %RUN_OCTAVE_SUITE Run the toolbox's Octave tests against the MEX files in MEX_DIR.
 %   CASES_DIR holds host_cases.json, the calls recorded in the embedded host.
-%   Prints one line per test and a closing "N passed, M failed" line, and
-%   returns the number of failures.
+%   NAMES, a cell array of test names, runs those alone; by default every
+%   test_*.m of this folder but test_lazy_inputs (which runs under an
+%   address-space limit of its own). Prints one line per test and a closing
+%   "N passed, M failed" line, and returns the number of failures.
 
 here = fileparts(mfilename('fullpath'));
 addpath(fullfile(here, '..', '..', 'toolbox'));  % the demo; the MEX folder goes before it
@@ -10,15 +12,16 @@ addpath(mex_dir);
 addpath(cases_dir);
 addpath(here);
 
-tests = {@test_host_parity, @test_error_messages, @test_bad_inputs_are_rejected, @test_complex_and_huge_sizes, ...
-         @test_inputs_unchanged, @test_no_output_requested, @test_known_results, @test_help_texts, @test_demo, @test_build_script, ...
-         @test_compiler_flags, @test_help_files_as_stubs, @test_rejected_calls_do_not_leak, @test_match_points, @test_match_points_errors};
+if nargin < 3
+    files = dir(fullfile(here, 'test_*.m'));
+    names = setdiff(regexprep({files.name}, '\.m$', ''), {'test_lazy_inputs'});
+end
 passed = 0;
 failures = 0;
-for k = 1:numel(tests)
-    name = func2str(tests{k});
+for k = 1:numel(names)
+    name = names{k};
     try
-        tests{k}();
+        feval(name);
         passed = passed + 1;
         printf('PASS %s\n', name);
     catch err

@@ -6,11 +6,13 @@
 // as many allocations alive as before it (no leak, nothing half made). Failures
 // of the host's own array creation are covered too: it allocates through
 // operator new. Both ways out of a rejected call are covered.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,28 +114,71 @@ public:
 // Fails each allocation that `call` makes in turn; counts the attempts, and
 // those that failed inside an accepted call.
 void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCall& call,
-                           embedded::RaiseMode mode, std::size_t& injected, std::size_t& inAcceptedCalls);
+                           embedded::RaiseMode mode, int shard, int shards, std::size_t& injected,
+                           std::size_t& inAcceptedCalls);
 
-TEST_F(AllocationFailure, EveryFailedAllocationEndsTheCallWithOutOfMemoryAndLeaksNothing) {
-    std::size_t injected = 0, inAcceptedCalls = 0;
-    for (const auto mode : {embedded::RaiseMode::Throw, embedded::RaiseMode::LongJump}) {
-        for (const CataloguedCall& call : calls_) {
-            SCOPED_TRACE(call.function + ", " + call.label +
-                         (mode == embedded::RaiseMode::Throw ? ", throwing" : ", long jump"));
-            failEveryAllocationOf(*this, call, mode, injected, inAcceptedCalls);
+// The functions of the catalogue, each with both ways out of a rejected
+// call: a test each, so that they run side by side. match_points makes
+// thousands of allocations per call, each failed in a run of its own: its
+// allocations are dealt among several tests (shard k takes every k-th).
+const char* const kFunctions[] = {"dravel", "sunmere", "tolbin", "ostrane", "match_points"};
+constexpr int kMatchPointsShards = 8;
+
+struct FailureCase {
+    const char* function;
+    embedded::RaiseMode mode;
+    int shard = 0, shards = 1;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.function << (c.mode == embedded::RaiseMode::Throw ? ", throwing" : ", long jump") << ", part "
+        << c.shard + 1 << " of " << c.shards;
+}
+
+std::vector<FailureCase> failureCases() {
+    std::vector<FailureCase> cases;
+    for (const auto mode : {embedded::RaiseMode::Throw, embedded::RaiseMode::LongJump})
+        for (const char* function : kFunctions) {
+            const int shards = std::string(function) == "match_points" ? kMatchPointsShards : 1;
+            for (int shard = 0; shard < shards; ++shard) cases.push_back({function, mode, shard, shards});
         }
+    return cases;
+}
+
+class EveryAllocation : public AllocationFailure, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EveryAllocation, FailingEndsTheCallWithOutOfMemoryAndLeaksNothing) {
+    const FailureCase& c = GetParam();
+    std::size_t injected = 0, inAcceptedCalls = 0;
+    for (const CataloguedCall& call : calls_) {
+        if (call.function != c.function) continue;
+        SCOPED_TRACE(call.function + ", " + call.label);
+        failEveryAllocationOf(*this, call, c.mode, c.shard, c.shards, injected, inAcceptedCalls);
     }
-    EXPECT_GT(injected, 100u);
-    EXPECT_GT(inAcceptedCalls, 50u);
+    EXPECT_GT(injected, 10u);
+    EXPECT_GT(inAcceptedCalls, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, EveryAllocation, ::testing::ValuesIn(failureCases()), [](const auto& info) {
+    const FailureCase& c = info.param;
+    return std::string(c.function) + (c.mode == embedded::RaiseMode::Throw ? "_throwing" : "_long_jump") +
+           (c.shards > 1 ? "_part" + std::to_string(c.shard + 1) : "");
+});
+
+TEST_F(AllocationFailure, EveryCataloguedFunctionHasItsTest) {
+    for (const CataloguedCall& call : calls_)
+        EXPECT_NE(std::find(std::begin(kFunctions), std::end(kFunctions), call.function), std::end(kFunctions))
+            << call.function;
 }
 
 void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCall& call,
-                           embedded::RaiseMode mode, std::size_t& injected, std::size_t& inAcceptedCalls) {
+                           embedded::RaiseMode mode, int shard, int shards, std::size_t& injected,
+                           std::size_t& inAcceptedCalls) {
     const std::vector<const mxArray*> inputs = call.inputPointers();
     long total = 0;
     const Attempt plain = fixture.attempt(call, inputs, mode, -1, total);
     ASSERT_FALSE(plain.threw);
-    for (long k = 0; k < total; ++k) {
+    for (long k = shard; k < total; k += shards) {
         SCOPED_TRACE("allocation " + std::to_string(k + 1) + " of " + std::to_string(total));
         const long liveBefore = allocationsLive.load();
         {
