@@ -65,7 +65,7 @@ test-threads:
 		| tee ctest-summary.log
 
 # The MEX functions of the manifest, and a libFuzzer target for each.
-MEX_FUNCTIONS := $(shell sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' mex_functions.txt | grep -vxE 'shared|headers|version|flags')
+MEX_FUNCTIONS := $(shell bash tools/manifest.sh functions)
 FUZZ_TARGETS := $(addprefix fuzz_,$(MEX_FUNCTIONS))
 
 # libFuzzer targets, one per MEX file, with AddressSanitizer and

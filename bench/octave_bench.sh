@@ -14,8 +14,7 @@ if ! command -v mkoctfile > /dev/null || ! command -v octave-cli > /dev/null; th
     echo "octave bench: mkoctfile or octave-cli not found, skipped"
     exit 0
 fi
-manifest="$root/mex_functions.txt"
-value() { sed -n "s/^$1 *= *//p" "$manifest"; }
+value() { bash "$root/tools/manifest.sh" value "$1"; }
 flags="$(mkoctfile -p CXXFLAGS) -std=c++17 $(value flags)"
 shared=$(value shared)
 includes=""

@@ -10,7 +10,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 # The MEX functions, as the manifest lists them.
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$(dirname "$0")/../mex_functions.txt" | grep -vxE 'shared|headers|version|flags')
+functions=$(bash "$(dirname "$0")/../tools/manifest.sh" functions)
 
 "$prefix/bin/graphmatch" --version | grep -q '^graphmatch '
 for name in $functions; do

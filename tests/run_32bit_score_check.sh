@@ -8,7 +8,7 @@ set -u
 cxx=$1 src=$2 work=$3
 mkdir -p "$work"
 # The compile flags of every build, from the list of MEX functions.
-flags=$(sed -n 's/^flags *= *//p' "$src/mex_functions.txt")
+flags=$(bash "$src/tools/manifest.sh" value flags)
 [ -n "$flags" ] || { echo "no flags line in $src/mex_functions.txt"; exit 1; }
 # shellcheck disable=SC2086  # the flags are separate words
 if ! "$cxx" -m32 -std=c++17 -msse2 -mfpmath=sse $flags -I"$src/score" -I"$src/cpu" \

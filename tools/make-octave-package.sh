@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 outdir=$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)
 manifest="$root/mex_functions.txt"
-version=$(sed -n 's/^version *= *\([0-9.]*\) *$/\1/p' "$manifest")
+version=$(bash "$root/tools/manifest.sh" value version)
 [ -n "$version" ] || { echo "cannot read the version from $manifest" >&2; exit 1; }
 
 stage=$(mktemp -d)
@@ -19,8 +19,8 @@ cp "$root/COPYING" "$pkg/COPYING"
 cp "$root/packaging/octave/post_install.m" "$pkg/post_install.m"
 # Every line but version and flags lists sources or headers; shared's and
 # headers' are in no function's.
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$manifest" | grep -vx 'shared\|headers\|version\|flags')
-sources=$(sed -n '/^\(version\|flags\) *=/d; s/^[A-Za-z_][A-Za-z0-9_]* *= *//p' "$manifest")
+functions=$(bash "$root/tools/manifest.sh" functions)
+sources=$(bash "$root/tools/manifest.sh" sources)
 for name in $functions; do cp "$root/toolbox/$name.m" "$pkg/inst/"; done
 [ -f "$root/toolbox/demo_graphmatch.m" ] && cp "$root/toolbox/demo_graphmatch.m" "$pkg/inst/"
 # The help texts refer to the build script; it reports that an installed

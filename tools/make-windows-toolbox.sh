@@ -17,7 +17,7 @@ for arch in x86_64 i686; do
     }
 done
 
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" | grep -vx 'shared\|headers\|version\|flags')
+functions=$(bash "$root/tools/manifest.sh" functions)
 build=$root/build
 mkdir -p "$build"
 bash "$root/tools/build-windows.sh" x86_64 "$build/windows-x86_64"
@@ -30,7 +30,7 @@ for name in $functions; do
        "$root/toolbox/$name.m" "$outdir/"
 done
 cp "$root/toolbox/demo_graphmatch.m" "$root/COPYING" "$outdir/"
-version=$(sed -n 's/^version *= *\([0-9.]*\) *$/\1/p' "$root/mex_functions.txt")
+version=$(bash "$root/tools/manifest.sh" value version)
 [ -n "$version" ] || { echo "cannot read the version from $root/mex_functions.txt" >&2; exit 1; }
 # What a user who unpacks the zip reads first.
 sed "s/@VERSION@/$version/g" "$root/packaging/windows/README.txt" > "$outdir/README.txt"

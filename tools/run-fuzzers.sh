@@ -15,7 +15,7 @@ findings="$build/fuzz-findings"
 mkdir -p "$findings"
 status=0
 # The MEX functions, as the manifest lists them.
-functions=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$source_dir/mex_functions.txt" | grep -vxE 'shared|headers|version|flags')
+functions=$(bash "$source_dir/tools/manifest.sh" functions)
 names=$(echo $functions | tr ' ' '|')
 # Each target runs twice from its committed seeds: two thirds of the time from
 # the small-shape seeds, a third from the large-shape ones (fuzz/corpus/*/large-*).

@@ -14,8 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tarball=$(bash "$root/tools/make-octave-package.sh" "$work/dist" | tail -n 1)
 # The manifest's functions, as an Octave cell array.
-names=$(sed -n 's/^\([A-Za-z_][A-Za-z0-9_]*\) *=.*/\1/p' "$root/mex_functions.txt" |
-        grep -vxE 'shared|headers|version|flags' | sed "s/.*/'&'/" | paste -sd, -)
+names=$(bash "$root/tools/manifest.sh" functions | sed "s/.*/'&'/" | paste -sd, -)
 
 octave-cli --no-gui --norc --no-history --eval "
 prefix = '$work/prefix';
