@@ -58,7 +58,7 @@ public:
         return heap_.size();
     }
     // Every position nearer than `radius` (a squared distance), in no order.
-    void within(const double* query, double radius, std::vector<std::pair<std::uint32_t, double>>& found) const {
+    void withinRadius(const double* query, double radius, std::vector<std::pair<std::uint32_t, double>>& found) const {
         found.clear();
         if (nodes_.empty()) return;
         double gaps[3];
@@ -379,7 +379,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                 if (last[f.rotation] > bound) kept.push_back(f);
             for (int r = 0; r < 3; ++r) {
                 if (last[r] > bound) continue;
-                index.within(moved[r], bound, around);
+                index.withinRadius(moved[r], bound, around);
                 for (const auto& hit : around) kept.push_back(candidate(hit.first, r));
             }
             found.swap(kept);

@@ -32,7 +32,7 @@ double squaredDistance(const PointSet& a, int i, const PointSet& b, int j) {
 
 // The set-2 points within squared distance `limit` of (x, y), nearest first
 // (those at exactly `limit` included when `inclusive`).
-std::vector<std::pair<double, std::int32_t>> within(const PointIndex& index, const PointSet& second, double x,
+std::vector<std::pair<double, std::int32_t>> partnersWithin(const PointIndex& index, const PointSet& second, double x,
                                                     double y, double limit, bool inclusive) {
     const int n2 = second.size();
     for (int k = std::min(n2, 8);; k = std::min(n2, 2 * k)) {
@@ -143,7 +143,7 @@ std::vector<int> ceilingAssignment(const SyntheticProblem& problem, const Synthe
         // the exact image alone (bound 0), paired in preference to none.
         for (int i = 0; i < n1; ++i) {
             const bool exact = bound[i] == 0.0;
-            for (const auto& [d, j] : within(index, problem.second, mapped.xy[2 * i], mapped.xy[2 * i + 1],
+            for (const auto& [d, j] : partnersWithin(index, problem.second, mapped.xy[2 * i], mapped.xy[2 * i + 1],
                                              bound[i], exact)) {
                 pairs.emplace_back(i, j);
                 rowGain.push_back(exact ? 1.0 : bound[i] - d);

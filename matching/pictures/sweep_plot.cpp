@@ -4,25 +4,20 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/number_text.h"
 #include "pictures/svg_text.h"
 
 namespace matching {
 namespace {
 
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
-    return text;
-}
-
 // Random walk: a filled circle; power iteration: a hollow square, so that a
 // walk marker inside a power marker shows both.
 void writeMarker(std::ostream& out, int method, double x, double y, const char* colour, const char* cls) {
     if (method == 0)
-        out << "<circle class=\"" << cls << "\" cx=\"" << number(x) << "\" cy=\"" << number(y)
+        out << "<circle class=\"" << cls << "\" cx=\"" << numberText(x) << "\" cy=\"" << numberText(y)
             << "\" r=\"4\" fill=\"" << colour << "\"/>\n";
     else
-        out << "<rect class=\"" << cls << "\" x=\"" << number(x - 5) << "\" y=\"" << number(y - 5)
+        out << "<rect class=\"" << cls << "\" x=\"" << numberText(x - 5) << "\" y=\"" << numberText(y - 5)
             << "\" width=\"10\" height=\"10\" fill=\"white\" fill-opacity=\"0.6\" stroke=\"" << colour
             << "\" stroke-width=\"2\"/>\n";
 }
@@ -82,7 +77,7 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
     for (double x : xs)
         out << "<line x1=\"" << px(x) << "\" y1=\"" << top + plotH << "\" x2=\"" << px(x) << "\" y2=\""
             << top + plotH + 5 << "\" stroke=\"black\"/>\n<text x=\"" << px(x) << "\" y=\"" << top + plotH + 22
-            << "\" text-anchor=\"middle\">" << number(x) << "</text>\n";
+            << "\" text-anchor=\"middle\">" << numberText(x) << "</text>\n";
     out << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << plotW << "\" height=\"" << plotH
         << "\" fill=\"none\" stroke=\"black\"/>\n"
         << "<text x=\"" << left + plotW / 2 << "\" y=\"" << height - 18 << "\" text-anchor=\"middle\">"
@@ -111,16 +106,16 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
                 anyBar = true;
                 const double x = px(xOf(*s)) + dx, high = py(clamp(a.mean + a.standardError)),
                              low = py(clamp(a.mean - a.standardError));
-                out << "<path class=\"error-bar\" d=\"M" << number(x) << " " << number(high) << " L" << number(x)
-                    << " " << number(low) << " M" << number(x - 3) << " " << number(high) << " L" << number(x + 3)
-                    << " " << number(high) << " M" << number(x - 3) << " " << number(low) << " L" << number(x + 3)
-                    << " " << number(low) << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\"/>\n";
+                out << "<path class=\"error-bar\" d=\"M" << numberText(x) << " " << numberText(high) << " L" << numberText(x)
+                    << " " << numberText(low) << " M" << numberText(x - 3) << " " << numberText(high) << " L" << numberText(x + 3)
+                    << " " << numberText(high) << " M" << numberText(x - 3) << " " << numberText(low) << " L" << numberText(x + 3)
+                    << " " << numberText(low) << "\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"1.5\"/>\n";
             }
             if (curve.size() > 1) {
                 std::string path;
                 for (const SettingSummary* s : curve)
-                    path += (path.empty() ? "M" : " L") + number(px(xOf(*s)) + dx) + " " +
-                            number(py(s->accuracy[m].mean));
+                    path += (path.empty() ? "M" : " L") + numberText(px(xOf(*s)) + dx) + " " +
+                            numberText(py(s->accuracy[m].mean));
                 out << "<path class=\"curve\" d=\"" << path << "\" fill=\"none\" stroke=\"" << colour
                     << "\" stroke-width=\"2\"" << dashes[m] << "/>\n";
             }
@@ -129,7 +124,7 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
 
             std::string label = names[m];
             if (groups.size() > 1)
-                label += byOutliers ? ", noise " + number(groups[g]) : ", " + number(groups[g]) + " outliers";
+                label += byOutliers ? ", noise " + numberText(groups[g]) : ", " + numberText(groups[g]) + " outliers";
             const double ly = top + 12 + 24 * static_cast<double>(legend++), lx = left + plotW + 14;
             if (curve.size() > 1)
                 out << "<line x1=\"" << lx << "\" y1=\"" << ly << "\" x2=\"" << lx + 30 << "\" y2=\"" << ly
@@ -149,14 +144,14 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
         std::string path;
         for (const SettingSummary* s : curve) {
             const double x = px(xOf(*s)), y = py(clamp(s->ceiling.mean));
-            path += curve.size() > 1 ? (path.empty() ? "M" : " L") + number(x) + " " + number(y)
-                                     : "M" + number(x - 8) + " " + number(y) + " L" + number(x + 8) + " " + number(y);
+            path += curve.size() > 1 ? (path.empty() ? "M" : " L") + numberText(x) + " " + numberText(y)
+                                     : "M" + numberText(x - 8) + " " + numberText(y) + " L" + numberText(x + 8) + " " + numberText(y);
         }
         out << "<path class=\"ceiling\" d=\"" << path
             << "\" fill=\"none\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
         std::string label = "ceiling";
         if (groups.size() > 1)
-            label += byOutliers ? ", noise " + number(groups[g]) : ", " + number(groups[g]) + " outliers";
+            label += byOutliers ? ", noise " + numberText(groups[g]) : ", " + numberText(groups[g]) + " outliers";
         const double ly = top + 12 + 24 * static_cast<double>(legend++), lx = left + plotW + 14;
         out << "<line x1=\"" << lx << "\" y1=\"" << ly << "\" x2=\"" << lx + 30 << "\" y2=\"" << ly
             << "\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n<text x=\"" << lx + 36

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/number_text.h"
 #include "assignment/polish.h"
 #include "geometry/median.h"
 #include "geometry/normalisation.h"
@@ -19,15 +20,8 @@ namespace {
 using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
 using Complex = std::complex<double>;
 
-std::string number(double v) {
-    std::ostringstream text;
-    text.precision(4);
-    text << v;
-    return text.str();
-}
-
 std::string pointText(const PointSet& set, int p) {
-    return "(" + number(set.xy[2 * p]) + ", " + number(set.xy[2 * p + 1]) + ")";
+    return "(" + numberText(set.xy[2 * p]) + ", " + numberText(set.xy[2 * p + 1]) + ")";
 }
 
 std::string counted(std::size_t count, const char* one, const char* many) {
@@ -563,7 +557,7 @@ void farWarnings(MatchReport& report, const Described& d) {
     }
     warn(report, "far-outliers",
          std::string(d.name) + " has " + counted(far.size(), "point", "points") + " more than " +
-             number(kFarFactor) + " times as far from its median as is typical (the farthest at " +
+             numberText(kFarFactor) + " times as far from its median as is typical (the farthest at " +
              pointText(*d.points, farthest) +
              "), left out of its centring and scaling; check for a unit or parsing error, or remove " +
              (far.size() == 1 ? "it." : "them."));
@@ -594,9 +588,9 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
     if (chance.logFalseAlarms >= 0.0) {
         warn(report, "low-confidence",
              "under the fitted similarity " + std::to_string(chance.explained) + " of the " +
-                 counted(chance.points, "point", "points") + " of " + smallName + " lie within " + number(radius) +
+                 counted(chance.points, "point", "points") + " of " + smallName + " lie within " + numberText(radius) +
                  " of a point of " + largeName + ", no more than chance gives on a " + largeName + " this dense (" +
-                 number(chance.expected) + " for a similarity drawn at random, more for the best of the many a "
+                 numberText(chance.expected) + " for a similarity drawn at random, more for the best of the many a "
                  "search tries): the matching is probably wrong, or the sets differ by more than a similarity "
                  "and noise; check that they show the same scene, with noise well below the points' spacing and "
                  "most of " + smallName + " also in " + largeName + ".");
@@ -607,12 +601,12 @@ void chanceWarnings(MatchReport& report, const Described& one, const PointSet& o
     const double degrees = std::fabs(other->turn) * 180.0 / 3.14159265358979323846;
     const double moved = std::round(10.0 * other->moved) / 10.0;
     const std::string how = degrees >= 1.0
-                                ? "turned by " + number(std::round(degrees)) + " degrees"
-                                : "moved by " + number(moved) + (moved == 1.0 ? " point spacing" : " point spacings");
-    const auto percent = [&](int count) { return number(std::round(100.0 * count / other->sampled)) + "%"; };
+                                ? "turned by " + numberText(std::round(degrees)) + " degrees"
+                                : "moved by " + numberText(moved) + (moved == 1.0 ? " point spacing" : " point spacings");
+    const auto percent = [&](int count) { return numberText(std::round(100.0 * count / other->sampled)) + "%"; };
     warn(report, "ambiguous",
          "a second similarity, the fitted one " + how + ", takes " + percent(other->explained) + " of the points of " +
-             smallName + " within " + number(radius) + " of a point of " + largeName + ", the fitted one " +
+             smallName + " within " + numberText(radius) + " of a point of " + largeName + ", the fitted one " +
              percent(other->explainedByFit) + ": the sets look symmetric (a grid or a lattice), so the matching may "
              "be any of their symmetric copies; add points that break the symmetry, or check the result another "
              "way.");
@@ -686,8 +680,8 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
         looksMirrored = other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close;
         if (looksMirrored)
             warn(report, "mirrored",
-                 "set 2 looks like a mirror image of set 1: matched mirrored it scores " + number(other.score) +
-                     " against " + number(found.score) + "; match again with " +
+                 "set 2 looks like a mirror image of set 1: matched mirrored it scores " + numberText(other.score) +
+                     " against " + numberText(found.score) + "; match again with " +
                      optionText(frontEnd, optionOf(&PipelineParameters::allowMirror)) + ".");
     }
     if (offTheFit(fit)) {
@@ -699,7 +693,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
         if (mostlyLow(fit))
             warn(report, "low-confidence",
                  std::to_string(fit.lowConfidence) + " of the " + std::to_string(fit.pairs) +
-                     " matches have a confidence below " + number(kLowConfidence) + " and " + off +
+                     " matches have a confidence below " + numberText(kLowConfidence) + " and " + off +
                      ": the matching is probably wrong, or " + check);
         else
             warn(report, "poor-fit", off + ": most of the matching is probably wrong, or " + check);
