@@ -129,7 +129,7 @@ python:
 bench: configure-bench
 	$(CMAKE) --build build-bench -j $(JOBS) --target core_ratios graphmatch
 	./build-bench/bench/core_ratios $(BENCH_ARGS)
-	bash bench/octave_bench.sh build-bench/octave $(BENCH_ARGS)
+	bash bench/cores/octave_bench.sh build-bench/octave $(BENCH_ARGS)
 	$(PIPELINE_BENCH)
 
 # `graphmatch match` end to end on generated problems of 100 to 10,000 points:
@@ -137,7 +137,7 @@ bench: configure-bench
 # PREVIOUS=<source tree>, or else of the commit BASELINE (default HEAD) built
 # in a temporary folder.
 BASELINE ?= HEAD
-PIPELINE_BENCH = $(PYTHON) bench/pipeline_bench.py --new build-bench/graphmatch --previous "$(PREVIOUS)" \
+PIPELINE_BENCH = $(PYTHON) bench/pipeline/pipeline_bench.py --new build-bench/graphmatch --previous "$(PREVIOUS)" \
 	--previous-build build-bench/pipeline-previous --baseline "$(BASELINE)" --cmake "$(CMAKE)" --jobs $(JOBS) \
 	$(BENCH_ARGS)
 bench-pipeline: configure-bench

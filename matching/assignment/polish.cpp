@@ -296,7 +296,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     return out;
 }
 
-// The thresholds are measured by bench/polish_gate.cpp (doc/accuracy.md,
+// The thresholds are measured by bench/pipeline/polish_gate.cpp (doc/accuracy.md,
 // "The polish's thresholds").
 bool polishExplains(const PolishedMatching& polished, double polishedScore, double searchScore) {
     return polished.residual <= kPolishResidual * polished.spacing && polishedScore >= kPolishScore * searchScore;

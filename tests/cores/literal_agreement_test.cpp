@@ -1,5 +1,5 @@
 // Each core against a plain transcription of its described loops
-// (bench/literal_cores.cpp), bit for bit, on sizes that are not multiples of
+// (bench/cores/literal_cores.cpp), bit for bit, on sizes that are not multiples of
 // any vector width, on M != N, on 1 x N and M x 1, and on the edge cases of
 // the fast paths: an iterate that repeats, overflowing and underflowing edges.
 #include <algorithm>

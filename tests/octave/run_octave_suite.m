@@ -11,6 +11,7 @@ addpath(fullfile(here, '..', '..', 'toolbox'));  % the demo; the MEX folder goes
 addpath(mex_dir);
 addpath(cases_dir);
 addpath(here);
+addpath(fullfile(here, 'helpers'));  % the assertions and readers the tests share
 
 if nargin < 3
     files = dir(fullfile(here, 'test_*.m'));

@@ -232,7 +232,7 @@ TEST(SimilarityHypotheses, FindAFewPointsInALargeCatalogue) {
 }
 
 // Harris corners of two of scikit-image's sample pictures (made with
-// bench/real_pictures.py, seed 1): gravel against a copy under a similarity
+// bench/pipeline/real_pictures.py, seed 1): gravel against a copy under a similarity
 // (500 per view, 345 partnered), and two views of coins that share 60% of
 // their area (1,000 per view, 356 partnered). partners.csv gives each
 // view-1 corner's partner in view 2, numbered from 1 (0: none). In the

@@ -3,7 +3,7 @@
 `match_points` call (the program's `match`, Octave's MEX file, Python's
 module), and the time from the signal to the end of the call.
 
-    python3 bench/interrupt_latency.py --program build/graphmatch [--octave-mex build/octave]
+    python3 bench/pipeline/interrupt_latency.py --program build/graphmatch [--octave-mex build/octave]
         [--python build/venv/bin/python] [--points 30000] [--signals 50] [--seed 1]
 
 Three kinds of sets of --points points each: a related pair (uniform points
@@ -31,7 +31,7 @@ import time
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def write_sets(folder, n, seed):

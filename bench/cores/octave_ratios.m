@@ -3,7 +3,7 @@ function octave_ratios(quick)
 %   Octave run: the same inputs to both, outputs compared bit for bit, the
 %   median of alternating timed calls, and their ratio (below 1: the MEX file
 %   is faster). The transcriptions are literal_NAME.mex, built from
-%   bench/literal_cores.cpp by bench/octave_bench.sh, which puts both folders
+%   bench/cores/literal_cores.cpp by bench/cores/octave_bench.sh, which puts both folders
 %   on the path. QUICK (true or false) keeps the small sizes.
 rand('seed', 7);
 e1 = zeros(0, 1, 'int32'); e2 = zeros(0, 2, 'int32'); v = zeros(0, 1);

@@ -4,7 +4,7 @@ pictures (scikit-image's bundled samples), beside astroalign (Debian
 python3-astroalign: triangle invariants and RANSAC), and beside a previous
 graphmatch program if one is given, in one run.
 
-    /usr/bin/python3 bench/real_pictures.py --program build/graphmatch
+    /usr/bin/python3 bench/pipeline/real_pictures.py --program build/graphmatch
         [--previous-program PATH] [--points 500,1000] [--view-points 300,1000,3000]
         [--timeout 300] [--cpu N] [--seed 1] [--pictures camera,coins,...]
 

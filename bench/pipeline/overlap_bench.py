@@ -3,7 +3,7 @@
 scene that overlap in part, for the program of this tree (--new) and a
 previous one, side by side in one run.
 
-    python3 bench/overlap_bench.py --new build/graphmatch
+    python3 bench/pipeline/overlap_bench.py --new build/graphmatch
         [--previous-program PATH | --previous DIR | --baseline COMMIT]
         [--sizes 1000,10000] [--cases 1:1,1:0.6,0.5:1,0.25:1,0.5:0.6]
         [--trials 3] [--method walk] [--timeout 600] [--cpu N]
@@ -37,7 +37,7 @@ import tempfile
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def load(name, path):

@@ -5,7 +5,7 @@ points, collinear, clustered and gridded sets and one dense blob, beside a
 related pair of the same size, for the program of this tree (--new) and that
 of a previous source tree, side by side in one run.
 
-    python3 bench/hostile_sets.py --new build/graphmatch [--previous DIR | --baseline COMMIT]
+    python3 bench/pipeline/hostile_sets.py --new build/graphmatch [--previous DIR | --baseline COMMIT]
         [--sizes 2000,200000] [--method walk] [--timeout 900] [--cpu N]
 
 Each kind is written once per size (numpy's MT19937, seeded), and each
@@ -14,7 +14,7 @@ table gives each run's wall time, its ratio to the related pair of the same
 size and program, the ratio new / old, the peak resident memory, the exit
 code, the warnings of the report and, where the truth is known, the share of
 set 1 matched to its true partner. The previous program is built as
-bench/pipeline_bench.py builds it (--previous DIR, or the commit --baseline,
+bench/pipeline/pipeline_bench.py builds it (--previous DIR, or the commit --baseline,
 default HEAD).
 """
 

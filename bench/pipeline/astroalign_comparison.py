@@ -13,7 +13,7 @@ point. astroalign reads only its first max_control_points points of each set
 them, and its pixel tolerance is set to five times the noise in set 2's
 units. A draw astroalign cannot align counts as 0% for it.
 
-    bench/astroalign_comparison.py --graphmatch build/graphmatch --points 500 --noise-spacing 0.05 --trials 20
+    bench/pipeline/astroalign_comparison.py --graphmatch build/graphmatch --points 500 --noise-spacing 0.05 --trials 20
 """
 
 import argparse
@@ -27,7 +27,7 @@ import time
 
 import numpy as np
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def load_tool(name, file):
