@@ -482,16 +482,11 @@ int main(int argc, char** argv) {
         if (*example) cli::checkSecondSetSize(o.inliers, o.outlierCount);
         if (*experiment || *example) cli::checkScaleRange(o.scaleRange);
         if (*experiment) cli::checkSyntheticSpread(o.noises, o.scaleRange);
-        if (*experiment && o.overlap < 1.0 && o.points == "gaussian")
-            throw cli::UsageError("--overlap: the windows are of a field in the unit square; give --points uniform "
-                                  "or clustered");
-        if (*experiment && o.catalogue && o.outliersIn != "second")
-            throw cli::UsageError("--catalogue: the catalogue is set 2's outliers; give --outliers-in second");
-        if (*experiment && o.catalogue && o.points == "clustered")
-            throw cli::UsageError("--catalogue: the catalogue is of uniform or gaussian points");
-        if (*experiment && o.catalogue && (o.overlap != 1.0 || o.repeatability != 1.0))
-            throw cli::UsageError("--catalogue: set 1 is one field of the catalogue; leave out --overlap and "
-                                  "--repeatability");
+        if (*experiment)
+            if (const std::string conflict =
+                    matching::protocolConflict(syntheticParameters(o, 0, 0.0), matching::FrontEnd::Program);
+                !conflict.empty())
+                throw cli::UsageError(conflict);
         if (*example) cli::checkSyntheticSpread({o.noise}, o.scaleRange);
         // The report shares standard output with nothing else.
         if (cli::isStandardStream(o.reportPath) &&

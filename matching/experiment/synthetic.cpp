@@ -141,7 +141,6 @@ void drawClustered(const ClusteredField& field, std::mt19937_64& random, double&
 SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (!(p.overlap > 0.0 && p.overlap <= 1.0) || !(p.repeatability > 0.0 && p.repeatability <= 1.0))
         throw std::invalid_argument("overlap and repeatability must be above 0 and at most 1");
-    if (p.overlap < 1.0 && p.gaussianPoints) throw std::invalid_argument("overlap below 1 takes uniform points");
     if (p.clustered && p.gaussianPoints) throw std::invalid_argument("clustered points are a field in the unit square");
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> gaussian(0.0, 1.0);
@@ -322,12 +321,27 @@ void TrueTransformation::apply(double x, double y, double& outX, double& outY) c
     if (!warp.control.empty()) warp.apply(outX, outY, outX, outY);
 }
 
+std::string protocolConflict(const SyntheticParameters& p, FrontEnd frontEnd) {
+    const bool program = frontEnd == FrontEnd::Program;
+    const auto option = [&](const char* name) { return (program ? "--" : "") + std::string(name); };
+    if (p.overlap < 1.0 && p.gaussianPoints)
+        return option("overlap") + ": the windows are of a field in the unit square; give " +
+               (program ? "--points uniform or clustered" : "points='uniform' or 'clustered'");
+    if (p.catalogue && p.outliersInBoth)
+        return option("catalogue") + ": the catalogue is set 2's outliers; give " +
+               (program ? "--outliers-in second" : "outliers_in='second'");
+    if (p.catalogue && p.clustered) return option("catalogue") + ": the catalogue is of uniform or gaussian points";
+    if (p.catalogue && (p.overlap != 1.0 || p.repeatability != 1.0))
+        return option("catalogue") + ": set 1 is one field of the catalogue; leave out " + option("overlap") +
+               " and " + option("repeatability");
+    return "";
+}
+
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
-    if (p.overlap != 1.0 || p.repeatability != 1.0 || p.clustered) {
-        if (p.catalogue) throw std::invalid_argument("a catalogue takes one view of a uniform or Gaussian field");
-        return makeFieldProblem(p, random);
-    }
+    if (const std::string conflict = protocolConflict(p, FrontEnd::Program); !conflict.empty())
+        throw std::invalid_argument(conflict);
+    if (p.overlap != 1.0 || p.repeatability != 1.0 || p.clustered) return makeFieldProblem(p, random);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> gaussian(0.0, 1.0);
     const auto draw = [&] { return p.gaussianPoints ? gaussian(random) : unit(random); };
@@ -353,7 +367,6 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
     // at `shift` (uniform) or centred there (Gaussian).
     double wide = 1.0, shift[2] = {0.0, 0.0};
     if (p.catalogue) {
-        if (p.outliersInBoth) throw std::invalid_argument("a catalogue takes outliers in set 2 only");
         wide = std::sqrt(std::max(1.0, static_cast<double>(p.outliers) / std::max(1, p.inliers)));
         if (p.gaussianPoints) {
             const double turn = 2.0 * kPi * unit(random), reach = wide * std::sqrt(unit(random));

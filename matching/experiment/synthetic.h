@@ -3,7 +3,10 @@
 #pragma once
 
 #include <random>
+#include <string>
 #include <vector>
+
+#include "base/options.h"
 #include "base/point_set.h"
 
 namespace matching {
@@ -115,6 +118,11 @@ struct SyntheticProblem {
     TrueTransformation transformation;  // set 2's inliers are its images of set 1's plus noise
     ClusteredField clusters;            // the field's, when clustered
 };
+
+// The first combination of protocols that cannot be drawn, said as
+// `frontEnd` names its options ("--catalogue: the catalogue is set 2's
+// outliers; give --outliers-in second"); empty when there is none.
+std::string protocolConflict(const SyntheticParameters& p, FrontEnd frontEnd);
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& parameters, std::mt19937_64& random);
 

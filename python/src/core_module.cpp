@@ -419,13 +419,8 @@ matching::SyntheticParameters syntheticParametersOf(int inliers, int outliers, d
             throw py::type_error("unexpected keyword argument '" + name + "'");
         }
     }
-    if (p.overlap < 1.0 && p.gaussianPoints)
-        throw py::value_error("overlap: the windows are of a field in the unit square; give points='uniform' or 'clustered'");
-    if (p.catalogue && p.outliersInBoth)
-        throw py::value_error("catalogue: the catalogue is set 2's outliers; give outliers_in='second'");
-    if (p.catalogue && p.clustered) throw py::value_error("catalogue: the catalogue is of uniform or gaussian points");
-    if (p.catalogue && (p.overlap != 1.0 || p.repeatability != 1.0))
-        throw py::value_error("catalogue: set 1 is one field of the catalogue; leave out overlap and repeatability");
+    if (const std::string conflict = matching::protocolConflict(p, matching::FrontEnd::Python); !conflict.empty())
+        throw py::value_error(conflict);
     return p;
 }
 
