@@ -156,9 +156,7 @@ private:
                     heap_.emplace_back(d, r);
                     std::push_heap(heap_.begin(), heap_.end());
                 } else if (d < heap_.front().first) {
-                    std::pop_heap(heap_.begin(), heap_.end());
-                    heap_.back() = {d, r};
-                    std::push_heap(heap_.begin(), heap_.end());
+                    replaceFarthest({d, r});
                 }
             }
             return;
@@ -174,6 +172,22 @@ private:
             searchNearest(lower ? node.children + 1 : node.children, query, k, farBound, gaps);
             gaps[node.axis] = kept;
         }
+    }
+    // The farthest found (the heap's top: the largest distance, then
+    // position, so that which one leaves never depends on the heap's
+    // arrangement) replaced by `entry`, sifted down in one pass.
+    void replaceFarthest(std::pair<double, std::uint32_t> entry) const {
+        const std::size_t n = heap_.size();
+        std::size_t hole = 0;
+        for (;;) {
+            std::size_t child = 2 * hole + 1;
+            if (child >= n) break;
+            if (child + 1 < n && heap_[child] < heap_[child + 1]) ++child;
+            if (!(entry < heap_[child])) break;
+            heap_[hole] = heap_[child];
+            hole = child;
+        }
+        heap_[hole] = entry;
     }
     void searchWithin(std::int32_t id, const double* query, double radius, double bound, double* gaps,
                       std::vector<std::pair<std::uint32_t, double>>& found) const {

@@ -39,6 +39,23 @@ public:
                 entriesOf_[at[static_cast<std::size_t>(k[e + c * count_])]++] = static_cast<std::uint32_t>(e);
             poll.add(4);
         }
+        // With few enough entries, each candidate's entries also list their
+        // two other candidates and value side by side, so that switching it
+        // reads one run of memory instead of three scattered arrays.
+        if (3 * count_ <= kMostInlinePartners && candidates_ <= UINT32_MAX) {
+            partners_.resize(3 * count_);
+            for (std::size_t k = 0; k < candidates_; ++k)
+                for (std::size_t r = first_[k]; r < first_[k + 1]; ++r) {
+                    const std::size_t e = entriesOf_[r];
+                    std::uint32_t other[2];
+                    int n = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const auto kc = static_cast<std::size_t>(k_at(e, c));
+                        if (kc != k) other[n++] = static_cast<std::uint32_t>(kc);
+                    }
+                    partners_[r] = {other[0], other[1], affinities.values[e]};
+                }
+        }
         mass_.assign(candidates_, 0.0);
         for (std::size_t e = 0; e < count_; ++e) {
             for (int c = 0; c < 3; ++c) mass_[static_cast<std::size_t>(k[e + c * count_])] += affinities.values[e];
@@ -56,6 +73,17 @@ public:
     void set(std::size_t k, bool on) {
         if (static_cast<bool>(active_[k]) == on) return;
         const double sign = on ? 1.0 : -1.0;
+        if (!partners_.empty()) {
+            for (std::size_t r = first_[k]; r < first_[k + 1]; ++r) {
+                const Partner& p = partners_[r];
+                const double v = sign * p.value;
+                if (active_[p.second]) support_[p.first] += v;
+                if (active_[p.first]) support_[p.second] += v;
+                if (active_[p.first] && active_[p.second]) score_ += v;
+            }
+            active_[k] = on;
+            return;
+        }
         const std::int32_t* idx = affinities_.indices.data();
         for (std::size_t r = first_[k]; r < first_[k + 1]; ++r) {
             const std::size_t e = entriesOf_[r];
@@ -82,10 +110,20 @@ public:
     std::size_t entries() const { return count_; }
 
 private:
+    // At most this many entries of candidates (three per entry) are listed
+    // with their partners: 16 bytes each.
+    static constexpr std::size_t kMostInlinePartners = std::size_t{6} << 20;
+    struct Partner {
+        std::uint32_t first, second;  // the entry's other two candidates, in the entry's order
+        double value;
+    };
+    std::int32_t k_at(std::size_t e, int c) const { return affinities_.indices[e + c * count_]; }
+
     const Affinities& affinities_;
     std::size_t count_, candidates_;
     std::vector<std::size_t> first_;
     std::vector<std::uint32_t> entriesOf_;  // an entry count fits an int32
+    std::vector<Partner> partners_;         // by entry of a candidate, as entriesOf_; empty when too many
     std::vector<char> active_;
     std::vector<double> support_, mass_;
     double score_ = 0.0;
