@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/options.h"
+#include "base/parallel.h"
 #include "checked_output.h"
 #include "experiment/experiment.h"
 #include "experiment/synthetic.h"
@@ -61,7 +62,7 @@ struct Options {
     double warpSize = matching::SyntheticParameters{}.warpSize;  // `--transform warp`
     double overlap = 1.0, repeatability = 1.0;                     // experiment: two views of one field
     bool catalogue = false;                                        // experiment: set 2 a catalogue around set 1
-    int jobs = cli::usableProcessors();
+    int jobs = matching::usableProcessors();
     std::string commandLine;
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
 };
@@ -353,6 +354,7 @@ int runMatch(const Options& o) {
 int main(int argc, char** argv) {
     cli::reserveStandardDescriptors();
     Options o;
+    o.pipeline.threads = 0;  // one match on every processor the process may use
     CLI::App app{"graphmatch: match two 2-D point sets by their triangles, with a random-walk (dravel) or\n"
                  "power-iteration (sunmere) matcher over third-order affinities."};
     app.require_subcommand(1);

@@ -1,7 +1,5 @@
 #include "option_checks.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "base/point_set.h"
 #include "checked_output.h"
@@ -91,56 +88,6 @@ void checkScaleRange(const std::vector<double>& range) {
         throw UsageError("--scale-range " + plainNumber(range[0]) + "," + plainNumber(range[1]) +
                          ": the smaller scale comes first (such as " + plainNumber(range[1]) + "," +
                          plainNumber(range[0]) + ")");
-}
-
-namespace {
-
-// The processors that a cgroup's cpu.max ("QUOTA PERIOD", or "max PERIOD"
-// for none) allows, rounded up; 0 for no limit or an unreadable file.
-int quotaProcessors(const std::string& file) {
-    std::ifstream in(file);
-    std::string quota;
-    long long period = 0;
-    if (!(in >> quota >> period) || quota == "max" || period <= 0) return 0;
-    long long allowed = 0;
-    try {
-        allowed = std::stoll(quota);
-    } catch (const std::exception&) {
-        return 0;
-    }
-    if (allowed <= 0) return 0;
-    return static_cast<int>(std::min<long long>((allowed + period - 1) / period, 1 << 20));
-}
-
-// The lowest quota of the process's cgroup v2 ("0::/path" in /proc/self/cgroup)
-// and of the groups above it; 0 when none sets one.
-int cgroupProcessors() {
-    std::ifstream in("/proc/self/cgroup");
-    std::string line, path;
-    while (std::getline(in, line))
-        if (line.rfind("0::", 0) == 0) path = line.substr(3);
-    if (path.empty() || path[0] != '/') return 0;
-    int lowest = 0;
-    for (;;) {
-        const int here = quotaProcessors("/sys/fs/cgroup" + (path == "/" ? std::string() : path) + "/cpu.max");
-        if (here > 0 && (lowest == 0 || here < lowest)) lowest = here;
-        if (path == "/") break;
-        const std::size_t slash = path.find_last_of('/');
-        path = slash == 0 ? "/" : path.substr(0, slash);
-    }
-    return lowest;
-}
-
-}  // namespace
-
-int usableProcessors() {
-    int count = 0;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
-    if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
-    if (const int quota = cgroupProcessors(); quota > 0) count = std::min(std::max(count, 1), quota);
-    return std::max(count, 1);
 }
 
 std::string unknownSubcommand(const CLI::App& app, int argc, char** argv) {

@@ -45,11 +45,6 @@ constexpr double kLargestSyntheticSpread = 1e100;
 // Refuses noise levels or scales above kLargestSyntheticSpread.
 void checkSyntheticSpread(const std::vector<double>& noises, const std::vector<double>& scaleRange);
 
-// The processors this process may run on: its CPU affinity mask, lowered to
-// the CPU quota (cpu.max) of its cgroup v2 and the groups above it; at least 1.
-// The default of --jobs.
-int usableProcessors();
-
 // The first word of a command line that names no subcommand (or "" when it
 // names one, or is an option such as --help).
 std::string unknownSubcommand(const CLI::App& app, int argc, char** argv);

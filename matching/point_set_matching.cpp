@@ -169,7 +169,8 @@ DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& c
     }
     problem.settings = chooseSettings(problem.n1, problem.n2, p);
     const Settings& s = problem.settings;
-    const std::vector<std::int32_t> triangles = firstSetTriangles(one, s, random);
+    problem.triangles = firstSetTriangles(one, s, random);
+    const std::vector<std::int32_t>& triangles = problem.triangles;
     const MemoryStage stage = s.sampled ? MemoryStage::SampledTriangles : MemoryStage::SecondSetTriangles;
     duringStage(stage, problem.n1, problem.n2, p, [&] {
         for (int o = 0; o < problem.orientations; ++o) {
@@ -177,9 +178,10 @@ DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& c
             if (s.sampled) {
                 const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random, p.interrupt);
                 problem.orientation[o] =
-                    buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale, p.interrupt);
+                    buildSampledAffinities(one, two, triangles, local, s.neighbours, s.scale, p.interrupt, p.threads);
             } else {
-                problem.orientation[o] = buildAffinities(one, two, triangles, s.neighbours, s.scale, p.interrupt);
+                problem.orientation[o] =
+                    buildAffinities(one, two, triangles, s.neighbours, s.scale, p.interrupt, p.threads);
             }
         }
     });
@@ -233,6 +235,22 @@ PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const
         mirrored = problem;
         PointSet& two = mirrored.second[0];
         for (int q = 0; q < two.size(); ++q) two.xy[2 * q] = -two.xy[2 * q];
+    } else if (!problem.settings.sampled) {
+        // Every triangle of set 2 described: the mirrored orientation alone,
+        // from set 1's triangles, needs no random stream.
+        mirrored.n1 = problem.n1;
+        mirrored.n2 = problem.n2;
+        mirrored.swapped = problem.swapped;
+        mirrored.settings = problem.settings;
+        mirrored.first = problem.first;
+        mirrored.second[0] = problem.second[0];
+        mirror(mirrored.second[0]);
+        mirrored.start = problem.start;
+        const Settings& s = problem.settings;
+        mirrored.orientation[0] = duringStage(MemoryStage::SecondSetTriangles, problem.n1, problem.n2, parameters, [&] {
+            return buildAffinities(mirrored.first, mirrored.second[0], problem.triangles, s.neighbours, s.scale,
+                                   parameters.interrupt, parameters.threads);
+        });
     } else {
         PipelineParameters both = parameters;
         both.allowMirror = true;

@@ -61,6 +61,7 @@ struct DescribedProblem {
     Affinities orientation[2];      // small path: set 2 as given and, with allowMirror, mirrored
     int orientations = 1;
     PointSet first, second[2];      // the normalised sets, in this order (second[1] mirrored)
+    std::vector<std::int32_t> triangles;  // small path: set 1's triangles, as the affinities list them
     std::uint64_t stream = 0;       // large path: the random stream of its seed
     std::mt19937_64 start;          // the generator as describeProblem got it, to describe the problem again
     double seconds = 0.0;           // time taken to describe the problem

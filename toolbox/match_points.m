@@ -30,6 +30,8 @@ function varargout = match_points(varargin)
 %     'AllTriplesMaxPoints' above this size of P2 its triangles are sampled,
 %                       0..250 (250)
 %     'SampledDescriptors' budget of sampled triangles, about 16 bytes each (25e6)
+%     'Threads'           threads of the match, 0 for every processor (1); the
+%                         result is the same whatever their number
 %   The former names 'Iterations', 'Alpha', 'Mode' and 'Weighted' are accepted.
 %
 %   Inputs:

@@ -7,6 +7,7 @@
 
 
 #include "affinities/sampling.h"
+#include "base/parallel.h"
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
 
@@ -43,19 +44,22 @@ public:
     }
     std::uint32_t stored(std::uint32_t position) const { return points_[position].stored; }
     const double* descriptor(std::uint32_t position) const { return points_[position].d; }
+    // A search's nearest so far: each thread that searches brings its own.
+    using Heap = std::vector<std::pair<double, std::uint32_t>>;
     // The k nearest positions (fewer when fewer are stored), nearest first.
-    std::size_t nearest(const double* query, std::size_t k, std::uint32_t* positions, double* squared) const {
+    std::size_t nearest(const double* query, std::size_t k, std::uint32_t* positions, double* squared,
+                        Heap& heap) const {
         if (k == 0 || nodes_.empty()) return 0;
-        heap_.clear();
+        heap.clear();
         double gaps[3];
         const double toRoot = toBox(query, gaps);
-        searchNearest(0, query, k, toRoot, gaps);
-        std::sort_heap(heap_.begin(), heap_.end());
-        for (std::size_t r = 0; r < heap_.size(); ++r) {
-            squared[r] = heap_[r].first;
-            positions[r] = heap_[r].second;
+        searchNearest(0, query, k, toRoot, gaps, heap);
+        std::sort_heap(heap.begin(), heap.end());
+        for (std::size_t r = 0; r < heap.size(); ++r) {
+            squared[r] = heap[r].first;
+            positions[r] = heap[r].second;
         }
-        return heap_.size();
+        return heap.size();
     }
     // Every position nearer than `radius` (a squared distance), in no order.
     void withinRadius(const double* query, double radius, std::vector<std::pair<std::uint32_t, double>>& found) const {
@@ -147,7 +151,8 @@ private:
     // The nearer child first; the farther one while the bound from the query
     // to its side of the split (the other axes' gaps kept) can still beat the
     // k-th nearest found.
-    void searchNearest(std::int32_t id, const double* query, std::size_t k, double bound, double* gaps) const {
+    void searchNearest(std::int32_t id, const double* query, std::size_t k, double bound, double* gaps,
+                       Heap& heap_) const {
         const Node& node = nodes_[id];
         if (node.children < 0) {
             for (std::uint32_t r = node.begin; r < node.end; ++r) {
@@ -156,7 +161,7 @@ private:
                     heap_.emplace_back(d, r);
                     std::push_heap(heap_.begin(), heap_.end());
                 } else if (d < heap_.front().first) {
-                    replaceFarthest({d, r});
+                    replaceFarthest(heap_, {d, r});
                 }
             }
             return;
@@ -164,19 +169,19 @@ private:
         const double v = query[node.axis];
         const bool lower = (v - node.lowerEnd) + (v - node.upperStart) < 0.0;
         const double cut = lower ? v - node.upperStart : v - node.lowerEnd;
-        searchNearest(lower ? node.children : node.children + 1, query, k, bound, gaps);
+        searchNearest(lower ? node.children : node.children + 1, query, k, bound, gaps, heap_);
         const double kept = gaps[node.axis];
         const double farBound = bound + cut * cut - kept;
         if (heap_.size() < k || farBound < heap_.front().first) {
             gaps[node.axis] = cut * cut;
-            searchNearest(lower ? node.children + 1 : node.children, query, k, farBound, gaps);
+            searchNearest(lower ? node.children + 1 : node.children, query, k, farBound, gaps, heap_);
             gaps[node.axis] = kept;
         }
     }
     // The farthest found (the heap's top: the largest distance, then
     // position, so that which one leaves never depends on the heap's
     // arrangement) replaced by `entry`, sifted down in one pass.
-    void replaceFarthest(std::pair<double, std::uint32_t> entry) const {
+    static void replaceFarthest(Heap& heap_, std::pair<double, std::uint32_t> entry) {
         const std::size_t n = heap_.size();
         std::size_t hole = 0;
         for (;;) {
@@ -216,8 +221,10 @@ private:
     std::vector<Point> points_;  // in the order of the leaves
     std::vector<Node> nodes_;
     double low_[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high_[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // every descriptor's box
-    mutable std::vector<std::pair<double, std::uint32_t>> heap_;  // a search's nearest so far
 };
+
+// Set-1 triangles per block of the search, the unit that threads share.
+constexpr std::size_t kTrianglesPerBlock = 16;
 
 // Poll units (interrupt.h) per descriptor taken from a search, and per
 // triangle described.
@@ -277,13 +284,13 @@ template <class Order>
 Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                              const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
                              std::vector<double> descriptors, int neighbours, double scale, Order order,
-                             graphmatch::InterruptPoll& poll);
+                             int threads, graphmatch::InterruptPoll& poll);
 
 template <class Order>
 Affinities searchAffinities(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                             const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
                             std::vector<double> descriptors, int neighbours, double scale, Order order,
-                            graphmatch::InterruptPoll& poll) {
+                            int threads, graphmatch::InterruptPoll& poll) {
     Affinities affinities;
     // A triangle with collinear or coincident points has the descriptor
     // (0, 0, 0) whatever its proportions: it tells nothing of the shape, and
@@ -305,14 +312,14 @@ Affinities searchAffinities(const std::vector<double>& listed, const std::vector
         descriptors.resize(3 * kept);
     }
     return searchInformative(listed, triangles, n1, reversed, someZero ? informative : stored, std::move(descriptors),
-                             neighbours, scale, order, poll);
+                             neighbours, scale, order, threads, poll);
 }
 
 template <class Order>
 Affinities searchInformative(const std::vector<double>& listed, const std::vector<std::int32_t>& triangles, int n1,
                              const std::vector<char>& reversed, const std::vector<std::int32_t>& stored,
                              std::vector<double> descriptors, int neighbours, double scale, Order order,
-                             graphmatch::InterruptPoll& poll) {
+                             int threads, graphmatch::InterruptPoll& poll) {
     Affinities affinities;
     const std::size_t nT = triangles.size() / 3, count = stored.size() / 3;
     if (count == 0 || nT == 0 || neighbours < 1) return affinities;
@@ -324,10 +331,6 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
     const std::size_t entries = nT * k;
     affinities.indices.resize(3 * entries);
     affinities.values.resize(entries);  // the squared distances until the end
-    std::vector<std::uint32_t> positions(perRotation);
-    std::vector<double> squared(perRotation);
-    std::vector<std::pair<std::uint32_t, double>> around;
-    std::vector<Found> found, kept;
     // place[r][i]: the vertex of the stored triangle, and the value of its
     // descriptor, at place i of rotation r (reversed or not).
     int place[2][3][3];
@@ -338,75 +341,86 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
             place[1][r][i] = at == 0 ? 0 : 3 - at;  // vertices (a, c, b)
         }
     constexpr int kReversedValue[3] = {1, 0, 2};  // (-D1, -D0, -D2)
-    bool back = false;  // the query's triangle is reversed
-    const double* q = nullptr;
-    const auto candidate = [&](std::uint32_t position, int r) {
-        const double* d = index.descriptor(position);
-        double sum = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            const int at = (i + r) % 3;
-            const double diff = q[i] - (back ? -d[kReversedValue[at]] : d[at]);
-            sum += diff * diff;
-        }
-        return Found{sum, position, r};
-    };
-    const auto triple = [&](const Found& f, std::int32_t* v) {
-        const std::int32_t* s = &stored[3 * static_cast<std::size_t>(index.stored(f.position))];
-        for (int i = 0; i < 3; ++i) v[i] = s[place[back][f.rotation][i]];
-    };
-    const auto nearer = [&](const Found& x, const Found& y) {
-        if (x.squared != y.squared) return x.squared < y.squared;
-        std::int32_t u[3], v[3];
-        triple(x, u);
-        triple(y, v);
-        return order(index.stored(x.position), x.rotation, u) < order(index.stored(y.position), y.rotation, v);
-    };
-    const auto keepNearest = [&] {
-        std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), nearer);
-        std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), nearer);
-        found.resize(k);
-    };
-    for (std::size_t t = 0; t < nT; ++t) {
-        poll.add(kPollUnitsPerSearch * k);
-        q = &listed[3 * t];
-        back = !reversed.empty() && reversed[t];
-        double moved[3][3];  // the query in the stored descriptor's places, for each rotation
-        double last[3];      // the tree distance of a rotation's last point when its list was cut
-        found.clear();
-        for (int r = 0; r < 3; ++r) {
+    // Blocks of set-1 triangles searched side by side, each writing the
+    // entries of its own triangles.
+    const std::size_t blocks = (nT + kTrianglesPerBlock - 1) / kTrianglesPerBlock;
+    forEachBlock(blocks, threads, poll.hook(), [&](std::size_t block, graphmatch::InterruptPoll& poll) {
+        std::vector<std::uint32_t> positions(perRotation);
+        std::vector<double> squared(perRotation);
+        std::vector<std::pair<std::uint32_t, double>> around;
+        std::vector<Found> found, kept;
+        DescriptorIndex::Heap heap;
+        bool back = false;  // the query's triangle is reversed
+        const double* q = nullptr;
+        const auto candidate = [&](std::uint32_t position, int r) {
+            const double* d = index.descriptor(position);
+            double sum = 0.0;
             for (int i = 0; i < 3; ++i) {
                 const int at = (i + r) % 3;
-                if (back) moved[r][kReversedValue[at]] = -q[i];
-                else moved[r][at] = q[i];
+                const double diff = q[i] - (back ? -d[kReversedValue[at]] : d[at]);
+                sum += diff * diff;
             }
-            const std::size_t got = index.nearest(moved[r], perRotation, positions.data(), squared.data());
-            last[r] = got == perRotation && perRotation < count ? squared[got - 1] : HUGE_VAL;
-            for (std::size_t p = 0; p < got; ++p) found.push_back(candidate(positions[p], r));
-        }
-        keepNearest();
-        // Sums of the same three squares in another order differ by a few
-        // units in the last place, and the tree's bounds by no more.
-        const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
-        if (last[0] <= bound || last[1] <= bound || last[2] <= bound) {
-            kept.clear();
-            for (const Found& f : found)
-                if (last[f.rotation] > bound) kept.push_back(f);
+            return Found{sum, position, r};
+        };
+        const auto triple = [&](const Found& f, std::int32_t* v) {
+            const std::int32_t* s = &stored[3 * static_cast<std::size_t>(index.stored(f.position))];
+            for (int i = 0; i < 3; ++i) v[i] = s[place[back][f.rotation][i]];
+        };
+        const auto nearer = [&](const Found& x, const Found& y) {
+            if (x.squared != y.squared) return x.squared < y.squared;
+            std::int32_t u[3], v[3];
+            triple(x, u);
+            triple(y, v);
+            return order(index.stored(x.position), x.rotation, u) < order(index.stored(y.position), y.rotation, v);
+        };
+        const auto keepNearest = [&] {
+            std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), nearer);
+            std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), nearer);
+            found.resize(k);
+        };
+        const std::size_t end = std::min(nT, (block + 1) * kTrianglesPerBlock);
+        for (std::size_t t = block * kTrianglesPerBlock; t < end; ++t) {
+            poll.add(kPollUnitsPerSearch * k);
+            q = &listed[3 * t];
+            back = !reversed.empty() && reversed[t];
+            double moved[3][3];  // the query in the stored descriptor's places, for each rotation
+            double last[3];      // the tree distance of a rotation's last point when its list was cut
+            found.clear();
             for (int r = 0; r < 3; ++r) {
-                if (last[r] > bound) continue;
-                index.withinRadius(moved[r], bound, around);
-                for (const auto& hit : around) kept.push_back(candidate(hit.first, r));
+                for (int i = 0; i < 3; ++i) {
+                    const int at = (i + r) % 3;
+                    if (back) moved[r][kReversedValue[at]] = -q[i];
+                    else moved[r][at] = q[i];
+                }
+                const std::size_t got = index.nearest(moved[r], perRotation, positions.data(), squared.data(), heap);
+                last[r] = got == perRotation && perRotation < count ? squared[got - 1] : HUGE_VAL;
+                for (std::size_t p = 0; p < got; ++p) found.push_back(candidate(positions[p], r));
             }
-            found.swap(kept);
             keepNearest();
+            // Sums of the same three squares in another order differ by a few
+            // units in the last place, and the tree's bounds by no more.
+            const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
+            if (last[0] <= bound || last[1] <= bound || last[2] <= bound) {
+                kept.clear();
+                for (const Found& f : found)
+                    if (last[f.rotation] > bound) kept.push_back(f);
+                for (int r = 0; r < 3; ++r) {
+                    if (last[r] > bound) continue;
+                    index.withinRadius(moved[r], bound, around);
+                    for (const auto& hit : around) kept.push_back(candidate(hit.first, r));
+                }
+                found.swap(kept);
+                keepNearest();
+            }
+            for (std::size_t e = 0; e < k; ++e) {
+                std::int32_t v[3];
+                triple(found[e], v);
+                const std::size_t at = t * k + e;
+                for (int i = 0; i < 3; ++i) affinities.indices[at + i * entries] = triangles[3 * t + i] + v[i] * n1;
+                affinities.values[at] = found[e].squared;
+            }
         }
-        for (std::size_t e = 0; e < k; ++e) {
-            std::int32_t v[3];
-            triple(found[e], v);
-            const std::size_t at = t * k + e;
-            for (int i = 0; i < 3; ++i) affinities.indices[at + i * entries] = triangles[3 * t + i] + v[i] * n1;
-            affinities.values[at] = found[e].squared;
-        }
-    }
+    });
     if (scale <= 0.0) scale = adaptiveScale(affinities.values);
     for (double& value : affinities.values) value = std::exp(-value / scale);
     return affinities;
@@ -416,7 +430,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
 
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale,
-                           const graphmatch::InterruptHook& interrupt) {
+                           const graphmatch::InterruptHook& interrupt, int threads) {
     const int n1 = first.size(), n2 = second.size();
     if (n2 > kAllTriplesMaxPoints) throw std::invalid_argument("the second point set is too large to describe whole");
     graphmatch::InterruptPoll poll(interrupt);
@@ -443,13 +457,13 @@ Affinities buildAffinities(const PointSet& first, const PointSet& second,
                                 return (static_cast<std::uint64_t>(v[0]) * n + static_cast<std::uint64_t>(v[1])) * n +
                                        static_cast<std::uint64_t>(v[2]);
                             },
-                            poll);
+                            threads, poll);
 }
 
 Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                                   const std::vector<std::int32_t>& triangles,
                                   const std::vector<std::int32_t>& triangles2, int neighbours, double scale,
-                                  const graphmatch::InterruptHook& interrupt) {
+                                  const graphmatch::InterruptHook& interrupt, int threads) {
     const int n1 = first.size();
     graphmatch::InterruptPoll poll(interrupt);
     const auto nT = static_cast<std::int32_t>(triangles.size() / 3);
@@ -462,7 +476,7 @@ Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                             [](std::uint32_t t, int r, const std::int32_t*) {
                                 return 3 * static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(r);
                             },
-                            poll);
+                            threads, poll);
 }
 
 double matchingScore(const Affinities& affinities, const std::vector<int>& match, int n1, int n2) {

@@ -29,10 +29,11 @@ struct Affinities {
 // a scale of 0 stands for the mean d^2 of the entries. A triangle's entries
 // are listed together, nearest first; of equally near triples (j, k, l),
 // the one with the smaller (j * n2 + k) * n2 + l comes first. Needs
-// n2 <= kAllTriplesMaxPoints.
+// n2 <= kAllTriplesMaxPoints. The searches run on `threads` threads (0: every
+// usable processor), with the same result whatever their number.
 Affinities buildAffinities(const PointSet& first, const PointSet& second,
                            const std::vector<std::int32_t>& triangles, int neighbours, double scale,
-                           const graphmatch::InterruptHook& interrupt = {});
+                           const graphmatch::InterruptHook& interrupt = {}, int threads = 1);
 
 // As buildAffinities, against the listed set-2 triangles `triangles2`
 // (3 x count int32 of distinct points), each in its three rotations, instead
@@ -41,7 +42,7 @@ Affinities buildAffinities(const PointSet& first, const PointSet& second,
 Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
                                   const std::vector<std::int32_t>& triangles,
                                   const std::vector<std::int32_t>& triangles2, int neighbours, double scale,
-                                  const graphmatch::InterruptHook& interrupt = {});
+                                  const graphmatch::InterruptHook& interrupt = {}, int threads = 1);
 
 // The third-order score (tolbin) of a one-to-one matching.
 double matchingScore(const Affinities& affinities, const std::vector<int>& match, int n1, int n2);

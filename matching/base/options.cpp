@@ -31,6 +31,8 @@ const PipelineOption kPipelineOptions[] = {
      "power iteration's normalisation: 0 global, 2 stripe sweeps, 1 or 3 one block pass"},
     {"--power-weighted", "power_weighted", "PowerWeighted", "--weighted", "weighted", "Weighted",
      &PipelineParameters::powerWeighted, 0, 1, "power iteration: 1 weighted, 0 plain"},
+    {"--threads", "threads", "Threads", nullptr, nullptr, nullptr, &PipelineParameters::threads, 0, 1024,
+     "threads of one match, with the same result whatever their number; 0: every processor the process may use"},
     {"--all-triples-max-points", "all_triples_max_points", "AllTriplesMaxPoints", nullptr, nullptr, nullptr,
      &PipelineParameters::allTriplesMaxPoints, 0, kAllTriplesMaxPoints,
      "the largest set 2 whose every triangle is described; a larger one's are sampled"},

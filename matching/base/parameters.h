@@ -21,10 +21,8 @@ struct PipelineParameters {
     double affinityScale = 0.0;  // exp(-d^2 / scale)
     int walkIterations = 100;
     double walkAlpha = 0.5;
-    // sunmere's normalisation: one block pass over the rows. The stripe
-    // sweeps (mode 2) gave the same accuracy without outliers and with
-    // outliers in set 2 only, and 60.2% against 64.7% with 10 outliers in
-    // each of the sets of 20 inliers at noise 0.04 (100 trials).
+    // sunmere's normalisation: one block pass over the rows (doc/accuracy.md
+    // compares it with the stripe sweeps of mode 2).
     int powerMode = 1;
     int powerWeighted = 1;
     // sunmere adds its start to the accumulator in every iteration: a small
@@ -49,6 +47,9 @@ struct PipelineParameters {
     // tree: memory/out_of_memory.cpp).
     int allTriplesMaxPoints = kAllTriplesMaxPoints;
     double sampledDescriptors = 25e6;
+    // Threads of one match (0: every processor the process may use); the
+    // result is the same whatever their number.
+    int threads = 1;
     // Polled by the matchers, the refinement and the growth while they run
     // (every few milliseconds of work, from whichever thread runs them); when
     // it asks to stop, the pipeline throws graphmatch::Interrupted. Never

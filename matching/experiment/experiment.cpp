@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/parallel.h"
 #include "experiment/ceiling.h"
 #include "point_set_matching.h"
 
@@ -124,6 +125,11 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
     std::size_t finished = 0;
     std::exception_ptr failure;
 
+    // The processors are shared between the trials that run at once and the
+    // threads of each (which change no result).
+    const int jobs = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(std::max(plan.jobs, 1), total)));
+    ExperimentPlan shared = plan;
+    if (shared.pipeline.threads == 0) shared.pipeline.threads = std::max(1, usableProcessors() / jobs);
     const auto work = [&] {
         for (;;) {
             const std::size_t task = next.fetch_add(1);
@@ -132,7 +138,7 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
             const int t = static_cast<int>(task % trials);
             try {
                 graphmatch::InterruptPoll(plan.pipeline.interrupt).check();  // between trials too
-                results[task] = runTrial(plan, settings[s].noise, settings[s].outliers, trialStream(plan.seed, s, t));
+                results[task] = runTrial(shared, settings[s].noise, settings[s].outliers, trialStream(plan.seed, s, t));
             } catch (...) {
                 std::lock_guard<std::mutex> guard(lock);
                 if (!failure) failure = std::current_exception();
@@ -144,7 +150,6 @@ std::vector<SettingSummary> runExperiment(const ExperimentPlan& plan,
             changed.notify_one();
         }
     };
-    const int jobs = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(std::max(plan.jobs, 1), total)));
     std::string reason;
     std::vector<std::thread> workers;
     WorkerJoiner joiner(workers, next, total);

@@ -214,7 +214,9 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         chosen from the set sizes), ``scale=0`` (0: the mean d^2),
         ``walk_iterations=100`` (1..100000), ``walk_alpha=0.5`` (0..1),
         ``power_mode=1`` (0..3), ``power_weighted=1`` (0 or 1),
-        ``power_start=0.1`` (above 0),
+        ``power_start=0.1`` (above 0), ``threads=0`` (threads of the match,
+        0: every processor the process may use; the result is the same
+        whatever their number),
         ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
         (False: the matcher's matching, without the search on the score),
         ``polish=True`` (False: the search's matching, without the

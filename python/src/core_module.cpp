@@ -325,6 +325,7 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
         throw py::value_error("method should be 'walk' or 'power', not '" + method + "'");
 
     matching::PipelineParameters parameters;
+    parameters.threads = 0;  // as the program: every processor the process may use
     for (const auto& [key, value] : options) {
         const std::string name = py::str(key);
         const matching::PipelineOption* found = matching::findPythonOption(name);

@@ -61,12 +61,21 @@ def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
     explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, walk_iterations=100, walk_alpha=0.5,
                     power_mode=2, power_weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
-                    all_triples_max_points=250, sampled_descriptors=25e6)
+                    all_triples_max_points=250, sampled_descriptors=25e6, threads=0)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)
         b = graphmatch.match_points(P1, P2, method, 4, **explicit)
         assert np.array_equal(a[0], b[0]) and np.array_equal(a[1], b[1])
     assert set(graphmatch.PIPELINE_OPTIONS) == set(explicit)
+
+
+def test_same_result_whatever_the_threads():
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=16, outliers=6, noise=0.02, seed=9)
+    for method in ("walk", "power"):
+        one = graphmatch.match_points(P1, P2, method, 3, threads=1)
+        for threads in (2, 0):
+            many = graphmatch.match_points(P1, P2, method, 3, threads=threads)
+            assert np.array_equal(one[0], many[0]) and one[1].tobytes() == many[1].tobytes(), (method, threads)
 
 
 def test_every_setting_takes_effect():

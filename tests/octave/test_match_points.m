@@ -25,6 +25,10 @@ Q2 = dlmread(second, ';', 1, 0);
 [match, confidence, info] = match_points(Q1, Q2, 'Method', 'walk', 'Seed', 3);
 expect_true(isequal(match(:)', order), 'matched %d of %d to their true partners', sum(match(:)' == order), n);
 expect_true(all(confidence >= 0 & confidence <= 1), 'confidences outside [0, 1]');
+% Threads inside the match change no bit.
+[threaded, threaded_confidence] = match_points(Q1, Q2, 'Method', 'walk', 'Seed', 3, 'Threads', 3);
+expect_true(isequal(threaded, match) && isequal(threaded_confidence, confidence), ...
+            'three threads gave another matching');
 expect_true(abs(info.scale - scale) < 1e-3 && abs(info.rotation - angle) < 1e-3 && ...
             norm(info.translation - shift) < 1e-2, 'fitted similarity %g, %g, [%g %g]', info.scale, ...
             info.rotation, info.translation);
