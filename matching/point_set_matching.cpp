@@ -74,7 +74,7 @@ Matching matchSmall(const DescribedProblem& problem, const Affinities& a, Method
     double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
     if (p.seedsPerTriangle > 0) {
         std::vector<int> grown =
-            bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork, p.interrupt);
+            bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork, p.interrupt, p.threads);
         const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
         if (grownScore > refinedScore) {
             refined = std::move(grown);

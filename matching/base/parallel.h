@@ -66,6 +66,13 @@ void forEachBlock(std::size_t blocks, int threads, const graphmatch::InterruptHo
         // started and this one do the work.
     }
     graphmatch::InterruptPoll poll(interrupt);
+    try {
+        poll.check();  // a stop asked before the work is seen whatever the blocks
+    } catch (...) {
+        stop.store(true);
+        for (std::thread& t : started) t.join();
+        throw;
+    }
     run(poll);
     for (std::thread& t : started) t.join();
     if (failure) std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -23,45 +24,11 @@ namespace detail {
 class ActiveScore {
 public:
     ActiveScore(const Affinities& affinities, std::size_t candidates, const graphmatch::InterruptHook& interrupt = {})
-        : affinities_(affinities), count_(affinities.count()), candidates_(candidates),
-          first_(candidates_ + 1, 0), active_(candidates_, 0), support_(candidates_, 0.0) {
-        graphmatch::InterruptPoll poll(interrupt);
-        const std::int32_t* k = affinities.indices.data();
-        for (std::size_t e = 0; e < 3 * count_; ++e) {
-            ++first_[static_cast<std::size_t>(k[e]) + 1];
-            poll.add(1);
-        }
-        std::partial_sum(first_.begin(), first_.end(), first_.begin());
-        entriesOf_.resize(3 * count_);
-        std::vector<std::size_t> at(first_.begin(), first_.end() - 1);
-        for (std::size_t e = 0; e < count_; ++e) {
-            for (int c = 0; c < 3; ++c)
-                entriesOf_[at[static_cast<std::size_t>(k[e + c * count_])]++] = static_cast<std::uint32_t>(e);
-            poll.add(4);
-        }
-        // With few enough entries, each candidate's entries also list their
-        // two other candidates and value side by side, so that switching it
-        // reads one run of memory instead of three scattered arrays.
-        if (3 * count_ <= kMostInlinePartners && candidates_ <= UINT32_MAX) {
-            partners_.resize(3 * count_);
-            for (std::size_t k = 0; k < candidates_; ++k)
-                for (std::size_t r = first_[k]; r < first_[k + 1]; ++r) {
-                    const std::size_t e = entriesOf_[r];
-                    std::uint32_t other[2];
-                    int n = 0;
-                    for (int c = 0; c < 3; ++c) {
-                        const auto kc = static_cast<std::size_t>(k_at(e, c));
-                        if (kc != k) other[n++] = static_cast<std::uint32_t>(kc);
-                    }
-                    partners_[r] = {other[0], other[1], affinities.values[e]};
-                }
-        }
-        mass_.assign(candidates_, 0.0);
-        for (std::size_t e = 0; e < count_; ++e) {
-            for (int c = 0; c < 3; ++c) mass_[static_cast<std::size_t>(k[e + c * count_])] += affinities.values[e];
-            poll.add(4);
-        }
-    }
+        : tables_(std::make_shared<const Tables>(affinities, candidates, interrupt)),
+          active_(candidates, 0), support_(candidates, 0.0) {}
+    // A copy shares the tables, which never change, and has its own state:
+    // copies may be switched on different threads.
+    ActiveScore(const ActiveScore&) = default;
 
     // Every candidate off, as after the construction.
     void reset() {
@@ -73,9 +40,10 @@ public:
     void set(std::size_t k, bool on) {
         if (static_cast<bool>(active_[k]) == on) return;
         const double sign = on ? 1.0 : -1.0;
-        if (!partners_.empty()) {
-            for (std::size_t r = first_[k]; r < first_[k + 1]; ++r) {
-                const Partner& p = partners_[r];
+        const Tables& t = *tables_;
+        if (!t.partners.empty()) {
+            for (std::size_t r = t.first[k]; r < t.first[k + 1]; ++r) {
+                const Partner& p = t.partners[r];
                 const double v = sign * p.value;
                 if (active_[p.second]) support_[p.first] += v;
                 if (active_[p.first]) support_[p.second] += v;
@@ -84,16 +52,16 @@ public:
             active_[k] = on;
             return;
         }
-        const std::int32_t* idx = affinities_.indices.data();
-        for (std::size_t r = first_[k]; r < first_[k + 1]; ++r) {
-            const std::size_t e = entriesOf_[r];
+        const std::int32_t* idx = t.affinities.indices.data();
+        for (std::size_t r = t.first[k]; r < t.first[k + 1]; ++r) {
+            const std::size_t e = t.entriesOf[r];
             std::size_t other[2];
             int n = 0;
             for (int c = 0; c < 3; ++c) {
-                const auto kc = static_cast<std::size_t>(idx[e + c * count_]);
+                const auto kc = static_cast<std::size_t>(idx[e + c * t.count]);
                 if (kc != k) other[n++] = kc;
             }
-            const double v = sign * affinities_.values[e];
+            const double v = sign * t.affinities.values[e];
             if (active_[other[1]]) support_[other[0]] += v;
             if (active_[other[0]]) support_[other[1]] += v;
             if (active_[other[0]] && active_[other[1]]) score_ += v;
@@ -103,11 +71,11 @@ public:
 
     double support(std::size_t k) const { return support_[k]; }
     // The entries holding k: the work of switching it.
-    std::size_t entriesOf(std::size_t k) const { return first_[k + 1] - first_[k]; }
+    std::size_t entriesOf(std::size_t k) const { return tables_->first[k + 1] - tables_->first[k]; }
     // The summed values of every entry holding k.
-    double mass(std::size_t k) const { return mass_[k]; }
+    double mass(std::size_t k) const { return tables_->mass[k]; }
     double score() const { return score_; }
-    std::size_t entries() const { return count_; }
+    std::size_t entries() const { return tables_->count; }
 
 private:
     // At most this many entries of candidates (three per entry) are listed
@@ -117,15 +85,60 @@ private:
         std::uint32_t first, second;  // the entry's other two candidates, in the entry's order
         double value;
     };
-    std::int32_t k_at(std::size_t e, int c) const { return affinities_.indices[e + c * count_]; }
+    // What the affinities say of each candidate: its entries, and their
+    // summed values.
+    struct Tables {
+        Tables(const Affinities& a, std::size_t candidates, const graphmatch::InterruptHook& interrupt)
+            : affinities(a), count(a.count()), first(candidates + 1, 0) {
+            graphmatch::InterruptPoll poll(interrupt);
+            const std::int32_t* k = a.indices.data();
+            for (std::size_t e = 0; e < 3 * count; ++e) {
+                ++first[static_cast<std::size_t>(k[e]) + 1];
+                poll.add(1);
+            }
+            std::partial_sum(first.begin(), first.end(), first.begin());
+            entriesOf.resize(3 * count);
+            std::vector<std::size_t> at(first.begin(), first.end() - 1);
+            for (std::size_t e = 0; e < count; ++e) {
+                for (int c = 0; c < 3; ++c)
+                    entriesOf[at[static_cast<std::size_t>(k[e + c * count])]++] = static_cast<std::uint32_t>(e);
+                poll.add(4);
+            }
+            // With few enough entries, each candidate's entries also list
+            // their two other candidates and value side by side, so that
+            // switching it reads one run of memory instead of three
+            // scattered arrays.
+            if (3 * count <= kMostInlinePartners && candidates <= UINT32_MAX) {
+                partners.resize(3 * count);
+                for (std::size_t c0 = 0; c0 < candidates; ++c0)
+                    for (std::size_t r = first[c0]; r < first[c0 + 1]; ++r) {
+                        const std::size_t e = entriesOf[r];
+                        std::uint32_t other[2];
+                        int n = 0;
+                        for (int c = 0; c < 3; ++c) {
+                            const auto kc = static_cast<std::size_t>(k[e + c * count]);
+                            if (kc != c0) other[n++] = static_cast<std::uint32_t>(kc);
+                        }
+                        partners[r] = {other[0], other[1], a.values[e]};
+                    }
+            }
+            mass.assign(candidates, 0.0);
+            for (std::size_t e = 0; e < count; ++e) {
+                for (int c = 0; c < 3; ++c) mass[static_cast<std::size_t>(k[e + c * count])] += a.values[e];
+                poll.add(4);
+            }
+        }
+        const Affinities& affinities;
+        std::size_t count;
+        std::vector<std::size_t> first;
+        std::vector<std::uint32_t> entriesOf;  // an entry count fits an int32
+        std::vector<Partner> partners;         // by entry of a candidate, as entriesOf; empty when too many
+        std::vector<double> mass;
+    };
 
-    const Affinities& affinities_;
-    std::size_t count_, candidates_;
-    std::vector<std::size_t> first_;
-    std::vector<std::uint32_t> entriesOf_;  // an entry count fits an int32
-    std::vector<Partner> partners_;         // by entry of a candidate, as entriesOf_; empty when too many
+    std::shared_ptr<const Tables> tables_;
     std::vector<char> active_;
-    std::vector<double> support_, mass_;
+    std::vector<double> support_;
     double score_ = 0.0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "base/parallel.h"
 #include "matchers/active_score.h"
 
 namespace matching {
@@ -13,6 +14,9 @@ namespace {
 using detail::ActiveScore;
 using detail::gains;
 using detail::kMaxSwapWork;
+
+// Seeds per block of the growth, the unit that threads share.
+constexpr std::size_t kSeedsPerBlock = 8;
 
 void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool swaps, graphmatch::InterruptPoll& poll) {
     const auto cand = [n1](int i, int a) { return static_cast<std::size_t>(i) + static_cast<std::size_t>(a) * n1; };
@@ -110,8 +114,7 @@ std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2
 }
 
 std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work,
-                                   const graphmatch::InterruptHook& interrupt) {
-    graphmatch::InterruptPoll poll(interrupt);
+                                   const graphmatch::InterruptHook& interrupt, int threads) {
     const std::size_t count = static_cast<std::size_t>(affinities.count());
     std::vector<int> best(n1, -1);
     if (count == 0 || perTriangle < 1) return best;
@@ -136,48 +139,66 @@ std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2,
     const auto most = static_cast<std::size_t>(std::max(1.0, work / perSeed));
     if (seeds.size() > most) seeds.resize(most);
 
-    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
-    double bestScore = -1.0;
-    std::vector<char> usedRow(n1), usedColumn(n2);
-    for (std::size_t seed : seeds) {
-        std::vector<int> match(n1, -1);
-        std::fill(usedRow.begin(), usedRow.end(), 0);
-        std::fill(usedColumn.begin(), usedColumn.end(), 0);
-        for (int c = 0; c < 3; ++c) {
-            const std::int32_t k = idx[seed + c * count];
-            match[k % n1] = k / n1;
-            usedRow[k % n1] = 1;
-            usedColumn[k / n1] = 1;
-        }
-        activate(s, n1, match, true);
-        for (;;) {
-            poll.add(static_cast<std::size_t>(n1) * n2);
-            double top = 0.0;
-            int bi = -1, ba = -1;
-            for (int a = 0; a < n2; ++a) {
-                if (usedColumn[a]) continue;
-                for (int i = 0; i < n1; ++i) {
-                    if (usedRow[i]) continue;
-                    const double v = s.support(static_cast<std::size_t>(i) + static_cast<std::size_t>(a) * n1);
-                    if (v > top) {
-                        top = v;
-                        bi = i;
-                        ba = a;
+    // The seeds in blocks side by side, each grown from every candidate off
+    // on a score of its own, so that a seed's matching is the same whatever
+    // thread grows it; the best of each block, then of the blocks in their
+    // order, the first of equal scores kept, as a run over the seeds in
+    // order would keep it.
+    const ActiveScore base(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
+    const std::size_t blocks = (seeds.size() + kSeedsPerBlock - 1) / kSeedsPerBlock;
+    std::vector<double> blockScore(blocks, -1.0);
+    std::vector<std::vector<int>> blockBest(blocks);
+    forEachBlock(blocks, threads, interrupt, [&](std::size_t block, graphmatch::InterruptPoll& poll) {
+        ActiveScore s = base;
+        std::vector<char> usedRow(n1), usedColumn(n2);
+        const std::size_t end = std::min(seeds.size(), (block + 1) * kSeedsPerBlock);
+        for (std::size_t at = block * kSeedsPerBlock; at < end; ++at) {
+            const std::size_t seed = seeds[at];
+            s.reset();
+            std::vector<int> match(n1, -1);
+            std::fill(usedRow.begin(), usedRow.end(), 0);
+            std::fill(usedColumn.begin(), usedColumn.end(), 0);
+            for (int c = 0; c < 3; ++c) {
+                const std::int32_t k = idx[seed + c * count];
+                match[k % n1] = k / n1;
+                usedRow[k % n1] = 1;
+                usedColumn[k / n1] = 1;
+            }
+            activate(s, n1, match, true);
+            for (;;) {
+                poll.add(static_cast<std::size_t>(n1) * n2);
+                double top = 0.0;
+                int bi = -1, ba = -1;
+                for (int a = 0; a < n2; ++a) {
+                    if (usedColumn[a]) continue;
+                    for (int i = 0; i < n1; ++i) {
+                        if (usedRow[i]) continue;
+                        const double v = s.support(static_cast<std::size_t>(i) + static_cast<std::size_t>(a) * n1);
+                        if (v > top) {
+                            top = v;
+                            bi = i;
+                            ba = a;
+                        }
                     }
                 }
+                if (bi < 0) break;
+                match[bi] = ba;
+                usedRow[bi] = usedColumn[ba] = 1;
+                s.set(static_cast<std::size_t>(bi) + static_cast<std::size_t>(ba) * n1, true);
             }
-            if (bi < 0) break;
-            match[bi] = ba;
-            usedRow[bi] = usedColumn[ba] = 1;
-            s.set(static_cast<std::size_t>(bi) + static_cast<std::size_t>(ba) * n1, true);
+            localSearch(s, n1, n2, match, false, poll);
+            if (s.score() > blockScore[block]) {
+                blockScore[block] = s.score();
+                blockBest[block] = match;
+            }
         }
-        localSearch(s, n1, n2, match, false, poll);
-        if (s.score() > bestScore) {
-            bestScore = s.score();
-            best = match;
+    });
+    double bestScore = -1.0;
+    for (std::size_t block = 0; block < blocks; ++block)
+        if (blockScore[block] > bestScore) {
+            bestScore = blockScore[block];
+            best = blockBest[block];
         }
-        activate(s, n1, match, false);
-    }
     return best;
 }
 

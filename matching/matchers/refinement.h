@@ -20,10 +20,13 @@ std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, st
 // pair with the most support from those chosen is added while any has
 // support, and the result is refined by moves. The seeds are the first `perTriangle`
 // entries of each set-1 triangle, largest values first, as many as about
-// `work` operations allow. Returns the highest-scoring matching (all -1
-// without entries); points that nothing supports stay at -1.
+// `work` operations allow, each grown from every candidate off, on
+// `threads` threads (0: every usable processor) with the same result
+// whatever their number. Returns the highest-scoring matching, the first
+// seed's of equal scores (all -1 without entries); points that nothing
+// supports stay at -1.
 std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work,
-                                   const graphmatch::InterruptHook& interrupt = {});
+                                   const graphmatch::InterruptHook& interrupt = {}, int threads = 1);
 
 // The support of each candidate given a matching: the summed values of the
 // entries whose two other pairs are in the matching. n1 x n2, row-major.
