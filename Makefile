@@ -57,12 +57,13 @@ dependencies-test:
 dependencies-bench:
 	@bash tools/install-dependencies.sh --missing bench
 
-# Every entry point called from several threads at once, under ThreadSanitizer.
+# Every entry point called from several threads at once, and the threads
+# inside one match, under ThreadSanitizer.
 test-threads:
 	$(CMAKE) --preset threads
-	+$(CMAKE) --build build-threads $(BUILD_JOBS) --target thread_safety_test
-	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -R '^ThreadSafety\.' \
-		| tee ctest-summary.log
+	+$(CMAKE) --build build-threads $(BUILD_JOBS) --target thread_safety_test parallel_test
+	cd build-threads && TSAN_OPTIONS=halt_on_error=1 $(CTEST) --output-on-failure -j $(JOBS) \
+		-R '^(ThreadSafety|ForEachBlock|Paths/SameResultWhateverTheThreads)\.' | tee ctest-summary.log
 
 # The MEX functions of the manifest, and a libFuzzer target for each.
 MEX_FUNCTIONS := $(shell bash tools/manifest.sh functions)
