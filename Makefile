@@ -132,6 +132,7 @@ bench: configure-bench
 	./build-bench/bench/core_ratios $(BENCH_ARGS)
 	bash bench/cores/octave_bench.sh build-bench/octave $(BENCH_ARGS)
 	$(PIPELINE_BENCH)
+	$(SMALL_BENCH)
 
 # `graphmatch match` end to end on generated problems of 100 to 10,000 points:
 # time, peak memory and accuracy of this tree's program against those of
@@ -141,9 +142,14 @@ BASELINE ?= HEAD
 PIPELINE_BENCH = $(PYTHON) bench/pipeline/pipeline_bench.py --new build-bench/graphmatch --previous "$(PREVIOUS)" \
 	--previous-build build-bench/pipeline-previous --baseline "$(BASELINE)" --cmake "$(CMAKE)" --jobs $(JOBS) \
 	$(BENCH_ARGS)
+# The small problems with one and with every thread, beside the previous
+# build that the pipeline bench made, and beside astroalign.
+SMALL_BENCH = $(PYTHON) bench/pipeline/small_problems.py --new build-bench/graphmatch \
+	$$([ -x build-bench/pipeline-previous/graphmatch ] && echo --previous build-bench/pipeline-previous/graphmatch)
 bench-pipeline: configure-bench
 	$(CMAKE) --build build-bench -j $(JOBS) --target graphmatch
 	$(PIPELINE_BENCH)
+	$(SMALL_BENCH)
 
 configure-bench: dependencies-bench
 	$(CMAKE) --preset bench -DGRAPHMATCH_PREVIOUS_SOURCE="$(PREVIOUS)"

@@ -121,6 +121,7 @@ private:
                         }
                         partners[r] = {other[0], other[1], a.values[e]};
                     }
+                std::vector<std::uint32_t>().swap(entriesOf);  // the partners hold all it said
             }
             mass.assign(candidates, 0.0);
             for (std::size_t e = 0; e < count; ++e) {
@@ -131,7 +132,7 @@ private:
         const Affinities& affinities;
         std::size_t count;
         std::vector<std::size_t> first;
-        std::vector<std::uint32_t> entriesOf;  // an entry count fits an int32
+        std::vector<std::uint32_t> entriesOf;  // an entry count fits an int32; empty beside the partners
         std::vector<Partner> partners;         // by entry of a candidate, as entriesOf; empty when too many
         std::vector<double> mass;
     };
