@@ -60,7 +60,7 @@ def run_astroalign(astroalign, first, second, tolerance):
     astroalign.PIXEL_TOL = tolerance
     start = time.perf_counter()
     try:
-        transform, _ = astroalign.find_transform(first, second, max_control_points=len(first))
+        transform, _ = astroalign.find_transform(first, second, max_control_points=max(len(first), len(second)))
         moved = transform(first)
         d2 = ((moved[:, None, :] - second[None, :, :]) ** 2).sum(axis=2)
         match = d2.argmin(axis=1)

@@ -42,8 +42,8 @@ def load(name, path):
     return module
 
 
-def share_right(match, truth):
-    return float(np.mean([match[i] == a for i, a in truth]))
+# astroalign as the comparison with it runs it, and its scoring.
+comparison = load("astroalign_comparison", os.path.join(HERE, "astroalign_comparison.py"))
 
 
 def run_program(command, first_csv, second_csv, folder, n1):
@@ -58,18 +58,6 @@ def run_program(command, first_csv, second_csv, folder, n1):
     return match, seconds
 
 
-def run_astroalign(astroalign, first, second, tolerance):
-    astroalign.PIXEL_TOL = tolerance
-    start = time.perf_counter()
-    try:
-        transform, _ = astroalign.find_transform(first, second, max_control_points=max(len(first), len(second)))
-        moved = transform(first)
-        match = ((moved[:, None, :] - second[None, :, :]) ** 2).sum(axis=2).argmin(axis=1)
-    except Exception:  # astroalign raises when it finds no transform
-        match = np.full(len(first), -1)
-    return match, time.perf_counter() - start
-
-
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--new", default=os.path.join(ROOT, "build", "graphmatch"), help="this build's program")
@@ -81,7 +69,7 @@ def main(argv=None):
     except ImportError:
         astroalign = None
         print("astroalign is not installed (Debian: python3-astroalign): its columns are left out")
-    generator = load("make_point_sets", os.path.join(ROOT, "tools", "make-point-sets.py"))
+    generator = comparison.load_tool("make_point_sets", "make-point-sets.py")
     runs = [("one thread", [arguments.new, "--threads", "1"]), ("all threads", [arguments.new])]
     if arguments.previous:
         runs.append(("previous", [arguments.previous]))
@@ -106,12 +94,12 @@ def main(argv=None):
                 for label, command in runs:
                     match, s = run_program(command, first_csv, second_csv, folder, len(first))
                     seconds[label].append(s)
-                    right[label].append(share_right(match, truth))
+                    right[label].append(comparison.share_right(match, truth))
                 if astroalign:
                     # Five times the noise in set 2's units (its scale is at most 1.5).
-                    match, s = run_astroalign(astroalign, first, second, 5.0 * 1.5 * sigma)
+                    match, s = comparison.run_astroalign(astroalign, first, second, 5.0 * 1.5 * sigma)
                     seconds["astroalign"].append(s)
-                    right["astroalign"].append(share_right(match, truth))
+                    right["astroalign"].append(comparison.share_right(match, truth))
 
             def accuracy(label):
                 values = right[label]
