@@ -23,8 +23,13 @@ namespace detail {
 // different points of set 1). Candidates are numbered 0 .. candidates - 1.
 class ActiveScore {
 public:
-    ActiveScore(const Affinities& affinities, std::size_t candidates, const graphmatch::InterruptHook& interrupt = {})
-        : tables_(std::make_shared<const Tables>(affinities, candidates, interrupt)),
+    // With `listPartners`, each candidate's entries are also listed with
+    // their partners (faster to switch, 16 more bytes per entry and
+    // candidate): the dense path's few entries take it, the large path's
+    // many do not.
+    ActiveScore(const Affinities& affinities, std::size_t candidates, const graphmatch::InterruptHook& interrupt = {},
+                bool listPartners = true)
+        : tables_(std::make_shared<const Tables>(affinities, candidates, interrupt, listPartners)),
           active_(candidates, 0), support_(candidates, 0.0) {}
     // A copy shares the tables, which never change, and has its own state:
     // copies may be switched on different threads.
@@ -88,7 +93,8 @@ private:
     // What the affinities say of each candidate: its entries, and their
     // summed values.
     struct Tables {
-        Tables(const Affinities& a, std::size_t candidates, const graphmatch::InterruptHook& interrupt)
+        Tables(const Affinities& a, std::size_t candidates, const graphmatch::InterruptHook& interrupt,
+               bool listPartners)
             : affinities(a), count(a.count()), first(candidates + 1, 0) {
             graphmatch::InterruptPoll poll(interrupt);
             const std::int32_t* k = a.indices.data();
@@ -108,7 +114,7 @@ private:
             // their two other candidates and value side by side, so that
             // switching it reads one run of memory instead of three
             // scattered arrays.
-            if (3 * count <= kMostInlinePartners && candidates <= UINT32_MAX) {
+            if (listPartners && 3 * count <= kMostInlinePartners && candidates <= UINT32_MAX) {
                 partners.resize(3 * count);
                 for (std::size_t c0 = 0; c0 < candidates; ++c0)
                     for (std::size_t r = first[c0]; r < first[c0 + 1]; ++r) {

@@ -159,7 +159,7 @@ SparseScorer::SparseScorer(const CandidateSet& candidates, const Affinities& aff
                            const graphmatch::InterruptHook& interrupt)
     : candidates_(candidates), affinities_(affinities), interrupt_(interrupt) {
     checkAffinities(candidates, affinities, "SparseScorer");
-    active_ = std::make_unique<ActiveScore>(affinities, candidates.count(), interrupt);
+    active_ = std::make_unique<ActiveScore>(affinities, candidates.count(), interrupt, false);
 }
 
 SparseScorer::~SparseScorer() = default;
