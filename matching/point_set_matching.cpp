@@ -10,6 +10,7 @@
 #include "assignment/polish.h"
 #include "geometry/normalisation.h"
 #include "geometry/point_index.h"
+#include "matchers/active_score.h"
 #include "matchers/refinement.h"
 #include "matchers/sparse_refinement.h"
 #include "memory/out_of_memory.h"
@@ -70,11 +71,14 @@ Matching matchSmall(const DescribedProblem& problem, const Affinities& a, Method
     Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
     if (!p.refine) return found;
-    std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match, p.interrupt);
+    // The score's tables, built once for the search, the growth and the support.
+    const detail::ActiveScore tables(a, static_cast<std::size_t>(problem.n1) * problem.n2, p.interrupt);
+    std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match, p.interrupt, &tables);
     double refinedScore = matchingScore(a, refined, problem.n1, problem.n2);
     if (p.seedsPerTriangle > 0) {
         std::vector<int> grown =
-            bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork, p.interrupt, p.threads);
+            bestGrownMatching(a, problem.n1, problem.n2, p.seedsPerTriangle, p.growthWork, p.interrupt, p.threads,
+                              &tables);
         const double grownScore = matchingScore(a, grown, problem.n1, problem.n2);
         if (grownScore > refinedScore) {
             refined = std::move(grown);
@@ -86,8 +90,9 @@ Matching matchSmall(const DescribedProblem& problem, const Affinities& a, Method
         // matching, which the matcher's values no longer describe.
         found.match = std::move(refined);
         score = refinedScore;
-        found.confidence = matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match, p.interrupt),
-                                           problem.n1, problem.n2, found.match);
+        found.confidence =
+            matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match, p.interrupt, &tables),
+                            problem.n1, problem.n2, found.match);
     }
     return found;
 }

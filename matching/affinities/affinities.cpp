@@ -27,7 +27,10 @@ namespace {
 // summed over the three values in order.
 class DescriptorIndex {
 public:
-    DescriptorIndex(std::vector<double> descriptors, graphmatch::InterruptPoll& poll)
+    // The subtrees below the first few splits are built on up to `threads`
+    // threads, each into nodes of its own, appended in their order: the
+    // tree is the same whatever the number.
+    DescriptorIndex(std::vector<double> descriptors, graphmatch::InterruptPoll& poll, int threads = 1)
         : points_(descriptors.size() / 3) {
         for (std::size_t t = 0; t < points_.size(); ++t) {
             std::copy_n(&descriptors[3 * t], 3, points_[t].d);
@@ -40,7 +43,22 @@ public:
         std::vector<double>().swap(descriptors);
         if (points_.empty()) return;
         nodes_.emplace_back();
-        build(0, 0, static_cast<std::uint32_t>(points_.size()), low_, high_, poll);
+        std::vector<Subtree> subtrees;
+        build(nodes_, 0, 0, static_cast<std::uint32_t>(points_.size()), low_, high_, poll, 0, &subtrees);
+        std::vector<std::vector<Node>> built(subtrees.size());
+        forEachBlock(subtrees.size(), threads, poll.hook(), [&](std::size_t k, graphmatch::InterruptPoll& poll) {
+            const Subtree& t = subtrees[k];
+            built[k].emplace_back();
+            build(built[k], 0, t.begin, t.end, t.low, t.high, poll, 0, nullptr);
+        });
+        for (std::size_t k = 0; k < subtrees.size(); ++k) {
+            // Local node 0 is the subtree's root, in its place; the others follow.
+            const auto offset = static_cast<std::int32_t>(nodes_.size()) - 1;
+            for (Node& node : built[k])
+                if (node.children >= 0) node.children += offset;
+            nodes_[subtrees[k].id] = built[k][0];
+            nodes_.insert(nodes_.end(), built[k].begin() + 1, built[k].end());
+        }
     }
     std::uint32_t stored(std::uint32_t position) const { return points_[position].stored; }
     const double* descriptor(std::uint32_t position) const { return points_[position].d; }
@@ -85,11 +103,27 @@ private:
         double lowerEnd, upperStart;
     };
 
-    // Fills node `id` with positions begin .. end - 1, whose box is low..high.
-    void build(std::int32_t id, std::uint32_t begin, std::uint32_t end, const double* low, const double* high,
-               graphmatch::InterruptPoll& poll) {
+    // A node left for a thread of its own to build: its positions and box.
+    struct Subtree {
+        std::int32_t id;
+        std::uint32_t begin, end;
+        double low[3], high[3];
+    };
+
+    // Fills node `id` of `nodes` with positions begin .. end - 1, whose box
+    // is low..high. With `subtrees`, a node at kSplitDepth with more than a
+    // leaf is listed there instead of built.
+    void build(std::vector<Node>& nodes, std::int32_t id, std::uint32_t begin, std::uint32_t end, const double* low,
+               const double* high, graphmatch::InterruptPoll& poll, int depth, std::vector<Subtree>* subtrees) {
+        if (subtrees && depth == kSplitDepth && end - begin > kLeafSize) {
+            Subtree t{id, begin, end, {}, {}};
+            std::copy_n(low, 3, t.low);
+            std::copy_n(high, 3, t.high);
+            subtrees->push_back(t);
+            return;
+        }
         poll.add(2 * static_cast<std::size_t>(end - begin));
-        nodes_[id] = Node{begin, end, -1, 0, 0.0, 0.0};
+        nodes[id] = Node{begin, end, -1, 0, 0.0, 0.0};
         if (end - begin <= kLeafSize) return;
         int axis = 0;
         for (int d = 1; d < 3; ++d)
@@ -119,15 +153,15 @@ private:
                 }
             }
         // The two children sit next to each other, so a node needs one link.
-        const auto children = static_cast<std::int32_t>(nodes_.size());
-        nodes_.emplace_back();
-        nodes_.emplace_back();
-        nodes_[id].children = children;
-        nodes_[id].axis = axis;
-        nodes_[id].lowerEnd = lowerHigh[axis];
-        nodes_[id].upperStart = upperLow[axis];
-        build(children, begin, middle, lowerLow, lowerHigh, poll);
-        build(children + 1, middle, end, upperLow, upperHigh, poll);
+        const auto children = static_cast<std::int32_t>(nodes.size());
+        nodes.emplace_back();
+        nodes.emplace_back();
+        nodes[id].children = children;
+        nodes[id].axis = axis;
+        nodes[id].lowerEnd = lowerHigh[axis];
+        nodes[id].upperStart = upperLow[axis];
+        build(nodes, children, begin, middle, lowerLow, lowerHigh, poll, depth + 1, subtrees);
+        build(nodes, children + 1, middle, end, upperLow, upperHigh, poll, depth + 1, subtrees);
     }
     double distance(const double* query, std::uint32_t p) const {
         double sum = 0.0;
@@ -218,6 +252,7 @@ private:
     }
 
     static constexpr std::uint32_t kLeafSize = 64;
+    static constexpr int kSplitDepth = 5;  // up to 32 subtrees for the threads
     std::vector<Point> points_;  // in the order of the leaves
     std::vector<Node> nodes_;
     double low_[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high_[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};  // every descriptor's box
@@ -323,7 +358,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
     Affinities affinities;
     const std::size_t nT = triangles.size() / 3, count = stored.size() / 3;
     if (count == 0 || nT == 0 || neighbours < 1) return affinities;
-    const DescriptorIndex index(std::move(descriptors), poll);
+    const DescriptorIndex index(std::move(descriptors), poll, threads);
 
     // Every listed triangle gets k entries: the three lists hold at least k.
     const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(neighbours), 3 * count);

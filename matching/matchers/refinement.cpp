@@ -86,6 +86,15 @@ void localSearch(ActiveScore& s, int n1, int n2, std::vector<int>& match, bool s
     }
 }
 
+// The shared tables with every candidate off, or tables of its own.
+ActiveScore scoreFor(const Affinities& affinities, int n1, int n2, const graphmatch::InterruptHook& interrupt,
+                     const ActiveScore* shared) {
+    if (!shared) return ActiveScore(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
+    ActiveScore s = *shared;
+    s.reset();
+    return s;
+}
+
 void activate(ActiveScore& s, int n1, const std::vector<int>& match, bool on) {
     for (int i = 0; i < static_cast<int>(match.size()); ++i)
         if (match[i] >= 0) s.set(static_cast<std::size_t>(i) + static_cast<std::size_t>(match[i]) * n1, on);
@@ -94,17 +103,17 @@ void activate(ActiveScore& s, int n1, const std::vector<int>& match, bool on) {
 }  // namespace
 
 std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, std::vector<int> match,
-                                const graphmatch::InterruptHook& interrupt) {
+                                const graphmatch::InterruptHook& interrupt, const ActiveScore* shared) {
     graphmatch::InterruptPoll poll(interrupt);
-    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
+    ActiveScore s = scoreFor(affinities, n1, n2, interrupt, shared);
     activate(s, n1, match, true);
     localSearch(s, n1, n2, match, true, poll);
     return match;
 }
 
 std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2, const std::vector<int>& match,
-                                    const graphmatch::InterruptHook& interrupt) {
-    ActiveScore s(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
+                                    const graphmatch::InterruptHook& interrupt, const ActiveScore* shared) {
+    ActiveScore s = scoreFor(affinities, n1, n2, interrupt, shared);
     activate(s, n1, match, true);
     std::vector<double> byRow(static_cast<std::size_t>(n1) * n2);
     for (int i = 0; i < n1; ++i)
@@ -114,7 +123,8 @@ std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2
 }
 
 std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work,
-                                   const graphmatch::InterruptHook& interrupt, int threads) {
+                                   const graphmatch::InterruptHook& interrupt, int threads,
+                                   const ActiveScore* shared) {
     const std::size_t count = static_cast<std::size_t>(affinities.count());
     std::vector<int> best(n1, -1);
     if (count == 0 || perTriangle < 1) return best;
@@ -144,7 +154,7 @@ std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2,
     // thread grows it; the best of each block, then of the blocks in their
     // order, the first of equal scores kept, as a run over the seeds in
     // order would keep it.
-    const ActiveScore base(affinities, static_cast<std::size_t>(n1) * n2, interrupt);
+    const ActiveScore base = scoreFor(affinities, n1, n2, interrupt, shared);
     const std::size_t blocks = (seeds.size() + kSeedsPerBlock - 1) / kSeedsPerBlock;
     std::vector<double> blockScore(blocks, -1.0);
     std::vector<std::vector<int>> blockBest(blocks);

@@ -10,11 +10,21 @@
 
 namespace matching {
 
+namespace detail {
+class ActiveScore;
+}
+
+// The three steps below each keep the score of a set of pairs up to date
+// from tables of the affinities; `shared`, when given, holds those tables
+// built once for `affinities` over n1 x n2 candidates (its state is not
+// used).
+
 // Local search from `match` (set-2 index per set-1 point, or -1): moves a
 // point to a free set-2 point, or swaps the partners of two points, while
 // that raises the score; returns the matching where no such move does.
 std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, std::vector<int> match,
-                                const graphmatch::InterruptHook& interrupt = {});
+                                const graphmatch::InterruptHook& interrupt = {},
+                                const detail::ActiveScore* shared = nullptr);
 
 // Matchings grown from single entries: each fixes its three pairs, then the
 // pair with the most support from those chosen is added while any has
@@ -26,11 +36,13 @@ std::vector<int> refineMatching(const Affinities& affinities, int n1, int n2, st
 // seed's of equal scores (all -1 without entries); points that nothing
 // supports stay at -1.
 std::vector<int> bestGrownMatching(const Affinities& affinities, int n1, int n2, int perTriangle, double work,
-                                   const graphmatch::InterruptHook& interrupt = {}, int threads = 1);
+                                   const graphmatch::InterruptHook& interrupt = {}, int threads = 1,
+                                   const detail::ActiveScore* shared = nullptr);
 
 // The support of each candidate given a matching: the summed values of the
 // entries whose two other pairs are in the matching. n1 x n2, row-major.
 std::vector<double> matchingSupport(const Affinities& affinities, int n1, int n2, const std::vector<int>& match,
-                                    const graphmatch::InterruptHook& interrupt = {});
+                                    const graphmatch::InterruptHook& interrupt = {},
+                                    const detail::ActiveScore* shared = nullptr);
 
 }  // namespace matching
