@@ -267,17 +267,20 @@ constexpr std::size_t kPollUnitsPerSearch = 64;
 constexpr std::size_t kPollUnitsPerTriangle = 16;
 
 // describeTriples over the listed triangles of one set, a block at a time so
-// that the hook is polled between blocks.
+// that the hook is polled between blocks, the blocks on up to `threads`
+// threads (each writes its own descriptors).
 void describeListed(const PointSet& points, const std::vector<std::int32_t>& triangles, double* out,
-                    graphmatch::InterruptPoll& poll) {
+                    graphmatch::InterruptPoll& poll, int threads = 1) {
     constexpr std::size_t kBlock = 1 << 14;
     const std::size_t count = triangles.size() / 3;
-    for (std::size_t first = 0; first < count; first += kBlock) {
-        const auto n = static_cast<std::int32_t>(std::min(kBlock, count - first));
-        describeTriples(points.xy.data(), points.size(), nullptr, 0, triangles.data() + 3 * first, n, out + 3 * first,
-                        nullptr);
-        poll.add(kPollUnitsPerTriangle * static_cast<std::size_t>(n));
-    }
+    forEachBlock((count + kBlock - 1) / kBlock, threads, poll.hook(),
+                 [&](std::size_t block, graphmatch::InterruptPoll& blockPoll) {
+                     const std::size_t first = block * kBlock;
+                     const auto n = static_cast<std::int32_t>(std::min(kBlock, count - first));
+                     describeTriples(points.xy.data(), points.size(), nullptr, 0, triangles.data() + 3 * first, n,
+                                     out + 3 * first, nullptr);
+                     blockPoll.add(kPollUnitsPerTriangle * static_cast<std::size_t>(n));
+                 });
 }
 
 // The kernel scale when none is given: the mean squared distance over the
@@ -485,7 +488,7 @@ Affinities buildAffinities(const PointSet& first, const PointSet& second,
     orientClockwise(second, all);
     poll.add(kPollUnitsPerTriangle * (all.size() / 3));
     std::vector<double> descriptors(all.size());
-    describeListed(second, all, descriptors.data(), poll);
+    describeListed(second, all, descriptors.data(), poll, threads);
     const auto n = static_cast<std::uint64_t>(n2);
     return searchAffinities(listed, triangles, n1, reversed, all, std::move(descriptors), neighbours, scale,
                             [n](std::uint32_t, int, const std::int32_t* v) {
@@ -506,7 +509,7 @@ Affinities buildSampledAffinities(const PointSet& first, const PointSet& second,
     std::vector<double> listed(3 * static_cast<std::size_t>(nT));
     describeListed(first, triangles, listed.data(), poll);
     std::vector<double> descriptors(3 * static_cast<std::size_t>(nT2));
-    describeListed(second, triangles2, descriptors.data(), poll);
+    describeListed(second, triangles2, descriptors.data(), poll, threads);
     return searchAffinities(listed, triangles, n1, {}, triangles2, std::move(descriptors), neighbours, scale,
                             [](std::uint32_t t, int r, const std::int32_t*) {
                                 return 3 * static_cast<std::uint64_t>(t) + static_cast<std::uint64_t>(r);
