@@ -2,7 +2,8 @@ function failures = run_octave_suite(mex_dir, cases_dir, names)
 %RUN_OCTAVE_SUITE Run the toolbox's Octave tests against the MEX files in MEX_DIR.
 %   CASES_DIR holds host_cases.json, the calls recorded in the embedded host.
 %   NAMES, a cell array of test names, runs those alone; by default every
-%   test_*.m of this folder but test_lazy_inputs (which runs under an
+%   test_*.m of calls/ (how the MEX files take calls) and toolbox/ (the
+%   toolbox as a user has it) but test_lazy_inputs (which runs under an
 %   address-space limit of its own). Prints one line per test and a closing
 %   "N passed, M failed" line, and returns the number of failures.
 
@@ -12,9 +13,11 @@ addpath(mex_dir);
 addpath(cases_dir);
 addpath(here);
 addpath(fullfile(here, 'helpers'));  % the assertions and readers the tests share
+addpath(fullfile(here, 'calls'));
+addpath(fullfile(here, 'toolbox'));
 
 if nargin < 3
-    files = dir(fullfile(here, 'test_*.m'));
+    files = [dir(fullfile(here, 'calls', 'test_*.m')); dir(fullfile(here, 'toolbox', 'test_*.m'))];
     names = setdiff(regexprep({files.name}, '\.m$', ''), {'test_lazy_inputs'});
 end
 passed = 0;

@@ -4,7 +4,7 @@ function test_help_files_as_stubs()
 %   same Octave process then makes the MEX files the functions called, with no
 %   rehash by hand.
 here = fileparts(mfilename('fullpath'));
-source = fullfile(here, '..', '..');
+source = fullfile(here, '..', '..', '..');
 root = tempname();
 mkdir(root);
 remove_dir = onCleanup(@() remove_folder(root));

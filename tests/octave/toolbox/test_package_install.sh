@@ -4,7 +4,7 @@
 # and its help from the installed package. Exit 77 (skipped) without Octave,
 # except under CI.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 if ! command -v octave-cli >/dev/null 2>&1 || ! command -v mkoctfile >/dev/null 2>&1; then
     echo "Octave or mkoctfile not found: the package test is skipped"
     [ "${CI:-}" = "true" ] && exit 1

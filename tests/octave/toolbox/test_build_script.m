@@ -5,7 +5,7 @@ function test_build_script()
 outdir = tempname();
 remove_dir = onCleanup(@() remove_folder(outdir));
 evalc('build_graphmatch(outdir)');
-names = manifest_entries(fullfile(fileparts(mfilename('fullpath')), '..', '..'));
+names = manifest_entries(fullfile(fileparts(mfilename('fullpath')), '..', '..', '..'));
 for k = 1:numel(names)
     expect_true(exist(fullfile(outdir, [names{k} '.mex']), 'file') == 3, '%s.mex was not built', names{k});
 end

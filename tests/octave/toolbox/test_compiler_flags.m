@@ -5,7 +5,7 @@ function test_compiler_flags()
 %   point for Visual C++ (COMPFLAGS); and that line itself asks for exact
 %   numerics.
 here = fileparts(mfilename('fullpath'));
-root = fullfile(here, '..', '..');
+root = fullfile(here, '..', '..', '..');
 source = fullfile(root, 'toolbox', 'private', 'graphmatch_compiler_flags.m');
 % A private function: called from a copy outside its folder.
 folder = tempname();

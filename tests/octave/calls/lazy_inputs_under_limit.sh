@@ -13,4 +13,4 @@ if ! command -v octave-cli >/dev/null 2>&1 || [ -z "${1:-}" ]; then
 fi
 ulimit -v 2097152
 exec octave-cli --no-gui --norc --no-history --eval \
-    "addpath('$1'); addpath('$here'); addpath('$here/helpers'); try, test_lazy_inputs(); disp('PASS test_lazy_inputs'); catch err, disp(['FAIL test_lazy_inputs: ' err.message]); exit(1); end"
+    "addpath('$1'); addpath('$here'); addpath('$here/../helpers'); try, test_lazy_inputs(); disp('PASS test_lazy_inputs'); catch err, disp(['FAIL test_lazy_inputs: ' err.message]); exit(1); end"
