@@ -196,8 +196,9 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     for ``"power"``) scores every candidate and an optimal one-to-one
     assignment picks the matching. Larger sets are matched from a seed of 30
     central points, grown outward, with the matcher run over the few
-    candidates per point that the growth proposes. Every point of the
-    smaller set is paired.
+    candidates per point that the growth proposes. The points of the
+    smaller set are paired, but for those that the polish finds without a
+    partner (sets that share only part of a scene), which get -1.
 
     Parameters
     ----------
