@@ -133,8 +133,13 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
             out << "<text x=\"" << lx + 36 << "\" y=\"" << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
         }
     // The ceiling of each group: a dotted grey line (a short dash for one
-    // setting), where the summaries carry one.
+    // setting), where the summaries carry one; each group its own shade and
+    // dash, so that the lines and their legend entries tell them apart.
+    const char* ceilingGreys[3] = {"#555", "#999", "#222"};
+    const char* ceilingDashes[3] = {"2 3", "7 3", "1 6"};
     for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::string look = std::string("stroke=\"") + ceilingGreys[g % 3] +
+                                 "\" stroke-width=\"1.5\" stroke-dasharray=\"" + ceilingDashes[g % 3] + "\"";
         std::vector<const SettingSummary*> curve;
         for (const SettingSummary& s : summaries)
             if (groupOf(s) == groups[g] && std::isfinite(s.ceiling.mean)) curve.push_back(&s);
@@ -147,14 +152,13 @@ void writeSweepSvg(std::ostream& out, const std::vector<SettingSummary>& summari
             path += curve.size() > 1 ? (path.empty() ? "M" : " L") + numberText(x) + " " + numberText(y)
                                      : "M" + numberText(x - 8) + " " + numberText(y) + " L" + numberText(x + 8) + " " + numberText(y);
         }
-        out << "<path class=\"ceiling\" d=\"" << path
-            << "\" fill=\"none\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
+        out << "<path class=\"ceiling\" d=\"" << path << "\" fill=\"none\" " << look << "/>\n";
         std::string label = "ceiling";
         if (groups.size() > 1)
             label += byOutliers ? ", noise " + numberText(groups[g]) : ", " + numberText(groups[g]) + " outliers";
         const double ly = top + 12 + 24 * static_cast<double>(legend++), lx = left + plotW + 14;
-        out << "<line x1=\"" << lx << "\" y1=\"" << ly << "\" x2=\"" << lx + 30 << "\" y2=\"" << ly
-            << "\" stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n<text x=\"" << lx + 36
+        out << "<line x1=\"" << lx << "\" y1=\"" << ly << "\" x2=\"" << lx + 30 << "\" y2=\"" << ly << "\" " << look
+            << "/>\n<text x=\"" << lx + 36
             << "\" y=\"" << ly + 5 << "\">" << svgEscaped(label) << "</text>\n";
     }
     const std::string note = anyBar ? "error bars: ±1 standard error" : "error bars: none (no spread)";

@@ -225,6 +225,18 @@ TEST(SweepPlot, DrawsTheCeilingOnTheAccuracyAxis) {
     const auto lines = pathNumbers(svg, "ceiling");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(svg.find(">ceiling, 5 outliers<"), std::string::npos);
+    // Each group's line looks its own, and its legend entry as it does.
+    std::vector<std::string> looks;
+    const std::regex ceilingPath("<path class=\"ceiling\" d=\"[^\"]*\" fill=\"none\" ([^/]*)/>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), ceilingPath); it != std::sregex_iterator(); ++it)
+        looks.push_back((*it)[1].str());
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_NE(looks[0], looks[1]);
+    for (const std::string& look : looks) {
+        std::size_t uses = 0;  // the line and its legend entry
+        for (std::size_t at = svg.find(look); at != std::string::npos; at = svg.find(look, at + 1)) ++uses;
+        EXPECT_EQ(uses, 2u) << look;
+    }
     std::vector<double> walkHeights;
     const std::regex circle("<circle class=\"marker\" cx=\"[^\"]*\" cy=\"([^\"]*)\"");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it)
