@@ -473,7 +473,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        std::cerr << cli::usageMessage(app, e, argc, argv) << "\nRun with --help for more information.\n";
         return kUsage;
     }
 

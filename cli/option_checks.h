@@ -45,6 +45,15 @@ constexpr double kLargestSyntheticSpread = 1e100;
 // Refuses noise levels or scales above kLargestSyntheticSpread.
 void checkSyntheticSpread(const std::vector<double>& noises, const std::vector<double>& scaleRange);
 
+// The long option of `app` or of its parsed subcommand nearest to `word`
+// (an option the user may have meant: at most two edits away, or a word that
+// lacks only its dashes' hyphens, as --allowmirror); "" when none is near.
+std::string nearestOption(const CLI::App& app, const std::string& word);
+
+// A command-line error as the program says it: "graphmatch: " and CLI11's
+// text, with the option meant where a word is near one.
+std::string usageMessage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv);
+
 // The first word of a command line that names no subcommand (or "" when it
 // names one, or is an option such as --help).
 std::string unknownSubcommand(const CLI::App& app, int argc, char** argv);

@@ -108,6 +108,11 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"match - -", "only one of the two point sets can be read from standard input"},
         {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
         {"match " + a + " " + b + " --columns 2,2", "--columns: x and y need two different columns"},
+        // CLI11's own refusals in the program's words, with the option meant.
+        {"match " + a + " " + b + " --columns 2", "graphmatch: --columns: At least 2 required but received 1"},
+        {"match " + a + " " + b + " --allowmirror", "not expected: --allowmirror; did you mean --allow-mirror?"},
+        {"example --walk-alpa 0.3", "did you mean --walk-alpha?"},
+        {"example --zzz", "graphmatch: The following argument was not expected: --zzz\n"},
         {"match " + a + " " + b + " --columns 0,2", "--columns: Value 0 not in range 1"},
         // An empty name is no file, and no longer the default's standard output.
         {"match " + a + " " + b + " -o ''", "--output: the file name is empty; give a file, or - for standard output"},
