@@ -58,6 +58,16 @@ double scalarValue(const mxArray* value, const std::string& name) {
     throw Refused{kBadOption, "option '" + name + "' should be a real scalar."};
 }
 
+// "Method, Seed, MinConfidence, ... and SampledDescriptors": every name a
+// call may give.
+std::string optionNames() {
+    std::string names = "Method, Seed, MinConfidence";
+    for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k)
+        names += std::string(k + 1 == matching::kPipelineOptionCount ? " and " : ", ") +
+                 matching::kPipelineOptions[k].matlab;
+    return names;
+}
+
 void readOption(Request& request, const std::string& name, const mxArray* value) {
     const std::string key = lowered(name);
     if (key == "method") {
@@ -84,7 +94,7 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
     }
     const char* spelled = nullptr;
     const matching::PipelineOption* option = matching::findMatlabOption(name, &spelled);
-    if (!option) throw Refused{kBadOption, "unknown option '" + name + "'."};
+    if (!option) throw Refused{kBadOption, "unknown option '" + name + "'; the options are " + optionNames() + "."};
     const std::string shown = spelled;
     const double number = scalarValue(value, shown);
     if (!matching::setOption(request.parameters, *option, number)) {

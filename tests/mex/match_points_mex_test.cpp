@@ -162,9 +162,15 @@ struct RefusedCase {
     std::vector<std::string> names;  // option names, each followed by the value below
     std::vector<double> values;
     int nlhs;
-    const char* message;
+    std::string message;
     const char* identifier = kBadOption;
 };
+
+// Every name a call may give, as a refusal of an unknown one lists them.
+const std::string kOptionList =
+    "the options are Method, Seed, MinConfidence, TrianglesPerPoint, Neighbours, Scale, PowerStart, AllowMirror, "
+    "Refine, Polish, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, AllTriplesMaxPoints and "
+    "SampledDescriptors.\n";
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -191,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Refused,
     ::testing::Values(
         RefusedCase{"NameWithoutValue", {"Alpha"}, {}, 1, "options come in name-value pairs.\n"},
-        RefusedCase{"UnknownName", {"Speed"}, {1}, 1, "unknown option 'Speed'.\n"},
+        RefusedCase{"UnknownName", {"Speed"}, {1}, 1, std::string("unknown option 'Speed'; ") + kOptionList},
         RefusedCase{"OutOfRange", {"alpha"}, {1.5}, 1, "option 'Alpha' should be from 0 to 1.\n"},
         RefusedCase{"NotWhole", {"Iterations"}, {2.5}, 1,
                     "option 'Iterations' should be a whole number from 1 to 100000.\n"},
@@ -206,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "option 'MinConfidence' should be from 0 to 1.\n"},
         RefusedCase{"MethodAsANumber", {"Method"}, {1}, 1, "option 'Method' should be 'walk' or 'power'.\n"},
         // A '%' in a name is text, not a format.
-        RefusedCase{"PercentInAName", {"%s%d"}, {1}, 1, "unknown option '%s%d'.\n"},
+        RefusedCase{"PercentInAName", {"%s%d"}, {1}, 1, std::string("unknown option '%s%d'; ") + kOptionList},
         RefusedCase{"FourOutputs", {}, {}, 4, "at most 3 output arguments.\n", kBadCall}),
     [](const auto& info) { return std::string(info.param.name); });
 

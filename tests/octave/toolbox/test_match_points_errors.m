@@ -7,6 +7,9 @@ function test_match_points_errors()
 P = [0 0; 1 0; 1 1; 0 1; 0.5 0.3];
 name_error = 'match_points: argument number 3 should be an option name.';
 method_error = 'match_points: option ''Method'' should be ''walk'' or ''power''.';
+options = ['the options are Method, Seed, MinConfidence, TrianglesPerPoint, Neighbours, Scale, PowerStart, ' ...
+           'AllowMirror, Refine, Polish, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, ' ...
+           'AllTriplesMaxPoints and SampledDescriptors.'];
 calls = {
     % arguments, outputs, message, kind
     {P}, 1, 'match_points: 2 input arguments required.', 'badCall'
@@ -19,8 +22,8 @@ calls = {
                                  'more than the scale of a similarity can hold in a double; give both sets in ' ...
                                  'comparable units.'], 'badPoints'
     {P, P, 'Alpha'}, 1, 'match_points: options come in name-value pairs.', 'badOption'
-    {P, P, 'Speed', 1}, 1, 'match_points: unknown option ''Speed''.', 'badOption'
-    {P, P, '%s%d', 1}, 1, 'match_points: unknown option ''%s%d''.', 'badOption'
+    {P, P, 'Speed', 1}, 1, ['match_points: unknown option ''Speed''; ' options], 'badOption'
+    {P, P, '%s%d', 1}, 1, ['match_points: unknown option ''%s%d''; ' options], 'badOption'
     {P, P, 'Alpha', 2}, 1, 'match_points: option ''Alpha'' should be from 0 to 1.', 'badOption'
     {P, P, 'walkalpha', 2}, 1, 'match_points: option ''WalkAlpha'' should be from 0 to 1.', 'badOption'
     {P, P, 7, 1}, 1, name_error, 'badOption'
