@@ -9,7 +9,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure build build-sanitize demo test test-plain test-sanitize test-fma test-threads \
+.PHONY: all configure build program build-sanitize demo test test-plain test-sanitize test-fma test-threads \
         build-fuzz fuzz octave windows dist clean bench bench-pipeline configure-bench \
         dependencies-demo dependencies-test dependencies-bench
 
@@ -25,6 +25,10 @@ configure:
 
 build: configure
 	+$(CMAKE) --build build $(BUILD_JOBS)
+
+# The graphmatch program alone (build/graphmatch), without the tests.
+program: configure
+	+$(CMAKE) --build build $(BUILD_JOBS) --target graphmatch
 
 # Each suite's ctest output is also kept in its build folder, so that `make
 # test` can end with one line for all of them.

@@ -35,7 +35,7 @@ import numpy as np
 from . import _core
 
 __all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "MatchResult", "MatchWarning",
-           "synthetic_problem"]
+           "SimilarityTransform", "synthetic_problem"]
 # The version setup.py took from the toolbox's manifest.
 __version__ = metadata.version("graphmatch")
 
@@ -315,7 +315,10 @@ class MatchResult(tuple):
     - ``score``: the matching's third-order score;
     - ``polished``: whether the geometric polish (the matching reassigned
       under the similarity it implies) replaced the search's matching;
-    - ``warnings``: a list of ``MatchWarning`` (empty when nothing is amiss).
+    - ``warnings``: a list of ``MatchWarning`` (empty when nothing is amiss);
+    - ``transform(points)``: set-1 points taken where the fitted similarity
+      puts them in set 2's coordinates, and ``transform.inverse(points)``
+      the way back.
 
     Example
     -------
@@ -327,6 +330,8 @@ class MatchResult(tuple):
     (2.0, 0.0, [1.0, 0.0])
     >>> result.pairs_fitted, result.warnings
     (12, [])
+    >>> np.round(result.transform([[1.0, 1.0]]), 6).tolist()
+    [[3.0, 2.0]]
     """
 
     def __new__(cls, match, confidence, scale=1.0, rotation=0.0, translation=(0.0, 0.0), mirrored=False,
@@ -345,6 +350,12 @@ class MatchResult(tuple):
     def confidence(self):
         return self[1]
 
+    @property
+    def transform(self):
+        """The fitted similarity as a callable on (n, 2) points (and one
+        point as a length-2 sequence), with ``.inverse``."""
+        return SimilarityTransform(self.scale, self.rotation, self.translation, self.mirrored)
+
     def __reduce__(self):
         return (MatchResult, (self[0], self[1]), dict(self.__dict__))
 
@@ -353,6 +364,56 @@ class MatchResult(tuple):
         return f"MatchResult(match={self[0]!r}, confidence={self[1]!r}, {fields})"
 
 
+
+
+class SimilarityTransform:
+    """x -> scale * R(rotation) * x' + translation, x' being x with its y
+    negated when ``mirrored``: what a match found between the two sets
+    (``MatchResult.transform``).
+
+    Example
+    -------
+    >>> import numpy as np, graphmatch
+    >>> t = graphmatch.SimilarityTransform(2.0, np.pi / 2, (1.0, 0.0))
+    >>> np.round(t([[1.0, 0.0], [0.0, 1.0]]), 6).tolist()
+    [[1.0, 2.0], [-1.0, 0.0]]
+    >>> np.round(t.inverse([1.0, 2.0]), 6).tolist()
+    [1.0, 0.0]
+    """
+
+    def __init__(self, scale, rotation, translation, mirrored=False):
+        self.scale, self.rotation = float(scale), float(rotation)
+        self.translation, self.mirrored = np.asarray(translation, dtype=float), bool(mirrored)
+
+    @property
+    def matrix(self):
+        """The 3 x 3 matrix of the map in homogeneous coordinates."""
+        c, s = self.scale * np.cos(self.rotation), self.scale * np.sin(self.rotation)
+        flip = -1.0 if self.mirrored else 1.0
+        return np.array([[c, -s * flip, self.translation[0]], [s, c * flip, self.translation[1]], [0.0, 0.0, 1.0]])
+
+    def __call__(self, points):
+        xy = np.asarray(points, dtype=float)
+        one = xy.ndim == 1
+        xy = np.atleast_2d(xy)
+        if xy.shape[1] != 2:
+            raise ValueError(f"points should be an (n, 2) array, not of shape {np.shape(points)}")
+        moved = xy @ self.matrix[:2, :2].T + self.matrix[:2, 2]
+        return moved[0] if one else moved
+
+    def inverse(self, points):
+        """Set-2 points taken back to set 1's coordinates."""
+        xy = np.asarray(points, dtype=float)
+        one = xy.ndim == 1
+        xy = np.atleast_2d(xy)
+        if xy.shape[1] != 2:
+            raise ValueError(f"points should be an (n, 2) array, not of shape {np.shape(points)}")
+        back = (xy - self.matrix[:2, 2]) @ np.linalg.inv(self.matrix[:2, :2]).T
+        return back[0] if one else back
+
+    def __repr__(self):
+        return (f"SimilarityTransform(scale={self.scale!r}, rotation={self.rotation!r}, "
+                f"translation={tuple(self.translation)!r}, mirrored={self.mirrored!r})")
 
 
 def _points(value, name):

@@ -69,6 +69,24 @@ def test_defaults_are_the_programs():
     assert set(graphmatch.PIPELINE_OPTIONS) == set(explicit)
 
 
+@pytest.mark.parametrize("mirrored", [False, True])
+def test_the_transform_maps_set_one_onto_its_partners(mirrored):
+    P1, _, _ = graphmatch.synthetic_problem(inliers=15, seed=4)
+    angle, scale, shift = 0.7, 1.6, np.array([3.0, -1.0])
+    R = np.array([[np.cos(angle), -np.sin(angle)], [np.sin(angle), np.cos(angle)]])
+    source = P1 * [1, -1] if mirrored else P1
+    P2 = scale * source @ R.T + shift
+    result = graphmatch.match_points(P1, P2, allow_mirror=mirrored)
+    assert result.mirrored == mirrored
+    moved = result.transform(P1)
+    assert np.allclose(moved, P2[result.match], atol=1e-9)
+    assert np.allclose(result.transform.inverse(moved), P1, atol=1e-9)
+    assert np.allclose(result.transform(P1[0]), moved[0])
+    assert np.allclose(result.transform.matrix[:2, 2], shift)
+    with pytest.raises(ValueError, match=r"points should be an \(n, 2\) array"):
+        result.transform(np.zeros((4, 3)))
+
+
 def test_same_result_whatever_the_threads():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=16, outliers=6, noise=0.02, seed=9)
     for method in ("walk", "power"):
