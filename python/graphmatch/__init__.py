@@ -392,24 +392,25 @@ class SimilarityTransform:
         flip = -1.0 if self.mirrored else 1.0
         return np.array([[c, -s * flip, self.translation[0]], [s, c * flip, self.translation[1]], [0.0, 0.0, 1.0]])
 
-    def __call__(self, points):
+    @staticmethod
+    def _mapped(points, linear, shift):
+        """linear @ x + shift for each point, in the shape given: (n, 2), or
+        one point as a length-2 sequence."""
         xy = np.asarray(points, dtype=float)
         one = xy.ndim == 1
         xy = np.atleast_2d(xy)
         if xy.shape[1] != 2:
             raise ValueError(f"points should be an (n, 2) array, not of shape {np.shape(points)}")
-        moved = xy @ self.matrix[:2, :2].T + self.matrix[:2, 2]
+        moved = xy @ linear.T + shift
         return moved[0] if one else moved
+
+    def __call__(self, points):
+        return self._mapped(points, self.matrix[:2, :2], self.matrix[:2, 2])
 
     def inverse(self, points):
         """Set-2 points taken back to set 1's coordinates."""
-        xy = np.asarray(points, dtype=float)
-        one = xy.ndim == 1
-        xy = np.atleast_2d(xy)
-        if xy.shape[1] != 2:
-            raise ValueError(f"points should be an (n, 2) array, not of shape {np.shape(points)}")
-        back = (xy - self.matrix[:2, 2]) @ np.linalg.inv(self.matrix[:2, :2]).T
-        return back[0] if one else back
+        back = np.linalg.inv(self.matrix[:2, :2])
+        return self._mapped(points, back, -back @ self.matrix[:2, 2])
 
     def __repr__(self):
         return (f"SimilarityTransform(scale={self.scale!r}, rotation={self.rotation!r}, "
