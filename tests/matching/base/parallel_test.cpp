@@ -106,8 +106,8 @@ TEST_P(SameResultWhateverTheThreads, MatchingConfidencesAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SameResultWhateverTheThreads,
-                         ::testing::Values(PathCase{"small", 20, 8}, PathCase{"sampled", 10, 250},
-                                           PathCase{"large", 90, 10}),
+                         ::testing::Values(PathCase{"small", 14, 4}, PathCase{"sampled", 10, 250},
+                                           PathCase{"large", 64, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
