@@ -261,6 +261,10 @@ private:
 // Set-1 triangles per block of the search, the unit that threads share.
 constexpr std::size_t kTrianglesPerBlock = 16;
 
+// Stored triangles per entry asked for up to which a scan over all of them
+// beats the tree's three searches (measured on 20 to 80 points of set 2).
+constexpr std::size_t kScanTrianglesPerEntry = 16;
+
 // Poll units (interrupt.h) per descriptor taken from a search, and per
 // triangle described.
 constexpr std::size_t kPollUnitsPerSearch = 64;
@@ -292,6 +296,28 @@ double adaptiveScale(const std::vector<double>& distances) {
                                           : std::accumulate(distances.begin(), distances.end(), 0.0) /
                                                 static_cast<double>(distances.size());
     return mean > 0.0 ? mean : 1.0;
+}
+
+// A distance that at least k of `sums` do not exceed, and not many more:
+// the matching rank of every eighth sum, with a margin, checked by a count
+// (and the k-th smallest itself where the count falls short). The bound
+// only limits which sums are then ordered, so any bound that keeps k gives
+// the same nearest k.
+double scanBound(const std::vector<double>& sums, std::size_t k, std::vector<double>& sample) {
+    constexpr std::size_t kStride = 8;
+    sample.clear();
+    for (std::size_t s = 0; s < sums.size(); s += kStride) sample.push_back(sums[s]);
+    const std::size_t expected = k / kStride;
+    const std::size_t rank =
+        std::min(sample.size() - 1, expected + 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(expected))) + 8);
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(rank), sample.end());
+    const double bound = sample[rank];
+    std::size_t within = 0;
+    for (const double sum : sums) within += sum <= bound ? 1 : 0;
+    if (within >= k) return bound;
+    sample = sums;
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k - 1), sample.end());
+    return sample[k - 1];
 }
 
 // One stored triangle in one rotation, found for a query.
@@ -361,11 +387,24 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
     Affinities affinities;
     const std::size_t nT = triangles.size() / 3, count = stored.size() / 3;
     if (count == 0 || nT == 0 || neighbours < 1) return affinities;
-    const DescriptorIndex index(std::move(descriptors), poll, threads);
-
     // Every listed triangle gets k entries: the three lists hold at least k.
     const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(neighbours), 3 * count);
     const std::size_t perRotation = std::min(k, count);
+    // With few stored triangles per entry asked for, a scan over all of
+    // them is cheaper than the tree's searches, and it needs no tree.
+    const bool scan = count <= kScanTrianglesPerEntry * k;
+    std::vector<double> columns;  // for the scan: each descriptor value's column, then the same negated
+    if (scan) {
+        columns.resize(6 * count);
+        for (std::size_t t = 0; t < count; ++t)
+            for (int i = 0; i < 3; ++i) {
+                columns[i * count + t] = descriptors[3 * t + i];
+                columns[(3 + i) * count + t] = -descriptors[3 * t + i];
+            }
+    }
+    const DescriptorIndex index(scan ? std::vector<double>() : std::move(descriptors), poll, threads);
+    // A position is the index's in its leaves' order, the stored triangle's own for the scan.
+    const auto storedAt = [&](std::uint32_t position) { return scan ? position : index.stored(position); };
     const std::size_t entries = nT * k;
     affinities.indices.resize(3 * entries);
     affinities.values.resize(entries);  // the squared distances until the end
@@ -390,6 +429,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         DescriptorIndex::Heap heap;
         bool back = false;  // the query's triangle is reversed
         const double* q = nullptr;
+        std::vector<double> sums, cut;  // the scan's distances, and a copy to find the k-th in
         const auto candidate = [&](std::uint32_t position, int r) {
             const double* d = index.descriptor(position);
             double sum = 0.0;
@@ -401,7 +441,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
             return Found{sum, position, r};
         };
         const auto triple = [&](const Found& f, std::int32_t* v) {
-            const std::int32_t* s = &stored[3 * static_cast<std::size_t>(index.stored(f.position))];
+            const std::int32_t* s = &stored[3 * static_cast<std::size_t>(storedAt(f.position))];
             for (int i = 0; i < 3; ++i) v[i] = s[place[back][f.rotation][i]];
         };
         const auto nearer = [&](const Found& x, const Found& y) {
@@ -409,18 +449,58 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
             std::int32_t u[3], v[3];
             triple(x, u);
             triple(y, v);
-            return order(index.stored(x.position), x.rotation, u) < order(index.stored(y.position), y.rotation, v);
+            return order(storedAt(x.position), x.rotation, u) < order(storedAt(y.position), y.rotation, v);
         };
         const auto keepNearest = [&] {
             std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), nearer);
             std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), nearer);
             found.resize(k);
         };
+        const auto writeEntries = [&](std::size_t t) {
+            for (std::size_t e = 0; e < k; ++e) {
+                std::int32_t v[3];
+                triple(found[e], v);
+                const std::size_t at = t * k + e;
+                for (int i = 0; i < 3; ++i) affinities.indices[at + i * entries] = triangles[3 * t + i] + v[i] * n1;
+                affinities.values[at] = found[e].squared;
+            }
+        };
         const std::size_t end = std::min(nT, (block + 1) * kTrianglesPerBlock);
         for (std::size_t t = block * kTrianglesPerBlock; t < end; ++t) {
             poll.add(kPollUnitsPerSearch * k);
             q = &listed[3 * t];
             back = !reversed.empty() && reversed[t];
+            if (scan) {
+                // The same sums as candidate(), each rotation's over every
+                // stored triangle; those no farther than the k-th kept.
+                sums.resize(3 * count);
+                for (int r = 0; r < 3; ++r) {
+                    const double* c[3];
+                    for (int i = 0; i < 3; ++i) {
+                        const int at = (i + r) % 3;
+                        c[i] = &columns[(back ? 3 + kReversedValue[at] : at) * count];
+                    }
+                    double* out = &sums[r * count];
+                    const double q0 = q[0], q1 = q[1], q2 = q[2];
+                    for (std::size_t s = 0; s < count; ++s) {
+                        const double a = q0 - c[0][s], b = q1 - c[1][s], e = q2 - c[2][s];
+                        double sum = 0.0;
+                        sum += a * a;
+                        sum += b * b;
+                        sum += e * e;
+                        out[s] = sum;
+                    }
+                }
+                const double within = scanBound(sums, k, cut);
+                found.clear();
+                for (int r = 0; r < 3; ++r)
+                    for (std::size_t s = 0; s < count; ++s)
+                        if (sums[r * count + s] <= within)
+                            found.push_back(Found{sums[r * count + s], static_cast<std::uint32_t>(s), r});
+                keepNearest();
+                writeEntries(t);
+                continue;
+            }
             double moved[3][3];  // the query in the stored descriptor's places, for each rotation
             double last[3];      // the tree distance of a rotation's last point when its list was cut
             found.clear();
@@ -450,13 +530,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                 found.swap(kept);
                 keepNearest();
             }
-            for (std::size_t e = 0; e < k; ++e) {
-                std::int32_t v[3];
-                triple(found[e], v);
-                const std::size_t at = t * k + e;
-                for (int i = 0; i < 3; ++i) affinities.indices[at + i * entries] = triangles[3 * t + i] + v[i] * n1;
-                affinities.values[at] = found[e].squared;
-            }
+            writeEntries(t);
         }
     });
     if (scale <= 0.0) scale = adaptiveScale(affinities.values);

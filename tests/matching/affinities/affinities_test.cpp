@@ -217,7 +217,8 @@ void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
 // From one nearest to more than all rotations of all triangles, so that the
 // three lists are cut short, cut at the set's size or not cut at all; on a
-// grid, the few nearest are cut among equally near ones.
+// grid, the few nearest are cut among equally near ones. The few nearest
+// are searched in the tree, the many by a scan over all stored triangles.
 const auto kIndexCases = ::testing::Values(
     IndexCase{"RandomOneNeighbour", false, 1, 0.0}, IndexCase{"RandomFew", false, 7, 0.0},
     IndexCase{"RandomMoreThanAThird", false, 150, 0.0}, IndexCase{"RandomAll", false, 100000, 0.0},
