@@ -563,28 +563,48 @@ void farWarnings(MatchReport& report, const Described& d) {
              (far.size() == 1 ? "it." : "them."));
 }
 
-// "low-confidence" when chance explains as much as the fit, else
-// "ambiguous" when a second similarity does (see match_report.h), judged
-// from the smaller set into the larger.
-void chanceWarnings(MatchReport& report, const Described& one, const PointSet& oneFitted, const Described& two,
-                    const Similarity& fit, graphmatch::InterruptPoll& poll) {
-    const bool forward = one.points->size() <= two.points->size();
-    const Described& small = forward ? one : two;
-    const Described& large = forward ? two : one;
-    const PointSet& from = forward ? oneFitted : two.normalised;
-    const PointSet& to = forward ? two.normalised : oneFitted;
-    Similarity t = fit;
-    if (!forward) {
-        const Complex a = 1.0 / Complex(fit.a, fit.b), b = -a * Complex(fit.tx, fit.ty);
-        t = {a.real(), a.imag(), b.real(), b.imag()};
+// How likely chance explains the fit, judged from the smaller set into the
+// larger: built once, for the mirror check and the warnings.
+struct FitChance {
+    const Described& small;
+    const Described& large;
+    const PointSet& from;
+    const PointSet& to;
+    Similarity t;
+    PointIndex index;
+    ChanceGeometry g;
+    Chance chance;
+
+    FitChance(const Described& one, const PointSet& oneFitted, const Described& two, const Similarity& fit,
+              graphmatch::InterruptPoll& poll)
+        : small(forward(one, two) ? one : two), large(forward(one, two) ? two : one),
+          from(forward(one, two) ? oneFitted : two.normalised), to(forward(one, two) ? two.normalised : oneFitted),
+          t(forward(one, two) ? fit : inverse(fit)), index(to),
+          g(chanceGeometry(from, small.far, to, index, medianSpacing(to, poll.hook()), poll)),
+          chance(judgeChance(g, t)) {}
+
+    static bool forward(const Described& one, const Described& two) {
+        return one.points->size() <= two.points->size();
     }
-    const PointIndex index(to);
-    poll.check();
-    const ChanceGeometry g = chanceGeometry(from, small.far, to, index, medianSpacing(to, poll.hook()), poll);
-    const Chance chance = judgeChance(g, t);
+    static Similarity inverse(const Similarity& fit) {
+        const Complex a = 1.0 / Complex(fit.a, fit.b), b = -a * Complex(fit.tx, fit.ty);
+        return {a.real(), a.imag(), b.real(), b.imag()};
+    }
+};
+
+// Below this log of the expected false alarms the fit is no chance find, and
+// a mirrored orientation cannot explain the points better.
+constexpr double kSureFit = -13.8;  // one in a million
+
+// "low-confidence" when chance explains as much as the fit, else
+// "ambiguous" when a second similarity does (see match_report.h).
+void chanceWarnings(MatchReport& report, const FitChance& c) {
+    const Chance& chance = c.chance;
+    const ChanceGeometry& g = c.g;
+    const Similarity& t = c.t;
     if (chance.points < 3) return;
-    const std::string smallName = small.name, largeName = large.name;
-    const double radius = std::ldexp(large.how.spread * chance.radius, large.how.exponent);
+    const std::string smallName = c.small.name, largeName = c.large.name;
+    const double radius = std::ldexp(c.large.how.spread * chance.radius, c.large.how.exponent);
     if (chance.logFalseAlarms >= 0.0) {
         warn(report, "low-confidence",
              "under the fitted similarity " + std::to_string(chance.explained) + " of the " +
@@ -673,7 +693,15 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
 
     // The result.
     bool looksMirrored = false;
-    if (!parameters.allowMirror && !degenerate && weak(fit)) {
+    std::optional<FitChance> fitChanceOnce;
+    const auto fitChance = [&]() -> const FitChance& {
+        if (!fitChanceOnce) fitChanceOnce.emplace(one, oneFitted, two, fit.t, poll);
+        return *fitChanceOnce;
+    };
+    // A weak fit is compared with the mirrored orientation, unless chance
+    // could not have given it (a partial overlap, many points unpaired).
+    if (!parameters.allowMirror && !degenerate && weak(fit) &&
+        !(fit.pairs >= 3 && !offTheFit(fit) && fitChance().chance.logFalseAlarms < kSureFit)) {
         const PointSetMatch other = matchMirrored();
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
                                             other.matching, spacing, parameters.interrupt);
@@ -698,7 +726,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
         else
             warn(report, "poor-fit", off + ": most of the matching is probably wrong, or " + check);
     } else if (!degenerate && !fewPoints && !looksMirrored && fit.pairs >= 3) {
-        chanceWarnings(report, one, oneFitted, two, fit.t, poll);
+        chanceWarnings(report, fitChance());
     }
     return report;
 }

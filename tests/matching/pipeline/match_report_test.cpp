@@ -477,6 +477,34 @@ TEST(MatchReport, MirroredSetsAreMatchedWithAllowMirror) {
     EXPECT_NE(text.find("matched mirrored it scores " + score.str() + " against"), std::string::npos) << text;
 }
 
+// A weak fit is matched again mirrored only when chance could have given
+// it: a quarter of set 1 paired wrongly beside 22 right pairs is a partial
+// overlap, not a mirror image; pairs mostly wrong are checked.
+TEST(MatchReport, OnlyChanceFitsAreMatchedAgainMirrored) {
+    const PointSet inliers = uniformPoints(22, 15);
+    const Pair moved = transformed(inliers, 1.3, 0.4, 1.0, 2.0, false, 0.002);
+    const PointSet first = withPoints(inliers, uniformPoints(8, 16).xy);
+    PointSet second = withPoints(moved.second, uniformPoints(8, 17).xy);
+    for (int p = 22; p < 30; ++p)
+        for (int d = 0; d < 2; ++d) second.xy[2 * p + d] = 1.3 * second.xy[2 * p + d] + (d == 0 ? 1.0 : 2.0);
+    std::vector<int> partial = moved.truth, wrong(30);
+    for (int p = 22; p < 30; ++p) partial.push_back(p);
+    std::iota(wrong.begin(), wrong.end(), 0);
+    std::shuffle(wrong.begin(), wrong.end(), std::mt19937_64(3));
+    PipelineParameters p;
+    for (const auto& [match, checks] : {std::pair{partial, 0}, std::pair{wrong, 1}}) {
+        PointSetMatch found;
+        found.matching.match = match;
+        found.matching.confidence.assign(match.size(), 1.0);
+        int calls = 0;
+        reportOn(first, second, found, p, FrontEnd::Program, [&] {
+            ++calls;
+            return found;
+        });
+        EXPECT_EQ(calls, checks) << (checks ? "mostly wrong pairs" : "a partial overlap");
+    }
+}
+
 // A few points at their exact places among many are no guess: the residual
 // of the fit shows that nothing else fits them.
 TEST(MatchReport, ExactPointsAreNoGuess) {
