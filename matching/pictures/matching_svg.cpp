@@ -220,7 +220,8 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     const double radius = std::clamp(0.3 * panel / std::sqrt(most), 1.5, 4.0);
     const double symbolStroke = radius < 3 ? 1.0 : 1.5, lineStroke = drawnPairs.size() > 200 ? 0.75 : 1.5;
     // Many lines are fainter, so that the points show through them.
-    const double lineFading = std::min(1.0, std::sqrt(200.0 / static_cast<double>(std::max<std::size_t>(drawnPairs.size(), 1))));
+    const double lineFading =
+        std::min(1.0, std::sqrt(200.0 / static_cast<double>(std::max<std::size_t>(drawnPairs.size(), 1))));
 
     Frame one, two, three;
     one.fit(pointsOf(first));
@@ -297,8 +298,8 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     const std::string name2 = labels.secondName.empty() ? "set 2" : "set 2: " + labels.secondName;
     text(one.left, top - 16, name1 + " (" + countText(n1) + " points)", "panel");
     text(two.left, top - 16, name2 + " (" + countText(n2) + " points)", "panel");
-    text(three.left, top - 16, fit.valid ? "set 1 on set 2, by the similarity below" : "set 1 on set 2: too few matches to fit",
-         "panel");
+    text(three.left, top - 16,
+         fit.valid ? "set 1 on set 2, by the similarity below" : "set 1 on set 2: too few matches to fit", "panel");
     for (const Frame* f : {&one, &two, &three})
         out << "<rect class=\"frame\" x=\"" << f->left - 10 << "\" y=\"" << top - 10 << "\" width=\"" << panel + 20
             << "\" height=\"" << panel + 20 << "\" fill=\"none\" stroke=\"#cccccc\"/>\n";
@@ -365,8 +366,9 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
 
     std::ostringstream similarity;
     if (fit.valid) {
-        similarity << (labels.report ? "the report's similarity, set 1 \xE2\x86\x92 set 2"
-                                     : "similarity set 1 \xE2\x86\x92 set 2 fitted to " + countText(fit.pairs) + " matches")
+        const std::string arrow = "set 1 \xE2\x86\x92 set 2";
+        similarity << (labels.report ? "the report's similarity, " + arrow
+                                     : "similarity " + arrow + " fitted to " + countText(fit.pairs) + " matches")
                    << ": scale " << numberText(fit.scale) << ", rotation " << numberText(fit.angle) << " rad ("
                    << numberText(fit.angle * 180 / 3.14159265358979323846) << "\xC2\xB0), translation ("
                    << numberText(fit.dx) << ", " << numberText(fit.dy) << ")";

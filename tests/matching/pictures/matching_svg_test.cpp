@@ -163,8 +163,8 @@ TEST(MatchingPicture, OverlayAndCaptionTakeTheReportsSimilarity) {
         MatchingPicture labels;
         labels.report = report;
         const std::string svg = picture(a, b, {4, 3, 2, 1, 0}, {}, labels);
-        const std::string caption = "the report's similarity, set 1 \xE2\x86\x92 set 2: scale " + numberText(report.scale) +
-                                    ", rotation " + numberText(report.rotation) + " rad (" +
+        const std::string caption = "the report's similarity, set 1 \xE2\x86\x92 set 2: scale " +
+                                    numberText(report.scale) + ", rotation " + numberText(report.rotation) + " rad (" +
                                     numberText(report.rotation * 180 / M_PI) + "\xC2\xB0), translation (" +
                                     numberText(report.tx) + ", " + numberText(report.ty) + ")";
         EXPECT_NE(svg.find(caption), std::string::npos) << caption << " missing from\n" << svg;
@@ -190,8 +190,9 @@ TEST(MatchingPicture, OverlayAndCaptionTakeTheReportsSimilarity) {
 TEST(MatchingPicture, WithoutAReportFitsItsOwnSimilarity) {
     const PointSet a{{0, 0, 1, 0, 0, 1}}, b{{0, 0, 0, 2, -2, 0}};  // a turned by 90 degrees, doubled
     const std::string svg = picture(a, b, {0, 1, 2});
-    EXPECT_NE(svg.find("similarity set 1 \xE2\x86\x92 set 2 fitted to 3 matches: scale 2, rotation 1.571 rad (90\xC2\xB0)"),
-              std::string::npos)
+    EXPECT_NE(
+        svg.find("similarity set 1 \xE2\x86\x92 set 2 fitted to 3 matches: scale 2, rotation 1.571 rad (90\xC2\xB0)"),
+        std::string::npos)
         << svg;
     EXPECT_NE(picture(a, b, {0, -1, -1}).find("too few matches"), std::string::npos);
 }
@@ -210,7 +211,8 @@ TEST(MatchingPicture, WritesTheReportsWarnings) {
     labels.report = report;
     const std::vector<std::string> lines = texts(svgGroup(picture(a, b, {0, 1, 2}, {}, labels), "warnings"));
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "warning [mirrored]: set 2 looks like a mirror image of set 1: match again with --allow-mirror.");
+    EXPECT_EQ(lines[0],
+              "warning [mirrored]: set 2 looks like a mirror image of set 1: match again with --allow-mirror.");
     EXPECT_EQ(lines[1].rfind("warning [poor-fit]: word0 word1 ", 0), 0u) << lines[1];
     std::string joined;
     for (std::size_t k = 1; k < lines.size(); ++k) {
@@ -252,8 +254,9 @@ TEST(MatchingPicture, ThinsLargeSetsAndSaysHowMany) {
     }
     const std::size_t drawn2 = occurrences(set2, "<circle");  // 1,000 to 2,000
     const std::string drawn2Text = std::to_string(drawn2 / 1000) + "," + std::to_string(drawn2 % 1000 + 1000).substr(1);
-    EXPECT_NE(svg.find("1,000 of 4,286 pairs drawn, 2,000 of 5,000 points of set 1, " + drawn2Text + " of 6,000 of set 2"),
-              std::string::npos)
+    EXPECT_NE(
+        svg.find("1,000 of 4,286 pairs drawn, 2,000 of 5,000 points of set 1, " + drawn2Text + " of 6,000 of set 2"),
+        std::string::npos)
         << texts(svgGroup(svg, "legend")).back();
     EXPECT_LT(svg.size(), 1000000u);
 }
