@@ -114,7 +114,7 @@ inline void setField(mxArray* structs, std::size_t index, const char* name, mxAr
     std::abort();  // not reached: every host leaves the call inside mexErrMsgIdAndTxt
 }
 
-// Issues a warning with a message identifier
+// Raises a warning with a message identifier
 // ("graphmatch:match_points:lowConfidence"), which the user can turn off by
 // it (warning('off', identifier)) and lastwarn reports; the text is a "%s"
 // argument like raiseError's. Where the user made the warning an error

@@ -59,8 +59,8 @@ constexpr RaiseMode kDefaultRaiseMode = RaiseMode::LongJump;
 constexpr RaiseMode kDefaultRaiseMode = RaiseMode::Throw;
 #endif
 
-// A warning that the call issued through mexWarnMsgIdAndTxt.
-struct IssuedWarning {
+// A warning that the call raised through mexWarnMsgIdAndTxt.
+struct RaisedWarning {
     std::string identifier;
     std::string text;
 };
@@ -70,7 +70,7 @@ struct CallResult {
     std::string error;             // the exact text handed to mexErrMsgTxt or made by mexErrMsgIdAndTxt
     std::string identifier;        // the identifier handed to mexErrMsgIdAndTxt; empty for mexErrMsgTxt
     std::vector<ArrayPtr> outputs; // max(nlhs, 1) slots, as MATLAB provides
-    std::vector<IssuedWarning> warnings; // in the order issued, those before an error included
+    std::vector<RaisedWarning> warnings; // in the order raised, those before an error included
     std::size_t arraysCreated = 0; // arrays the call created, kept or not
 };
 

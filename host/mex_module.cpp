@@ -45,7 +45,7 @@ struct CallState {
     JumpBuffer jump;
     char jumpText[4096];
     char jumpIdentifier[256];
-    std::vector<IssuedWarning> warnings;
+    std::vector<RaisedWarning> warnings;
 };
 
 // The call that is running on this thread, if any. Each thread has its own,
@@ -217,7 +217,7 @@ extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ..
     throw embedded::RaisedError{std::move(text), identifier};
 }
 
-// Recorded in the running call's result, in the order issued; outside any
+// Recorded in the running call's result, in the order raised; outside any
 // call, written to stderr as MATLAB would show it.
 extern "C" void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...) {
     using embedded::activeCall;

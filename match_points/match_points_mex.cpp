@@ -215,7 +215,7 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
 }
 
 // Everything the call does between the argument checks and the outputs,
-// the report's warnings copied into `warnings` for the caller to issue; on
+// the report's warnings copied into `warnings` for the caller to raise; on
 // a refusal or a failure it fills `error` and `identifier` and returns false,
 // with every C++ object it made already gone, so that the caller may raise;
 // on an interrupt it sets `interrupted` and leaves `error` empty.

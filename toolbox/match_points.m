@@ -61,7 +61,7 @@ function varargout = match_points(varargin)
 %                                otherwise
 %                   method, seed the settings used
 %
-%   Warnings: each of INFO.warnings is also issued with the host's warning,
+%   Warnings: each of INFO.warnings is also raised with the host's warning,
 %   whether INFO is asked for or not, under the identifier
 %   graphmatch:match_points:ID, ID being its code with each hyphen dropped
 %   and the letter after it capitalised:

@@ -1,6 +1,6 @@
 function test_match_points_warnings()
 %TEST_MATCH_POINTS_WARNINGS match_points' warnings as a user meets them: each
-%   of info.warnings is issued once through Octave's warning, under the
+%   of info.warnings is raised once through Octave's warning, under the
 %   identifier graphmatch:match_points:<code in lower camel case>, with or
 %   without INFO asked for; lastwarn gives the last; warning('off', id)
 %   silences one while info.warnings still lists it; warning('error', id)
@@ -34,7 +34,7 @@ for k = 1:rows(cases)
                 strcmp(message, ['match_points: ' info.warnings(end).text]), ...
                 'case %d: lastwarn gives "%s", "%s"', k, message, last);
 
-    % Without INFO the same warnings are issued.
+    % Without INFO the same warnings are raised.
     again = evalc('match = match_points(P1, P2);');
     expect_true(strcmp(again, printed), 'case %d: with one output, "%s" where "%s" was printed', k, again, printed);
 
