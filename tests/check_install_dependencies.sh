@@ -48,7 +48,7 @@ bash "$root/tools/install-dependencies.sh" --missing demo > /dev/null 2>&1
 # The build needs Octave and Debian's pybind11, not Wine.
 rm -f "$APT_LOG"
 printf 'wine\noctave\npython3-pybind11\n' > "$MISSING_LIST"
-bash "$root/tools/install-dependencies.sh" --missing build > /dev/null 2>&1
+out=$(bash "$root/tools/install-dependencies.sh" --missing build 2>&1)
 grep -q -- "--no-install-recommends octave python3-pybind11$" "$APT_LOG" || fail "make build: $(cat "$APT_LOG")"
 
 echo "dependency step: installs exactly what is missing"

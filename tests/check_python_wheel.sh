@@ -17,8 +17,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 python="${PYTHON:-/usr/bin/python3}"
 
-if ! "$python" -c "import setuptools, venv, ensurepip, numpy, pip, wheel, pybind11" 2>/dev/null; then
-    echo "python wheel: $python lacks venv, numpy, pip, setuptools, wheel or pybind11" >&2
+if ! lacking="$("$python" -c "import setuptools, venv, ensurepip, numpy, pip, wheel, pybind11" 2>&1)"; then
+    echo "python wheel: $python lacks venv, numpy, pip, setuptools, wheel or pybind11: ${lacking##*$'\n'}" >&2
     if [ -n "${CI:-}" ]; then exit 1; fi
     exit 77
 fi
@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 PYTHON="$python" GRAPHMATCH_BUILD_JOBS="${GRAPHMATCH_BUILD_JOBS:-4}" \
-    bash "$root/python/build-wheel.sh" "$work/dist" "$work/build" > /dev/null
+    bash "$root/python/build-wheel.sh" "$work/dist" "$work/build" > "$work/build-wheel.out"
 wheels=("$work"/dist/graphmatch-*.whl)
 [ "${#wheels[@]}" -eq 1 ] && [ -f "${wheels[0]}" ] || fail "not one wheel: ${wheels[*]}"
 wheel="${wheels[0]}"
@@ -65,17 +65,19 @@ EOF
 "$python" -m venv "$work/venv"
 site="$("$work/venv/bin/python" -c 'import sysconfig; print(sysconfig.get_path("purelib"))')"
 "$python" - "$site" <<'EOF'
-import importlib.metadata, os, sys
+import glob, importlib.metadata, os, sys
 import numpy
 distribution = importlib.metadata.distribution("numpy")
-metadata = os.path.join(distribution.locate_file(""), distribution._path.name)
-for path in (os.path.dirname(numpy.__file__), metadata):
+metadata = glob.glob(os.path.join(distribution.locate_file(""), f"numpy-{distribution.version}*-info"))
+if len(metadata) != 1:
+    sys.exit(f"FAIL: not one metadata folder for numpy: {metadata}")
+for path in (os.path.dirname(numpy.__file__), metadata[0]):
     os.symlink(path, os.path.join(sys.argv[1], os.path.basename(path)))
 EOF
 
 # Without --no-deps: pip itself checks that numpy is there.
 "$work/venv/bin/pip" install --quiet --no-index "$wheel"
-"$work/venv/bin/pip" check > /dev/null || fail "$("$work/venv/bin/pip" check)"
+checked="$("$work/venv/bin/pip" check)" || fail "$checked"
 
 # From a folder of its own, so that nothing of the source tree is imported.
 version="$(bash "$root/tools/manifest.sh" value version)"
