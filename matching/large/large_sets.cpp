@@ -8,6 +8,7 @@
 #include "affinities/sampling.h"
 #include "assignment/polish.h"
 #include "assignment/sparse_assignment.h"
+#include "base/parallel.h"
 #include "geometry/chance.h"
 #include "geometry/median.h"
 #include "geometry/point_index.h"
@@ -36,7 +37,9 @@ constexpr double kSmallestScale = 1e-300;
 constexpr std::size_t kPollUnitsPerDescriptor = 16;
 constexpr std::size_t kPollUnitsPerProposal = 1024;
 // Entries copied between two polls.
-constexpr std::size_t kEntriesPerCopy = std::size_t{1} << 18;
+// Set-1 triangles per block of the candidates' affinities, the unit that
+// threads share.
+constexpr std::size_t kTrianglesPerBlock = 2048;
 
 // The `count` points nearest the set's spatial median, nearest first.
 std::vector<std::int32_t> centralPoints(const PointSet& points, int count, const graphmatch::InterruptHook& interrupt) {
@@ -626,40 +629,61 @@ std::size_t closeTriples(const PointSet& first, const PointSet& second, const Ca
 
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
                                const CandidateSet& candidates, double scale, const graphmatch::InterruptHook& interrupt,
-                               std::size_t expected) {
+                               std::size_t expected, int threads) {
     const std::size_t most = entriesPerTriangle(triangles.size());
-    std::vector<std::int32_t> a, b, c;
-    std::vector<double> values;
-    for (std::vector<std::int32_t>* list : {&a, &b, &c}) list->reserve(expected);
-    values.reserve(expected);
-    graphmatch::InterruptPoll poll(interrupt);
-    std::vector<TripleEntry> found;
-    std::vector<double> edges;
-    for (const Triangle& t : triangles) {
-        const std::size_t described = closeTriples(first, second, candidates, t, 4.0 * scale, most, found, edges);
-        poll.add(kPollUnitsPerDescriptor * (described + 1));
-        for (const TripleEntry& f : found) {
-            a.push_back(f.x);
-            b.push_back(f.y);
-            c.push_back(f.z);
-            values.push_back(std::exp(-f.d2 / scale));
+    // Blocks of triangles side by side, each listing its own entries, then
+    // joined in the blocks' order: the entries are the same whatever the
+    // number of threads. Each block's lists are cut to their size, and
+    // released as they are copied, so that the lists and the joined ones
+    // together hold no more than one list's room for each entry.
+    struct Block {
+        std::vector<std::int32_t> a, b, c;
+        std::vector<double> values;
+    };
+    const std::size_t blocks = (triangles.size() + kTrianglesPerBlock - 1) / kTrianglesPerBlock;
+    std::vector<Block> listed(blocks);
+    const std::size_t perBlock = triangles.empty() ? 0 : expected / std::max<std::size_t>(blocks, 1);
+    forEachBlock(blocks, threads, interrupt, [&](std::size_t block, graphmatch::InterruptPoll& poll) {
+        Block& out = listed[block];
+        for (std::vector<std::int32_t>* list : {&out.a, &out.b, &out.c}) list->reserve(perBlock);
+        out.values.reserve(perBlock);
+        std::vector<TripleEntry> found;
+        std::vector<double> edges;
+        const std::size_t end = std::min(triangles.size(), (block + 1) * kTrianglesPerBlock);
+        for (std::size_t t = block * kTrianglesPerBlock; t < end; ++t) {
+            const std::size_t described =
+                closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found, edges);
+            poll.add(kPollUnitsPerDescriptor * (described + 1));
+            for (const TripleEntry& f : found) {
+                out.a.push_back(f.x);
+                out.b.push_back(f.y);
+                out.c.push_back(f.z);
+                out.values.push_back(std::exp(-f.d2 / scale));
+            }
         }
-    }
+        for (std::vector<std::int32_t>* list : {&out.a, &out.b, &out.c}) list->shrink_to_fit();
+        out.values.shrink_to_fit();
+    });
     // The three lists one after another, copied a block at a time between
     // polls (tens of millions of entries take a large part of a second).
+    graphmatch::InterruptPoll poll(interrupt);
     Affinities affinities;
-    const std::size_t count = values.size();
+    std::size_t count = 0;
+    for (const Block& block : listed) count += block.values.size();
     affinities.indices.reserve(3 * count);
-    for (std::vector<std::int32_t>* list : {&a, &b, &c}) {
-        for (std::size_t begin = 0; begin < count; begin += kEntriesPerCopy) {
-            const std::size_t end = std::min(count, begin + kEntriesPerCopy);
-            affinities.indices.insert(affinities.indices.end(), list->begin() + static_cast<std::ptrdiff_t>(begin),
-                                      list->begin() + static_cast<std::ptrdiff_t>(end));
-            poll.add(end - begin);
+    for (std::vector<std::int32_t> Block::*list : {&Block::a, &Block::b, &Block::c})
+        for (Block& block : listed) {
+            std::vector<std::int32_t>& from = block.*list;
+            affinities.indices.insert(affinities.indices.end(), from.begin(), from.end());
+            poll.add(from.size());
+            std::vector<std::int32_t>().swap(from);
         }
-        std::vector<std::int32_t>().swap(*list);
+    affinities.values.reserve(count);
+    for (Block& block : listed) {
+        affinities.values.insert(affinities.values.end(), block.values.begin(), block.values.end());
+        poll.add(block.values.size());
+        std::vector<double>().swap(block.values);
     }
-    affinities.values = std::move(values);
     return affinities;
 }
 
@@ -695,7 +719,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     const double margin = 1.25 * entries + 1e5;
     reserveMemory(MemoryStage::LargeSets, kBytesPerLargeEntry * margin, first.size(), second.size(), p);
     out.affinities = candidateAffinities(first, second, triangles, out.candidates, scale, p.interrupt,
-                                         static_cast<std::size_t>(margin));
+                                         static_cast<std::size_t>(margin), p.threads);
     const CandidateSet& cs = out.candidates;
     std::vector<double> values;
     if (method == Method::RandomWalk) {
