@@ -98,6 +98,10 @@ EMBEDDED_MEX_API void mexErrMsgTxt(const char* message);
 /* Raises an error with an identifier ("component:mnemonic") and the text that
  * printf would make of format and the arguments after it; does not return. */
 EMBEDDED_MEX_API void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+/* Prints what printf would make of format and the arguments after it on the
+ * host's command window; the embedded host keeps it in the call's result.
+ * Returns the number of characters printed. */
+EMBEDDED_MEX_API int mexPrintf(const char* format, ...);
 
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 #define mxCreateNumericMatrix mxCreateNumericMatrix_700
