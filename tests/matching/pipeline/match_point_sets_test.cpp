@@ -74,7 +74,9 @@ TEST_P(Progress, StagesInOrderOnTheCallingThreadAndTheSameResult) {
         const auto& [stage, fraction] = told.calls[k];
         EXPECT_TRUE(fraction >= 0.0 && fraction <= 1.0) << stage << " " << fraction;
         // Within one stay in a stage the share done only grows.
-        if (k > 0 && told.calls[k - 1].first == stage) EXPECT_GE(fraction, told.calls[k - 1].second) << stage;
+        if (k > 0 && told.calls[k - 1].first == stage) {
+            EXPECT_GE(fraction, told.calls[k - 1].second) << stage;
+        }
     }
     for (const std::string& stage : c.stages) {
         bool found = false;
