@@ -1248,8 +1248,9 @@ TEST_F(GraphmatchProgram, SummaryLineAndStrictExitCode) {
             EXPECT_TRUE(summary) << c.name << "\n" << r.output;
             EXPECT_NE(last.find(c.summary), std::string::npos) << c.name << "\n" << last;
         }
-        if (c.command.find(out) != std::string::npos)
+        if (c.command.find(out) != std::string::npos) {
             EXPECT_EQ(readFile(out).rfind("point1,point2,confidence\n", 0), 0u) << c.name;
+        }
         // A strict run fails on exactly the warnings that say the result is probably wrong.
         bool probablyWrong = false;
         for (const std::string& w : warningLines(r.output))
