@@ -66,10 +66,10 @@ double scoreInOrder(const DescribedProblem& problem, const PointSetMatch& found,
     return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
 }
 
-// The share of a stage that runs once per orientation of set 2: `part` of
-// the given orientation's turn done.
-double orientationShare(const DescribedProblem& problem, int orientation, double part) {
-    return (orientation + part) / problem.orientations;
+// The share done of a stage that runs once per orientation of set 2, with
+// `done` of the given orientation's turn done.
+double orientationShare(const DescribedProblem& problem, int orientation, double done) {
+    return (orientation + done) / problem.orientations;
 }
 
 Matching matchSmall(const DescribedProblem& problem, int orientation, const Affinities& a, Method method,

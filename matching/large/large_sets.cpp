@@ -685,13 +685,13 @@ namespace {
 // One round of the matcher over the candidates that `basis` proposes: the
 // assignment of its values, refined on the score, or `basis` refined where
 // that scores higher.
-// Its stages go to `progress` as the part of each from `from` to `to` (one
+// Its stages go to `progress` as the share of each from `from` to `to` (one
 // round of several).
 SparseMatching matchCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
                                int k, const std::vector<Triangle>& triangles, const std::vector<int>& basis,
                                double scale, Method method, const PipelineParameters& p,
                                const ProgressHook& progress = {}, double from = 0.0, double to = 1.0) {
-    const auto stage = [&](const char* name, double part) { progress(name, from + part * (to - from)); };
+    const auto stage = [&](const char* name, double done) { progress(name, from + done * (to - from)); };
     stage("candidates", 0.0);
     SparseMatching out;
     out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates, p.interrupt);
