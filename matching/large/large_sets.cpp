@@ -248,6 +248,7 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     PipelineParameters small = parameters;
     small.allowMirror = false;
     small.polish = false;  // the seed's pairs and confidences are the search's; the whole matching is polished
+    small.progress = {};   // matched within the caller's stage, its own stages untold
     // The seed's points are few and its triangles large against the noise:
     // fewer neighbours and a shorter search than a small problem of its own
     // size gets find its pairs in a fraction of the time.
@@ -708,9 +709,14 @@ namespace {
 // One round of the matcher over the candidates that `basis` proposes: the
 // assignment of its values, refined on the score, or `basis` refined where
 // that scores higher.
+// Its stages go to `progress` as the share of each from `from` to `to` (one
+// round of several).
 SparseMatching matchCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
                                int k, const std::vector<Triangle>& triangles, const std::vector<int>& basis,
-                               double scale, Method method, const PipelineParameters& p) {
+                               double scale, Method method, const PipelineParameters& p,
+                               const ProgressHook& progress = {}, double from = 0.0, double to = 1.0) {
+    const auto stage = [&](const char* name, double done) { progress(name, from + done * (to - from)); };
+    stage("candidates", 0.0);
     SparseMatching out;
     out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates, p.interrupt);
     // The entries' memory, known from a sample of the triangles before it is
@@ -721,6 +727,8 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     out.affinities = candidateAffinities(first, second, triangles, out.candidates, scale, p.interrupt,
                                          static_cast<std::size_t>(margin), p.threads);
     const CandidateSet& cs = out.candidates;
+    stage("candidates", 1.0);
+    stage("matcher", 0.0);
     std::vector<double> values;
     if (method == Method::RandomWalk) {
         values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, nullptr,
@@ -736,7 +744,9 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     SparseScorer scorer(cs, out.affinities, p.interrupt);
     out.score = scorer.score(out.match);
     out.confidence = sparseMatchConfidence(cs, gain, out.match);
+    stage("matcher", 1.0);
     if (p.refine) {
+        stage("search", 0.0);
         std::vector<int> best = scorer.refine(out.match);
         double bestScore = scorer.score(best);
         std::vector<int> alternative = scorer.refine(basis);
@@ -763,6 +773,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
             out.score = bestScore;
             out.confidence = sparseMatchConfidence(cs, scorer.support(out.match), out.match);
         }
+        stage("search", 1.0);
     }
     graphmatch::InterruptPoll(p.interrupt).check();
     return out;
@@ -938,10 +949,14 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& p, std::mt19937_64& random, const SmallMatcher& small) {
     const int k = kNeighbourTable;
+    p.progress("seed", 0.0);
     const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints, small);
+    p.progress("seed", 1.0);
+    p.progress("growth", 0.0);
     double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
     growMatching(first, second, near, k, scale, grown, p.interrupt);
+    p.progress("growth", 0.5);
     bool found = grownMatchingChance(first, second, grown) < kNoMatchChance, fromHypothesis = false;
     // The centres of two sets that overlap in part, or that hold many points
     // without a partner, are different places of the scene: a seed there
@@ -965,6 +980,7 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
             }
         }
     }
+    p.progress("growth", 1.0);
     // A grown matching whose similarity places set 1 no better than chance
     // found nothing: the sets are left unmatched at once, rather than after
     // the matcher has worked through chance entries.
@@ -984,7 +1000,8 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     std::vector<int> basis = std::move(grown);
     for (int round = 0; round < kRounds; ++round) {
         out = SparseMatching();  // the last round's candidates and entries, released before the next's
-        out = matchCandidates(first, second, near, k, triangles, basis, scale, method, p);
+        out = matchCandidates(first, second, near, k, triangles, basis, scale, method, p, p.progress,
+                              static_cast<double>(round) / kRounds, static_cast<double>(round + 1) / kRounds);
         basis = out.match;
     }
     out.fromHypothesis = fromHypothesis;
