@@ -736,7 +736,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     } else {
         double score = 0.0;
         values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score,
-                                      p.interrupt);
+                                      p.interrupt, true);
     }
     std::vector<double> gain(values.size());
     for (std::size_t c = 0; c < values.size(); ++c) gain[c] = std::isfinite(values[c]) ? std::fabs(values[c]) : 0.0;
