@@ -662,8 +662,6 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
                 out.values.push_back(std::exp(-f.d2 / scale));
             }
         }
-        for (std::vector<std::int32_t>* list : {&out.a, &out.b, &out.c}) list->shrink_to_fit();
-        out.values.shrink_to_fit();
     });
     // The three lists one after another, copied a block at a time between
     // polls (tens of millions of entries take a large part of a second).

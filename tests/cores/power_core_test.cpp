@@ -195,7 +195,7 @@ TEST(PowerIteration, UntilSettledEndsWhereTheCallerSays) {
             struct Asked {
                 int endAfter, calls = 0;
                 std::vector<double> last;
-            } asked{endAfter};
+            } asked{endAfter, 0, {}};
             const PowerStop stop{[](const double* x, void* c) {
                                      auto& a = *static_cast<Asked*>(c);
                                      a.last.assign(x, x + 9);
@@ -208,7 +208,9 @@ TEST(PowerIteration, UntilSettledEndsWhereTheCallerSays) {
             SCOPED_TRACE("mode " + std::to_string(mode) + ", ended after " + std::to_string(endAfter));
             EXPECT_EQ(asked.calls, std::min(endAfter, 100));
             EXPECT_TRUE(sameDoubles(out, asked.last));
-            if (endAfter >= 100) EXPECT_TRUE(sameDoubles(out, run(kX, 3, 3, order3, 1, mode).X));
+            if (endAfter >= 100) {
+                EXPECT_TRUE(sameDoubles(out, run(kX, 3, 3, order3, 1, mode).X));
+            }
         }
 }
 
