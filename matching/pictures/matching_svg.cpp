@@ -131,9 +131,12 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"4\" fill=\"" << (hollow ? "white" : colour)
             << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\"/>\n";
     };
-    const auto number = [&](double x, double y, int p) {
-        if (labels.numbers)
-            out << "<text class=\"number\" x=\"" << x + 5 << "\" y=\"" << y - 5 << "\">" << p + 1 << "</text>\n";
+    const auto number = [&](double x, double y, int p, const std::vector<std::string>& ids) {
+        if (!labels.numbers) return;
+        out << "<text class=\"number\" x=\"" << x + 5 << "\" y=\"" << y - 5 << "\">";
+        if (ids.empty()) out << p + 1;
+        else out << svgEscaped(ids[p]);
+        out << "</text>\n";
     };
     const auto text = [&](double x, double y, const std::string& content, const char* cls) {
         out << "<text class=\"" << cls << "\" x=\"" << x << "\" y=\"" << y << "\">" << svgEscaped(content) << "</text>\n";
@@ -177,13 +180,13 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     for (int p = 0; p < n1; ++p) {
         const Point a = pointOf(first, p);
         circle(one.x(a), one.y(a), known && truth[p] < 0, "black");
-        number(one.x(a), one.y(a), p);
+        number(one.x(a), one.y(a), p, labels.firstIds);
     }
     out << "</g>\n<g id=\"set2\">\n";
     for (int p = 0; p < n2; ++p) {
         const Point b = pointOf(second, p);
         circle(two.x(b), two.y(b), lonely2[p], lonely2[p] ? "#999999" : "black");
-        number(two.x(b), two.y(b), p);
+        number(two.x(b), two.y(b), p, labels.secondIds);
     }
     out << "</g>\n<g id=\"overlay\">\n";
     if (fit.valid) {

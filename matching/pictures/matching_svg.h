@@ -16,6 +16,8 @@ struct MatchingPicture {
     std::string title, firstName, secondName, method;
     std::vector<double> confidence;  // per point of set 1, 0 .. 1
     bool numbers = false;            // label each point with its number, from 1
+    // With numbers: each point's id for its number, where the caller gave ids.
+    std::vector<std::string> firstIds, secondIds;
 };
 
 // The similarity a = scale * R(angle) * b + (dx, dy) that maps set 2 onto set

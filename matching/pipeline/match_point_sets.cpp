@@ -6,9 +6,9 @@ namespace matching {
 
 MatchReport reportOnProblem(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
                             const PointSetMatch& found, Method method, const PipelineParameters& parameters,
-                            FrontEnd frontEnd) {
+                            FrontEnd frontEnd, const PointIds& ids) {
     return reportOn(first, second, found, parameters, frontEnd,
-                    [&] { return matchMirrored(first, second, problem, method, parameters); });
+                    [&] { return matchMirrored(first, second, problem, method, parameters); }, ids);
 }
 
 MatchedPointSets matchPointSets(const PointSet& first, const PointSet& second, const MatchRequest& request) {
@@ -16,7 +16,8 @@ MatchedPointSets matchPointSets(const PointSet& first, const PointSet& second, c
     const DescribedProblem problem = describeProblem(first, second, request.parameters, random);
     const PointSetMatch found = matchProblem(problem, request.method, request.parameters);
     MatchedPointSets out;
-    out.report = reportOnProblem(first, second, problem, found, request.method, request.parameters, request.frontEnd);
+    out.report = reportOnProblem(first, second, problem, found, request.method, request.parameters, request.frontEnd,
+                                 request.ids);
     out.matching = found.matching;
     for (std::size_t i = 0; i < out.matching.match.size(); ++i)
         if (out.matching.match[i] >= 0 && out.matching.confidence[i] < request.minConfidence)

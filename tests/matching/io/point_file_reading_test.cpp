@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "io/point_files.h"
+#include "matchers/dense_matching.h"
 
 using namespace graphmatch;  // the cores
 using namespace matching;
