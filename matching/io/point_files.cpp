@@ -554,12 +554,15 @@ std::string pointFileOptionsProblem(const PointFileOptions& options) {
     const FrontEnd frontEnd = options.frontEnd;
     const std::string chosen =
         options.columns ? columnsText(frontEnd, std::to_string(columns.x), std::to_string(columns.y)) : "";
+    const auto outOfRange = [](int column) { return column < 1 || column > kMostColumns; };
+    const std::string range = ": columns are numbered from 1 to " + std::to_string(kMostColumns);
+    if (options.columns && (outOfRange(columns.x) || outOfRange(columns.y))) return chosen + range;
     if (options.columns && columns.x == columns.y)
         return columnsName(frontEnd) + ": x and y need two different columns, such as " +
                columnsValue(frontEnd, "2", "3");
     if (!options.ids) return "";
     const int ids = *options.ids;
-    if (ids < 1) return idsText(frontEnd, ids) + ": columns are numbered from 1";
+    if (outOfRange(ids)) return idsText(frontEnd, ids) + range;
     if (!options.columns && ids > 3)
         return idsText(frontEnd, ids) + ": without " + columnsName(frontEnd) +
                " a file has three columns (the ids, x and y); name the x and y columns with " + columnsText(frontEnd);

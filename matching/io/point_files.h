@@ -22,6 +22,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The highest column number a file's options may name.
+constexpr int kMostColumns = 1000000;
+
 // The columns that hold x and y, numbered from 1.
 struct PointColumns {
     int x = 1, y = 2;
@@ -49,8 +52,9 @@ struct PointFileOptions {
 };
 
 // What is wrong with the columns asked for, in the options' front end's
-// words, or "": x and y are two columns and the ids a third; without chosen
-// columns the ids are one of a file's three.
+// words, or "": columns numbered from 1 to kMostColumns, x and y two of
+// them and the ids a third; without chosen columns the ids are one of a
+// file's three.
 std::string pointFileOptionsProblem(const PointFileOptions& options);
 
 // The points of a file and, when ids were asked for, the id of each.
