@@ -477,15 +477,14 @@ def read_points(path, columns=None, ids=None):
     """
     path = os.fsdecode(os.fspath(path))
     if columns is not None:
-        if isinstance(columns, (str, bytes)) or len(columns) != 2 or not all(_whole(c) for c in columns):
+        pair = isinstance(columns, (tuple, list, np.ndarray)) and len(columns) == 2
+        if not pair or not all(_whole(c) for c in columns):
             raise TypeError(f"columns should be a pair of whole numbers (x, y), such as (2, 3), not {columns!r}")
         columns = (_column(columns[0]), _column(columns[1]))
     if ids is not None:
         if not _whole(ids):
             raise TypeError(f"ids should be a whole number, a column numbered from 1, not {ids!r}")
         ids = _column(ids)
-    with open(path, "rb"):  # OSError, as for any file that cannot be opened
-        pass
     return _core.read_points(path, columns, ids)
 
 

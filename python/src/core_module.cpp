@@ -8,10 +8,13 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
@@ -467,11 +470,22 @@ py::object readPoints(const std::string& path, const std::optional<std::pair<int
     options.frontEnd = matching::FrontEnd::Python;
     if (const std::string problem = matching::pointFileOptionsProblem(options); !problem.empty())
         throw py::value_error(problem);
+    // "-" is a file here, not standard input as on the program's command line.
+    const std::string file = path == "-" ? "./-" : path;
+    // A file that cannot be opened raises OSError, as Python's open does.
+    errno = 0;
+    std::FILE* opened = std::fopen(file.c_str(), "rb");
+    if (opened) std::fclose(opened);
+    std::error_code ignored;
+    if (opened && std::filesystem::is_directory(file, ignored)) errno = EISDIR;
+    if (!opened || errno == EISDIR) {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
     matching::PointsWithIds read;
     try {
         py::gil_scoped_release unlocked;
-        // "-" is a file here, not standard input as on the program's command line.
-        read = matching::readPointsFileWithIds(path == "-" ? "./-" : path, options);
+        read = matching::readPointsFileWithIds(file, options);
     } catch (const matching::InputError& error) {
         throw py::value_error(error.what());
     }
