@@ -1,3 +1,4 @@
+function varargout = read_points(varargin)
 %READ_POINTS Read 2-D points from a text file, as the graphmatch program reads it.
 %   P = READ_POINTS(PATH) reads the file PATH (char row), one point per
 %   line, and returns them as an n x 2 double matrix, one point per row, in
@@ -55,3 +56,8 @@
 %     delete(f);
 %
 %   See also MATCH_POINTS, BUILD_GRAPHMATCH.
+error('graphmatch:notCompiled', ...
+      ['read_points: the MEX file read_points.%s is not built, or its folder comes after ' ...
+       '%s on the path. Build it with build_graphmatch (in a checkout: make octave, ' ...
+       'then addpath build/octave).'], mexext(), fileparts(mfilename('fullpath')));
+end
