@@ -475,7 +475,7 @@ def read_points(path, columns=None, ids=None):
     ...
     ValueError: ...stars.csv:2: expected a finite number in column 1, found "156o0,410.0"
     """
-    path = os.fsdecode(os.fspath(path))
+    path = os.fsencode(os.fspath(path))  # the file system's bytes, whatever their encoding
     if columns is not None:
         pair = isinstance(columns, (tuple, list, np.ndarray)) and len(columns) == 2
         if not pair or not all(_whole(c) for c in columns):

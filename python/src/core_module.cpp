@@ -462,8 +462,9 @@ double syntheticCeiling(int inliers, int outliers, double noise, const py::handl
 // as str (bytes that are no UTF-8 kept as surrogates, as Python keeps them
 // in file names), read by the program's reader. A malformed file raises
 // ValueError with the reader's message, which names the file and the line.
-py::object readPoints(const std::string& path, const std::optional<std::pair<int, int>>& columns,
+py::object readPoints(const py::bytes& pathBytes, const std::optional<std::pair<int, int>>& columns,
                       const std::optional<int>& ids) {
+    const std::string path = pathBytes;
     matching::PointFileOptions options;
     if (columns) options.columns = matching::PointColumns{columns->first, columns->second};
     options.ids = ids;
@@ -487,7 +488,13 @@ py::object readPoints(const std::string& path, const std::optional<std::pair<int
         py::gil_scoped_release unlocked;
         read = matching::readPointsFileWithIds(file, options);
     } catch (const matching::InputError& error) {
-        throw py::value_error(error.what());
+        // The message holds the file's name as given, which may be no UTF-8.
+        const std::string message = error.what();
+        PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<py::ssize_t>(message.size()), "surrogateescape");
+        if (!text) throw py::error_already_set();
+        PyErr_SetObject(PyExc_ValueError, text);
+        Py_DECREF(text);
+        throw py::error_already_set();
     }
     const auto n = static_cast<py::ssize_t>(read.points.size());
     Points points({n, py::ssize_t{2}});

@@ -145,6 +145,13 @@ def test_files_that_cannot_be_opened_raise_os_errors(tmp_path):
     finally:
         os.chdir(here)
     assert graphmatch.read_points(os.fsencode(dash)).shape == (2, 2)
+    # A name that is no UTF-8 is opened, and named in a message, as Python names it.
+    odd = os.path.join(os.fsencode(tmp_path), b"caf\xe9.csv")
+    with open(odd, "w") as file:
+        file.write("0,0\nx,1\n")
+    with pytest.raises(ValueError) as raised:
+        graphmatch.read_points(odd)
+    assert str(raised.value) == os.fsdecode(odd) + ':2: expected a finite number in column 1, found "x,1"'
     empty = tmp_path / "empty.csv"
     empty.write_text("x,y\n")
     assert graphmatch.read_points(empty).shape == (0, 2)
