@@ -1,17 +1,19 @@
-# Front door: `make demo` runs the main job, `make test` builds everything and
-# runs every test suite (plain build, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer, with AVX2 and FMA instructions allowed, and the
-# thread test under ThreadSanitizer). Both first install the Debian packages
-# they need when one is missing, and say which.
+# Front door: `make build` builds what a user runs (the program, the MEX
+# files, the Octave MEX files and the Python wheel), `make demo` runs the main
+# job, `make test` builds the tests too and runs every test suite (plain
+# build, then under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# AVX2 and FMA instructions allowed, and the thread test under
+# ThreadSanitizer). Each first installs the Debian packages it needs when one
+# is missing, and says which.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure build program build-sanitize demo test test-plain test-sanitize test-fma test-threads \
-        build-fuzz fuzz octave windows dist clean bench bench-pipeline configure-bench \
-        dependencies-demo dependencies-test dependencies-bench
+.PHONY: all configure build program build-tests build-sanitize demo test test-plain test-sanitize test-fma \
+        test-threads build-fuzz fuzz octave windows dist clean bench bench-pipeline configure-bench \
+        dependencies-build dependencies-demo dependencies-test dependencies-bench
 
 all: build
 
@@ -23,8 +25,12 @@ BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 configure:
 	$(CMAKE) --preset release
 
-build: configure
+# The program, the MEX files and the Octave MEX files (build/), then the
+# Python wheel; not the tests.
+build: dependencies-build
+	$(CMAKE) --preset release
 	+$(CMAKE) --build build $(BUILD_JOBS)
+	+$(MAKE) --no-print-directory python
 
 # The graphmatch program alone (build/graphmatch), without the tests.
 program: configure
@@ -35,12 +41,16 @@ program: configure
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-test-plain: build
+# Every program of the plain suite, with what it tests.
+build-tests: configure
+	+$(CMAKE) --build build $(BUILD_JOBS) --target tests
+
+test-plain: build-tests
 	cd build && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
 
 build-sanitize:
 	$(CMAKE) --preset sanitize
-	+$(CMAKE) --build build-sanitize $(BUILD_JOBS)
+	+$(CMAKE) --build build-sanitize $(BUILD_JOBS) --target tests
 
 test-sanitize: build-sanitize
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
@@ -51,6 +61,9 @@ test: dependencies-test
 		build-threads/ctest-summary.log
 	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target test-plain test-sanitize test-fma test-threads
 	@bash tools/test-summary.sh build build-sanitize build-fma build-threads
+
+dependencies-build:
+	@bash tools/install-dependencies.sh --missing build
 
 dependencies-demo:
 	@bash tools/install-dependencies.sh --missing demo
@@ -88,7 +101,7 @@ fuzz: build-fuzz
 test-fma:
 	+@if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw fma /proc/cpuinfo 2>/dev/null; then \
 		$(CMAKE) --preset fma && \
-		$(CMAKE) --build build-fma $(BUILD_JOBS) && \
+		$(CMAKE) --build build-fma $(BUILD_JOBS) --target tests && \
 		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS) \
 			-E '^(windows_|replay_32bit|python|memcheck_|install_|octave)' | tee ctest-summary.log; \
 	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
@@ -103,8 +116,8 @@ demo: dependencies-demo
 	@./build/graphmatch experiment
 
 # The Octave MEX files, with their help texts, in build/octave/.
-octave: build
-	$(CMAKE) --build build --target octave_mex
+octave: configure
+	+$(CMAKE) --build build $(BUILD_JOBS) --target octave_mex
 
 # The Windows MEX files (.mexw64 and .mexw32), with their help texts, in build/windows/.
 windows:
@@ -116,15 +129,22 @@ dist:
 	bash tools/make-octave-package.sh dist
 	bash tools/make-windows-toolbox.sh build/windows --zip dist
 
-# The Python module, installed into a virtual environment that sees Debian's
-# numpy, pybind11 and distributed (no network needed): make python VENV=DIR.
+# The Python module as a wheel, build/graphmatch-VERSION-TAGS.whl, compiled
+# with the manifest's flags by Debian's Python with its own pip, setuptools,
+# wheel and pybind11 (no network needed). It installs with pip into any
+# virtual environment of that Python's version that has numpy. With VENV=DIR
+# it is also installed into DIR, made first if absent as a virtual
+# environment that sees Debian's numpy (and distributed, for the Dask sweeps).
 PYTHON ?= /usr/bin/python3
-VENV ?= build/venv
+VENV ?=
 .PHONY: python
 python:
-	$(PYTHON) -m venv --system-site-packages $(VENV)
-	GRAPHMATCH_PYTHON_BUILD=$(CURDIR)/build/python-module $(VENV)/bin/pip install --no-build-isolation ./python
-	@echo "graphmatch installed into $(VENV); activate it with: . $(VENV)/bin/activate"
+	PYTHON=$(PYTHON) GRAPHMATCH_BUILD_JOBS=$(JOBS) bash python/build-wheel.sh build build/python-module
+	@if [ -n "$(VENV)" ]; then \
+		{ [ -x "$(VENV)/bin/pip" ] || $(PYTHON) -m venv --system-site-packages "$(VENV)"; } && \
+		"$(VENV)/bin/pip" install --quiet --no-index --no-deps --force-reinstall build/graphmatch-*.whl && \
+		echo "graphmatch installed into $(VENV); activate it with: . $(VENV)/bin/activate"; \
+	fi
 
 # Each core against a plain transcription of its loops and against its floor,
 # side by side in one run (BENCH_ARGS=--quick for the small sizes only).

@@ -56,6 +56,7 @@ struct Options {
     std::string svgPath, firstPath, secondPath, outputPath;
     std::string reportPath;  // `--report FILE.json`
     bool numbers = false;  // point numbers in the picture
+    matching::PictureSettings picture;  // `--y-down`
     double minConfidence = 0.0;
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
     std::vector<double> scaleRange{0.5, 1.5};
@@ -105,6 +106,14 @@ void addPipelineOptions(CLI::App& app, Options& o) {
     }
     app.add_option("--seed", o.seed, "random seed (triangle sampling, synthetic data)")
         ->check(cli::unsignedInteger())->capture_default_str();
+}
+
+// The picture's options, from the table beside the pipeline's.
+void addPictureOptions(CLI::App& app, Options& o) {
+    for (std::size_t k = 0; k < matching::kPictureOptionCount; ++k) {
+        const matching::PictureOption& option = matching::kPictureOptions[k];
+        app.add_flag(option.program, o.picture.*option.field, option.help);
+    }
 }
 
 // The option's value, which its check has limited to the two keys.
@@ -305,6 +314,8 @@ int runExample(const Options& o) {
         labels.method = matching::methodName(methodOf(o.method));
         labels.confidence = drawn.confidence;
         labels.numbers = o.numbers;
+        labels.yDown = o.picture.yDown;
+        labels.report = drawnReport;
         matching::writeMatchingSvg(outputs.add(o.svgPath), problem.first, problem.second, drawn.match, problem.truth,
                                    labels);
     }
@@ -358,6 +369,8 @@ int runMatch(const Options& o) {
         labels.numbers = o.numbers;
         labels.firstIds = ids.first;
         labels.secondIds = ids.second;
+        labels.yDown = o.picture.yDown;
+        labels.report = report;
         matching::writeMatchingSvg(outputs.add(o.svgPath), first, second, found.match, {}, labels);
     }
     if (!o.reportPath.empty()) writeReport(outputs.add(o.reportPath), o, report, first.size(), second.size());
@@ -409,6 +422,7 @@ int main(int argc, char** argv) {
                                             "-: standard output")
         ->check(cli::fileName());
     example->add_flag("--numbers", o.numbers, "number the points in the picture (from 1)");
+    addPictureOptions(*example, o);
     example->add_option("--method", o.method, "matching to draw: walk or power")
         ->check(CLI::IsMember({"walk", "power"}))->capture_default_str();
     example->add_option("--report", o.reportPath,
@@ -429,6 +443,7 @@ int main(int argc, char** argv) {
         ->check(cli::fileName());
     match->add_flag("--numbers", o.numbers,
                     "number the points in the picture (from 1, as in the CSV output; with --ids, their ids)");
+    addPictureOptions(*match, o);
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
     match->add_option("--min-confidence", o.minConfidence, "leave out matches of lower confidence (0 to 1)")

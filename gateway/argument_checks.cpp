@@ -6,6 +6,7 @@ arguments::Shape shapeOf(const mxArray* array) {
     arguments::Shape shape;
     shape.rows = mexapi::rowsOf(array);
     shape.cols = mexapi::colsOf(array);
+    shape.dimensions = mexapi::dimensionsOf(array);
     shape.isDouble = mexapi::isDouble(array);
     shape.isInt32 = mexapi::isInt32(array);
     shape.sparse = mexapi::isSparse(array);

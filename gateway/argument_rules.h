@@ -19,6 +19,7 @@ constexpr std::int64_t kMaxCount = 2147483647;  // the largest 32-bit signed cou
 // An array may pass as double and as int32 at once (Python's plain integers).
 struct Shape {
     std::size_t rows = 0, cols = 0;
+    std::size_t dimensions = 2;  // beyond 2 (a MATLAB array), cols is the product of all but the first
     bool isDouble = false, isInt32 = false, sparse = false, complex = false;
 
     // rows x cols, or the largest size when the product does not fit.
@@ -53,6 +54,7 @@ enum class Check : std::uint8_t {
     NotComplex,
     ElementLimit,     // rows, columns and elements each within a 32-bit count
     IndicesBelow,     // every value of the first `columns` columns (0: all) in 0 .. count-1
+    Points,           // a matrix of two columns, one 2-D point per row
 };
 
 struct Rule {
@@ -65,7 +67,9 @@ struct Rule {
 // A function's calls: how many inputs (exactly, or at least) and outputs
 // (exactly; -1 for no requirement), and the rules in the order they run.
 // When `emptyMeansDone` names an argument, a call whose argument has no rows
-// passes every rule (tolbin's empty list reads nothing else).
+// passes every rule (tolbin's empty list reads nothing else). With `names`,
+// the messages call each described argument by its name ("P1") rather than
+// its number.
 struct Signature {
     std::int32_t inputs;
     bool inputsAtLeast;
@@ -73,6 +77,7 @@ struct Signature {
     std::int8_t emptyMeansDone;
     const Rule* rules;
     std::size_t ruleCount;
+    const char* const* names = nullptr;
 };
 
 // Whether a failure is about an argument's kind (class, storage) or its size
@@ -98,7 +103,10 @@ protected:
 
 namespace detail {
 
-inline std::string argumentText(int argument) { return "argument number " + std::to_string(argument + 1); }
+inline std::string argumentText(const Signature& signature, int argument) {
+    if (signature.names) return signature.names[argument];
+    return "argument number " + std::to_string(argument + 1);
+}
 
 inline std::int64_t countOf(const Count& count, const Shape* shapes) {
     if (count.from == Count::From::Fixed) return count.value;
@@ -111,12 +119,20 @@ inline std::int64_t countOf(const Count& count, const Shape* shapes) {
     return n < static_cast<std::size_t>(kMaxCount) ? static_cast<std::int64_t>(n) : kMaxCount;
 }
 
-inline Failure sizeFailure(int argument, const std::string& text) {
-    return {Failure::Kind::Value, argumentText(argument) + " should " + text + ".", argument};
+inline Failure sizeFailure(const Signature& signature, int argument, const std::string& text) {
+    return {Failure::Kind::Value, argumentText(signature, argument) + " should " + text + ".", argument};
 }
 
-inline Failure kindFailure(int argument, const std::string& text) {
-    return {Failure::Kind::Type, argumentText(argument) + " should " + text + ".", argument};
+inline Failure kindFailure(const Signature& signature, int argument, const std::string& text) {
+    return {Failure::Kind::Type, argumentText(signature, argument) + " should " + text + ".", argument};
+}
+
+// "an n-by-2 matrix of points, not of size 80-by-3": what was given, in the
+// words of MATLAB's size (Python says the same of numpy's shape).
+inline std::string pointsText(const Shape& shape) {
+    const std::string wanted = "be an n-by-2 matrix of points, not ";
+    if (shape.dimensions > 2) return wanted + "an array of " + std::to_string(shape.dimensions) + " dimensions";
+    return wanted + "of size " + std::to_string(shape.rows) + "-by-" + std::to_string(shape.cols);
 }
 
 // How many values an index rule reads: the first `columns` columns, or all.
@@ -126,12 +142,12 @@ inline std::size_t valuesRead(const Rule& rule, const Shape& shape) {
     return shape.rows * columns;  // within 32 bits: checked by earlier rules
 }
 
-inline std::optional<Failure> indexFailure(const Rule& rule, const std::int32_t* values, std::size_t count,
-                                           std::int64_t limit) {
+inline std::optional<Failure> indexFailure(const Signature& signature, const Rule& rule, const std::int32_t* values,
+                                           std::size_t count, std::int64_t limit) {
     for (std::size_t k = 0; k < count; ++k) {
         if (values[k] >= 0 && values[k] < limit) continue;
-        if (limit <= 0) return sizeFailure(rule.argument, "hold no indices");
-        return sizeFailure(rule.argument, "hold indices from 0 to " + std::to_string(limit - 1));
+        if (limit <= 0) return sizeFailure(signature, rule.argument, "hold no indices");
+        return sizeFailure(signature, rule.argument, "hold indices from 0 to " + std::to_string(limit - 1));
     }
     return std::nullopt;
 }
@@ -142,7 +158,8 @@ inline std::optional<Failure> indexFailure(const Rule& rule, const std::int32_t*
 // -1 skips the output count (Python returns what the function returns).
 inline std::optional<Failure> firstFailure(const Signature& signature, std::int32_t nrhs, std::int32_t nlhs,
                                            const Shape* shapes, const IndexValues& values) {
-    using detail::sizeFailure;
+    const auto sizeFailure = [&](int a, const std::string& text) { return detail::sizeFailure(signature, a, text); };
+    const auto kindFailure = [&](int a, const std::string& text) { return detail::kindFailure(signature, a, text); };
     const bool inputsMet = signature.inputsAtLeast ? nrhs >= signature.inputs : nrhs == signature.inputs;
     if (!inputsMet)
         return Failure{Failure::Kind::Type, std::to_string(signature.inputs) + " input arguments required."};
@@ -182,16 +199,16 @@ inline std::optional<Failure> firstFailure(const Signature& signature, std::int3
                 if (!within(shape.cols, n)) return sizeFailure(a, "have at most " + number() + " columns");
                 break;
             case Check::Double:
-                if (!shape.isDouble) return detail::kindFailure(a, "be double");
+                if (!shape.isDouble) return kindFailure(a, "be double");
                 break;
             case Check::Int32:
-                if (!shape.isInt32) return detail::kindFailure(a, "be integer");
+                if (!shape.isInt32) return kindFailure(a, "be integer");
                 break;
             case Check::NotSparse:
-                if (shape.sparse) return detail::kindFailure(a, "not be sparse");
+                if (shape.sparse) return kindFailure(a, "not be sparse");
                 break;
             case Check::NotComplex:
-                if (shape.complex) return detail::kindFailure(a, "not be complex");
+                if (shape.complex) return kindFailure(a, "not be complex");
                 break;
             case Check::ElementLimit: {
                 const auto most = [](const char* what) { return "have at most " + std::to_string(kMaxCount) + what; };
@@ -206,9 +223,12 @@ inline std::optional<Failure> firstFailure(const Signature& signature, std::int3
                 const std::size_t count = detail::valuesRead(rule, shape);
                 const std::int32_t* data = values.indicesOf(a, count);
                 if (data == nullptr) break;
-                if (auto failure = detail::indexFailure(rule, data, count, n)) return failure;
+                if (auto failure = detail::indexFailure(signature, rule, data, count, n)) return failure;
                 break;
             }
+            case Check::Points:
+                if (shape.dimensions > 2 || shape.cols != 2) return sizeFailure(a, detail::pointsText(shape));
+                break;
         }
     }
     return std::nullopt;

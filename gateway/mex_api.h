@@ -67,6 +67,16 @@ inline bool isMatrix(const mxArray* array) {
     return mxGetNumberOfDimensions(array) == 2;
 #endif
 }
+// The array's number of dimensions, 2 for a matrix; 2 for any array the
+// embedded host's header gives.
+inline std::size_t dimensionsOf(const mxArray* array) {
+#if defined(EMBEDDED_HOST_MEX_H)
+    (void)array;
+    return 2;
+#else
+    return static_cast<std::size_t>(mxGetNumberOfDimensions(array));
+#endif
+}
 // A char array's text, when it is one row of at most `capacity` - 1
 // characters, none of them NUL. mxGetString copies a NUL and what follows
 // it, which the C string then hides ('Method\0x' would read as 'Method'),
@@ -111,5 +121,13 @@ inline void setCell(mxArray* cells, std::size_t index, mxArray* value) {
     mexErrMsgIdAndTxt(identifier, "%s", text);
     std::abort();  // not reached: every host leaves the call inside mexErrMsgIdAndTxt
 }
+
+// Raises a warning with a message identifier
+// ("graphmatch:match_points:lowConfidence"), which the user can turn off by
+// it (warning('off', identifier)) and lastwarn reports; the text is a "%s"
+// argument like raiseError's. Where the user made the warning an error
+// (warning('error', identifier)) the host leaves the call from inside, as
+// raiseError does: the same rule holds for the caller's frames.
+inline void warn(const char* identifier, const char* text) { mexWarnMsgIdAndTxt(identifier, "%s", text); }
 
 }  // namespace mexapi

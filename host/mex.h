@@ -106,6 +106,10 @@ EMBEDDED_MEX_API void mexErrMsgTxt(const char* message);
 /* Raises an error with an identifier ("component:mnemonic") and the text that
  * printf would make of format and the arguments after it; does not return. */
 EMBEDDED_MEX_API void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+/* Raises a warning with an identifier and the text that printf would make of
+ * format and the arguments after it; returns (the embedded host records it
+ * in the call's result). */
+EMBEDDED_MEX_API void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...);
 
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 #define mxCreateNumericMatrix mxCreateNumericMatrix_700

@@ -20,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace embedded {
 namespace {
@@ -44,6 +45,7 @@ struct CallState {
     JumpBuffer jump;
     char jumpText[4096];
     char jumpIdentifier[256];
+    std::vector<RaisedWarning> warnings;
 };
 
 // The call that is running on this thread, if any. Each thread has its own,
@@ -156,6 +158,7 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
         }
     }
 
+    result.warnings = std::move(state.warnings);
     result.arraysCreated = state.arrays.createdCount;
     for (mxArray* array : state.arrays.created) {
         const bool returned = std::find(plhs.begin(), plhs.end(), array) != plhs.end();
@@ -173,6 +176,17 @@ namespace {
 void copyCut(char* to, std::size_t capacity, const char* text) {
     std::strncpy(to, text, capacity - 1);
     to[capacity - 1] = '\0';
+}
+
+// What printf would make of `format` and `arguments`.
+std::string printed(const char* format, std::va_list arguments) {
+    std::va_list measured;
+    va_copy(measured, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    return text;
 }
 
 }  // namespace
@@ -198,12 +212,27 @@ extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ..
         copyCut(activeCall->jumpIdentifier, sizeof activeCall->jumpIdentifier, identifier);
         HOST_LONGJMP(activeCall->jump);
     }
-    std::va_list measured;
-    va_copy(measured, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measured);
-    va_end(measured);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    std::string text = printed(format, arguments);
     va_end(arguments);
     throw embedded::RaisedError{std::move(text), identifier};
+}
+
+// Recorded in the running call's result, in the order raised; outside any
+// call, written to stderr as MATLAB would show it.
+extern "C" void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...) {
+    using embedded::activeCall;
+    if (!identifier) identifier = "";
+    std::va_list arguments;
+    va_start(arguments, format);
+    try {
+        std::string text = printed(format, arguments);
+        if (activeCall)
+            activeCall->warnings.push_back({identifier, std::move(text)});
+        else
+            std::fprintf(stderr, "Warning: %s\n", text.c_str());
+    } catch (const std::bad_alloc&) {
+        // No memory to keep the warning: it is lost, and the call goes on
+        // (a throw could not leave a MEX file called by a long-jump host).
+    }
+    va_end(arguments);
 }

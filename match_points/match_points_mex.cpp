@@ -4,6 +4,7 @@
 // program's settings as name-value pairs (names in any case).
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -30,6 +31,46 @@ constexpr char kBadPoints[] = "graphmatch:match_points:badPoints";      // P1 or
 constexpr char kBadOption[] = "graphmatch:match_points:badOption";      // a name-value pair
 constexpr char kOutOfMemory[] = "graphmatch:match_points:outOfMemory";  // the pipeline's memory ran out
 constexpr char kFailed[] = "graphmatch:match_points:failed";            // anything else
+
+// The identifier of a report's warning: "graphmatch:match_points:" and its
+// code as one component of a MATLAB identifier, each hyphen dropped and the
+// letter after it capitalised ("low-confidence": lowConfidence).
+std::string warningIdentifier(const std::string& code) {
+    std::string identifier = "graphmatch:match_points:";
+    bool capital = false;
+    for (const char c : code) {
+        if (c == '-') {
+            capital = true;
+            continue;
+        }
+        identifier += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        capital = false;
+    }
+    return identifier;
+}
+
+// The report's warnings as the host is handed them, held in mexFunction's
+// frame like the error text: a warning that the user made an error
+// (warning('error', identifier)) leaves the call from inside
+// mexWarnMsgIdAndTxt, which a long-jump host does without destructors.
+struct WarningTexts {
+    static constexpr std::size_t kMost = 16;       // a report gives fewer
+    static constexpr std::size_t kCapacity = 1024;  // each text is a few lines
+    struct Entry {
+        char identifier[64];
+        char text[kCapacity];
+    };
+    Entry entries[kMost];
+    std::size_t count = 0;
+
+    // Copies both texts; a longer one is cut, never overrun.
+    void add(const std::string& identifier, const std::string& text) {
+        if (count == kMost) return;
+        Entry& entry = entries[count++];
+        std::snprintf(entry.identifier, sizeof entry.identifier, "%s", identifier.c_str());
+        std::snprintf(entry.text, sizeof entry.text, "%s", text.c_str());
+    }
+};
 
 // A refusal of the caller's arguments, with its identifier and message.
 struct Refused {
@@ -139,7 +180,8 @@ mxArray* column(const std::vector<double>& values) {
 }
 
 // The report as a MATLAB struct: the fitted similarity, its residual, the
-// score, and the warnings as a 1 x k struct array of code and text.
+// score, and the warnings as a 1 x k struct array of code, text and
+// identifier.
 mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     const char* fields[] = {"score",    "scale",       "rotation", "translation", "mirrored",
                             "residual", "pairsFitted", "warnings", "method",      "seed",
@@ -157,12 +199,14 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     set("polished", mexapi::createLogical(report.polished));
     set("residual", mexapi::createScalar(report.residual));
     set("pairsFitted", mexapi::createScalar(report.pairsFitted));
-    const char* warningFields[] = {"code", "text"};
+    const char* warningFields[] = {"code", "text", "identifier"};
     const auto count = static_cast<std::int32_t>(report.warnings.size());
-    mxArray* warnings = mexapi::createStructs(count, 2, warningFields);
+    mxArray* warnings = mexapi::createStructs(count, 3, warningFields);
     for (std::size_t k = 0; k < report.warnings.size(); ++k) {
-        mexapi::setField(warnings, k, "code", mexapi::createText(report.warnings[k].code.c_str()));
-        mexapi::setField(warnings, k, "text", mexapi::createText(report.warnings[k].text.c_str()));
+        const matching::MatchWarning& warning = report.warnings[k];
+        mexapi::setField(warnings, k, "code", mexapi::createText(warning.code.c_str()));
+        mexapi::setField(warnings, k, "text", mexapi::createText(warning.text.c_str()));
+        mexapi::setField(warnings, k, "identifier", mexapi::createText(warningIdentifier(warning.code).c_str()));
     }
     set("warnings", warnings);
     set("method", mexapi::createText(matching::methodKey(request.method)));
@@ -170,12 +214,14 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     return info;
 }
 
-// Everything the call does between the argument checks and the outputs; on
+// Everything the call does between the argument checks and the outputs,
+// the report's warnings copied into `warnings` for the caller to raise; on
 // a refusal or a failure it fills `error` and `identifier` and returns false,
 // with every C++ object it made already gone, so that the caller may raise;
 // on an interrupt it sets `interrupted` and leaves `error` empty.
 bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], ErrorText& error,
-                 const char*& identifier, const graphmatch::InterruptHook& interrupt, bool& interrupted) {
+                 const char*& identifier, const graphmatch::InterruptHook& interrupt, bool& interrupted,
+                 WarningTexts& warnings) {
     try {
         Request request = readRequest(nrhs, prhs);
         request.parameters.interrupt = interrupt;
@@ -200,6 +246,8 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
         plhs[0] = column(match);
         if (nlhs > 1) plhs[1] = column(confidence);
         if (nlhs > 2) plhs[2] = infoOf(report, request);
+        for (const matching::MatchWarning& warning : report.warnings)
+            warnings.add(warningIdentifier(warning.code), warning.text);
         return true;
     } catch (const graphmatch::Interrupted&) {
         interrupted = true;
@@ -231,8 +279,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mexapi::HostInterrupt interrupt;
     bool interrupted = false;
     const char* identifier = kFailed;
-    if (!matchPoints(nlhs, plhs, nrhs, prhs, error, identifier, interrupt.hook(), interrupted)) {
+    WarningTexts warnings;
+    if (!matchPoints(nlhs, plhs, nrhs, prhs, error, identifier, interrupt.hook(), interrupted, warnings)) {
         if (interrupted) mexapi::raiseInterrupted();
         mexapi::raiseError(identifier, error.chars);
     }
+    for (std::size_t k = 0; k < warnings.count; ++k)
+        mexapi::warn(warnings.entries[k].identifier, warnings.entries[k].text);
 }

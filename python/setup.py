@@ -1,9 +1,11 @@
 """Builds the graphmatch extension module from the toolbox's own C++ sources.
 
-Install offline into a virtual environment that sees Debian's numpy and
-pybind11:
+`make python` (python/build-wheel.sh) builds the wheel offline with Debian's
+pip, setuptools, wheel and pybind11; `pip install` puts it into any virtual
+environment with numpy. Or install from the source into an environment that
+sees Debian's numpy and pybind11:
 
-    python3 -m venv --system-site-packages VENV
+    /usr/bin/python3 -m venv --system-site-packages VENV
     VENV/bin/pip install --no-build-isolation ./python
 """
 import os
@@ -43,6 +45,15 @@ PIPELINE_SOURCES = sorted(
     if name.endswith(".cpp")
 )
 INCLUDE_DIRS = ["gateway", "cpu", "interrupt", "walk", "power", "score", "triangles", "matching"]
+# A kept build folder compiles again when one of these is newer than the
+# module: every header it may include, the manifest and this file (the flags).
+DEPENDS = [os.path.join(ROOT, "mex_functions.txt"), os.path.abspath(__file__)] + sorted(
+    os.path.join(folder, name)
+    for top in INCLUDE_DIRS + ["python/src"]
+    for folder, _, names in os.walk(os.path.join(ROOT, top))
+    for name in names
+    if name.endswith(".h")
+)
 
 ParallelCompile("GRAPHMATCH_BUILD_JOBS", default=4).install()
 
@@ -52,6 +63,7 @@ extension = Pybind11Extension(
     # A function over the pipeline lists pipeline and core sources again.
     + [os.path.join(ROOT, path) for path in sorted(set(CORE_SOURCES + PIPELINE_SOURCES))],
     include_dirs=[os.path.join(ROOT, folder) for folder in INCLUDE_DIRS],
+    depends=DEPENDS,
     cxx_std=17,
     # The manifest's flags come last, after Python's own -O2 (the last -O
     # wins): exact numerics, no fused multiply-add, at the C++ build's level.

@@ -45,4 +45,10 @@ printf 'octave\n' > "$MISSING_LIST"
 bash "$root/tools/install-dependencies.sh" --missing demo > /dev/null 2>&1
 [ ! -e "$APT_LOG" ] || fail "make demo would install Octave"
 
+# The build needs Octave and Debian's pybind11, not Wine.
+rm -f "$APT_LOG"
+printf 'wine\noctave\npython3-pybind11\n' > "$MISSING_LIST"
+out=$(bash "$root/tools/install-dependencies.sh" --missing build 2>&1)
+grep -q -- "--no-install-recommends octave python3-pybind11$" "$APT_LOG" || fail "make build: $(cat "$APT_LOG")"
+
 echo "dependency step: installs exactly what is missing"

@@ -55,17 +55,34 @@ function varargout = match_points(varargin)
 %                   polished     the polish replaced the search's matching
 %                   residual     RMS distance of the fitted pairs, in P2's units
 %                   pairsFitted  how many pairs the trimmed fit kept
-%                   warnings     1-by-k struct array of code and text, when
-%                                the result should not be trusted: most
-%                                confidences low, a poor fit, the sets look
-%                                mirrored (try 'AllowMirror', true), repeated
-%                                or collinear points, too few points, far
-%                                outliers; empty otherwise
+%                   warnings     1-by-k struct array of code, text and
+%                                identifier, when the result should not be
+%                                trusted (see Warnings below); empty
+%                                otherwise
 %                   method, seed the settings used
+%
+%   Warnings: each of INFO.warnings is also raised with the host's warning,
+%   whether INFO is asked for or not, under the identifier
+%   graphmatch:match_points:ID, ID being its code with each hyphen dropped
+%   and the letter after it capitalised:
+%     degenerate     fewer than 3 distinct points, repeated or collinear points
+%     fewPoints      so few points among many that chance fits them as well
+%     farOutliers    points far beyond the others, left out of the scaling
+%     mirrored       P2 looks mirrored; match again with 'AllowMirror', true
+%     lowConfidence  the matching is probably wrong: most confidences low,
+%                    or the fit explains no more points than chance
+%     poorFit        most pairs away from the fitted similarity
+%     ambiguous      a second similarity explains the points about as well
+%   lastwarn gives the last one's identifier; warning('off', ID) silences one
+%   (INFO.warnings still lists it), warning('off', 'all') every warning, and
+%   warning('error', ID) makes it the call's error. To silence them for one
+%   call: s = warning('off', 'graphmatch:match_points:lowConfidence');
+%   [match, confidence, info] = match_points(P1, P2); warning(s);
 %
 %   Errors: a one-line message with an identifier, for try/catch:
 %     graphmatch:match_points:badCall      too few inputs, more than 3 outputs
-%     graphmatch:match_points:badPoints    P1 or P2 not n-by-2 real double,
+%     graphmatch:match_points:badPoints    P1 or P2 not n-by-2 real double
+%                                          (the message gives its size),
 %                                          fewer than 3 or more than 200000
 %                                          points, a NaN or Inf coordinate
 %     graphmatch:match_points:badOption    names and values in odd number, a

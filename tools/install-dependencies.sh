@@ -2,6 +2,7 @@
 # Installs what building and testing the toolbox needs on Debian (run as root,
 # or with sudo available). Safe to run again: apt skips what is installed.
 #   install-dependencies.sh                  install (or update) every package
+#   install-dependencies.sh --missing build  only what `make build` needs, and only if absent
 #   install-dependencies.sh --missing demo   only what `make demo` needs, and only if absent
 #   install-dependencies.sh --missing test   only what `make test` needs, and only if absent
 #   install-dependencies.sh --missing bench  only what `make bench` needs, and only if absent
@@ -29,6 +30,12 @@ demo_packages=(
     libnanoflann-dev libcli11-dev nlohmann-json3-dev
 )
 
+# `make build`: the same, Octave's mkoctfile for the Octave MEX files, and
+# Debian's Python with what builds the wheel (pip, setuptools, wheel,
+# pybind11) and numpy, which the module needs to run.
+build_packages=("${demo_packages[@]}" octave liboctave-dev
+    python3-dev python3-pip python3-setuptools python3-wheel python3-pybind11 pybind11-dev python3-numpy)
+
 # `make bench`: the same build, numpy for the point-set generator that the
 # pipeline benchmark runs, and scikit-image (its sample pictures and corner
 # detector), SciPy and astroalign for the benchmark on real pictures.
@@ -36,10 +43,11 @@ bench_packages=("${demo_packages[@]}" python3-numpy python3-scipy python3-skimag
 
 if [ "${1:-}" = "--missing" ]; then
     case "${2:-}" in
+        build) wanted=("${build_packages[@]}") ;;
         demo) wanted=("${demo_packages[@]}") ;;
         test) wanted=("${packages[@]}") ;;
         bench) wanted=("${bench_packages[@]}") ;;
-        *) echo "usage: $0 [--missing demo|test|bench]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--missing build|demo|test|bench]" >&2; exit 2 ;;
     esac
     if ! command -v dpkg-query >/dev/null 2>&1; then
         echo "install-dependencies: not a Debian system; make sure these are installed: ${wanted[*]}" >&2

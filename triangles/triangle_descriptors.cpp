@@ -149,6 +149,19 @@ void tripleDescriptor(const double* points, std::int32_t a, std::int32_t b, std:
     out[2] = signedSine(u2, u0);
 }
 
+void unitEdgeVector(const double* points, std::int32_t from, std::int32_t to, double* unit) {
+    const Unit u = unitEdge(points, from, to);
+    unit[0] = u.x;
+    unit[1] = u.y;
+}
+
+void descriptorFromEdges(const double* ab, const double* bc, const double* ca, double* out) {
+    const Unit u0{ab[0], ab[1]}, u1{bc[0], bc[1]}, u2{ca[0], ca[1]};
+    out[0] = signedSine(u0, u1);
+    out[1] = signedSine(u1, u2);
+    out[2] = signedSine(u2, u0);
+}
+
 void describeTriples(const double* points1, std::int32_t /*nPoints1*/, const double* points2,
                      std::int32_t nPoints2, const std::int32_t* triangles, std::int32_t nT,
                      double* out1, double* out2) {

@@ -22,6 +22,14 @@ constexpr double kRepeatedIndexSentinel = -10.0;
 void tripleDescriptor(const double* points, std::int32_t a, std::int32_t b, std::int32_t c,
                       double* out);
 
+// The two parts of tripleDescriptor, for callers that share edges between
+// many triples: the unit vector from point `from` to point `to` ((0, 0) for
+// an edge of zero or NaN length) into unit[0], unit[1]; and the descriptor
+// of a triple of distinct points from the unit vectors of its edges a -> b,
+// b -> c and c -> a, the same bits as tripleDescriptor(points, a, b, c).
+void unitEdgeVector(const double* points, std::int32_t from, std::int32_t to, double* unit);
+void descriptorFromEdges(const double* ab, const double* bc, const double* ca, double* out);
+
 // out1 (3 x nT): the descriptors of the listed triangles (3 x nT int32, each
 // index in 0 .. nPoints1-1) in points1. out2 (3 x nPoints2^3): the descriptor
 // of every ordered triple (j, k, l) of points2 in column (j*n + k)*n + l.

@@ -192,7 +192,7 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", help="the graphmatch program")
     parser.add_argument("--octave-mex", help="the folder of the Octave MEX files (make octave: build/octave)")
-    parser.add_argument("--python", help="a Python that imports graphmatch (make python: build/venv/bin/python)")
+    parser.add_argument("--python", help="a Python that imports graphmatch (make python VENV=build/venv: build/venv/bin/python)")
     parser.add_argument("--points", type=int, default=30000)
     parser.add_argument("--signals", type=int, default=50)
     parser.add_argument("--seed", type=int, default=1)

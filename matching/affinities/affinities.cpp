@@ -265,6 +265,11 @@ constexpr std::size_t kTrianglesPerBlock = 16;
 // beats the tree's three searches (measured on 20 to 80 points of set 2).
 constexpr std::size_t kScanTrianglesPerEntry = 16;
 
+// Stored triangles up to which the tree holds all three rotations of each
+// (32 bytes a rotation).
+constexpr std::size_t kMostRotated = std::size_t{2} << 20;
+constexpr std::size_t kRotatedSearchesPerTriangle = 4;  // entries asked for per stored triangle
+
 // Poll units (interrupt.h) per descriptor taken from a search, and per
 // triangle described.
 constexpr std::size_t kPollUnitsPerSearch = 64;
@@ -402,9 +407,29 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                 columns[(3 + i) * count + t] = -descriptors[3 * t + i];
             }
     }
-    const DescriptorIndex index(scan ? std::vector<double>() : std::move(descriptors), poll, threads);
+    // Up to kMostRotated stored triangles, and with enough searches to repay
+    // a tree three times the size, the tree holds each in its three
+    // rotations, so that one search finds a query's k nearest where three
+    // searches (one per rotation) would each find k; stored id 3 t + r.
+    const bool rotated = !scan && count <= kMostRotated && nT * k >= kRotatedSearchesPerTriangle * count;
+    std::vector<double> rotations;
+    if (rotated) {
+        rotations.resize(9 * count);
+        for (std::size_t t = 0; t < count; ++t)
+            for (int r = 0; r < 3; ++r)
+                for (int i = 0; i < 3; ++i) rotations[9 * t + 3 * r + i] = descriptors[3 * t + (i + r) % 3];
+    } else if (!scan) {
+        rotations = std::move(descriptors);
+    }
+    const DescriptorIndex index(std::move(rotations), poll, threads);
     // A position is the index's in its leaves' order, the stored triangle's own for the scan.
-    const auto storedAt = [&](std::uint32_t position) { return scan ? position : index.stored(position); };
+    const auto storedAt = [&](std::uint32_t position) {
+        return scan ? position : (rotated ? index.stored(position) / 3 : index.stored(position));
+    };
+    // The stored triangle's own descriptor (D0, D1, D2).
+    const auto storedDescriptor = [&](std::uint32_t position) {
+        return rotated ? &descriptors[3 * static_cast<std::size_t>(storedAt(position))] : index.descriptor(position);
+    };
     const std::size_t entries = nT * k;
     affinities.indices.resize(3 * entries);
     affinities.values.resize(entries);  // the squared distances until the end
@@ -431,7 +456,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         const double* q = nullptr;
         std::vector<double> sums, cut;  // the scan's distances, and a copy to find the k-th in
         const auto candidate = [&](std::uint32_t position, int r) {
-            const double* d = index.descriptor(position);
+            const double* d = storedDescriptor(position);
             double sum = 0.0;
             for (int i = 0; i < 3; ++i) {
                 const int at = (i + r) % 3;
@@ -498,6 +523,35 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                         if (sums[r * count + s] <= within)
                             found.push_back(Found{sums[r * count + s], static_cast<std::uint32_t>(s), r});
                 keepNearest();
+                writeEntries(t);
+                continue;
+            }
+            if (rotated) {
+                // For a reversed query, (-q1, -q0, -q2) against rotation r'
+                // sums the squares of its triple's rotation (3 - r') mod 3.
+                double w[3];
+                if (back) w[0] = -q[1], w[1] = -q[0], w[2] = -q[2];
+                else std::copy_n(q, 3, w);
+                const auto rotationOf = [&](std::uint32_t position) {
+                    const int r = static_cast<int>(index.stored(position) % 3);
+                    return back ? (3 - r) % 3 : r;
+                };
+                positions.resize(k);
+                squared.resize(k);
+                const std::size_t got = index.nearest(w, k, positions.data(), squared.data(), heap);
+                found.clear();
+                for (std::size_t p = 0; p < got; ++p) found.push_back(candidate(positions[p], rotationOf(positions[p])));
+                keepNearest();
+                // The tree's sums of the same squares, in another order, may
+                // differ by a few units in the last place: a list cut near
+                // the last kept one is taken again by radius.
+                const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
+                if (got == k && k < 3 * count && squared[got - 1] <= bound) {
+                    index.withinRadius(w, bound, around);
+                    found.clear();
+                    for (const auto& hit : around) found.push_back(candidate(hit.first, rotationOf(hit.first)));
+                    keepNearest();
+                }
                 writeEntries(t);
                 continue;
             }

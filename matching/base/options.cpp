@@ -43,6 +43,13 @@ const PipelineOption kPipelineOptions[] = {
 
 const std::size_t kPipelineOptionCount = std::size(kPipelineOptions);
 
+const PictureOption kPictureOptions[] = {
+    {"--y-down", &PictureSettings::yDown,
+     "draw y growing downward, for image coordinates (pixel rows); default: y up, as in a plot"},
+};
+
+const std::size_t kPictureOptionCount = std::size(kPictureOptions);
+
 namespace {
 
 // The option whose current or former name `same` takes for the one asked.

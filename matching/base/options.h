@@ -41,6 +41,21 @@ struct PipelineOption {
 extern const PipelineOption kPipelineOptions[];
 extern const std::size_t kPipelineOptionCount;
 
+// The program's settings of its pictures (`--svg`), which Python and MATLAB
+// do not draw: flags in a table of their own, beside the pipeline's.
+struct PictureSettings {
+    bool yDown = false;  // image coordinates: y grows downward, as pixel rows do
+};
+
+struct PictureOption {
+    const char* program;  // the flag that sets the field
+    bool PictureSettings::*field;
+    const char* help;
+};
+
+extern const PictureOption kPictureOptions[];
+extern const std::size_t kPictureOptionCount;
+
 // The option of that Python keyword, or of that MATLAB name in any case,
 // current or former; null when there is none. `spelled`, when given, gets
 // the table's spelling of the name found (the former one for a former name).

@@ -569,7 +569,8 @@ namespace {
 // of least difference, in the order listed. Returns how many triples were
 // described.
 std::size_t closeTriples(const PointSet& first, const PointSet& second, const CandidateSet& candidates,
-                         const Triangle& t, double cutoff, std::size_t most, std::vector<TripleEntry>& found) {
+                         const Triangle& t, double cutoff, std::size_t most, std::vector<TripleEntry>& found,
+                         std::vector<double>& edges) {
     const auto rowOf = [&](std::int32_t i) {
         return std::pair<const std::int32_t*, const std::int32_t*>(
             candidates.byRow.data() + candidates.rowStart[i], candidates.byRow.data() + candidates.rowStart[i + 1]);
@@ -581,16 +582,36 @@ std::size_t closeTriples(const PointSet& first, const PointSet& second, const Ca
     const auto [r1, e1] = rowOf(t[1]);
     const auto [r2, e2] = rowOf(t[2]);
     found.clear();
+    // The unit vectors of the edges between the three rows' candidates, each
+    // taken once: a triple's descriptor is made of three of them.
+    const std::size_t n0 = static_cast<std::size_t>(e0 - r0), n1 = static_cast<std::size_t>(e1 - r1),
+                      n2 = static_cast<std::size_t>(e2 - r2);
+    edges.resize(2 * (n0 * n1 + n1 * n2 + n2 * n0));
+    double* const ab = edges.data();
+    double* const bc = ab + 2 * n0 * n1;
+    double* const ca = bc + 2 * n1 * n2;
+    const double* xy = second.xy.data();
+    for (std::size_t u = 0; u < n0; ++u)
+        for (std::size_t v = 0; v < n1; ++v)
+            unitEdgeVector(xy, candidates.column[r0[u]], candidates.column[r1[v]], ab + 2 * (u * n1 + v));
+    for (std::size_t v = 0; v < n1; ++v)
+        for (std::size_t w = 0; w < n2; ++w)
+            unitEdgeVector(xy, candidates.column[r1[v]], candidates.column[r2[w]], bc + 2 * (v * n2 + w));
+    for (std::size_t w = 0; w < n2; ++w)
+        for (std::size_t u = 0; u < n0; ++u)
+            unitEdgeVector(xy, candidates.column[r2[w]], candidates.column[r0[u]], ca + 2 * (w * n0 + u));
     std::size_t described = 0;
     for (const std::int32_t* x = r0; x != e0; ++x)
         for (const std::int32_t* y = r1; y != e1; ++y) {
-            const std::int32_t ca = candidates.column[*x], cb = candidates.column[*y];
-            if (ca == cb) continue;
+            const std::int32_t pa = candidates.column[*x], pb = candidates.column[*y];
+            if (pa == pb) continue;
+            const auto u = static_cast<std::size_t>(x - r0), v = static_cast<std::size_t>(y - r1);
             for (const std::int32_t* z = r2; z != e2; ++z) {
-                const std::int32_t cc = candidates.column[*z];
-                if (cc == ca || cc == cb) continue;
+                const std::int32_t pc = candidates.column[*z];
+                if (pc == pa || pc == pb) continue;
+                const auto w = static_cast<std::size_t>(z - r2);
                 double e[3];
-                tripleDescriptor(second.xy.data(), ca, cb, cc, e);
+                descriptorFromEdges(ab + 2 * (u * n1 + v), bc + 2 * (v * n2 + w), ca + 2 * (w * n0 + u), e);
                 ++described;
                 const double d2 = squaredDifference(d, e) * shortest;
                 if (!(d2 <= cutoff)) continue;
@@ -613,8 +634,9 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
     values.reserve(expected);
     graphmatch::InterruptPoll poll(interrupt);
     std::vector<TripleEntry> found;
+    std::vector<double> edges;
     for (const Triangle& t : triangles) {
-        const std::size_t described = closeTriples(first, second, candidates, t, 4.0 * scale, most, found);
+        const std::size_t described = closeTriples(first, second, candidates, t, 4.0 * scale, most, found, edges);
         poll.add(kPollUnitsPerDescriptor * (described + 1));
         for (const TripleEntry& f : found) {
             a.push_back(f.x);
@@ -647,10 +669,11 @@ double candidateEntriesEstimate(const PointSet& first, const PointSet& second, c
     const std::size_t most = entriesPerTriangle(triangles.size());
     const std::size_t step = std::max<std::size_t>(1, triangles.size() / kEstimateTriangles);
     std::vector<TripleEntry> found;
+    std::vector<double> edges;
     double kept = 0.0;
     std::size_t sampled = 0;
     for (std::size_t t = 0; t < triangles.size(); t += step, ++sampled) {
-        closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found);
+        closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found, edges);
         kept += static_cast<double>(found.size());
     }
     return kept / static_cast<double>(sampled) * static_cast<double>(triangles.size());

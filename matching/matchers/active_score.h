@@ -103,31 +103,31 @@ private:
                 poll.add(1);
             }
             std::partial_sum(first.begin(), first.end(), first.begin());
-            entriesOf.resize(3 * count);
             std::vector<std::size_t> at(first.begin(), first.end() - 1);
-            for (std::size_t e = 0; e < count; ++e) {
-                for (int c = 0; c < 3; ++c)
-                    entriesOf[at[static_cast<std::size_t>(k[e + c * count])]++] = static_cast<std::uint32_t>(e);
-                poll.add(4);
-            }
-            // With few enough entries, each candidate's entries also list
-            // their two other candidates and value side by side, so that
-            // switching it reads one run of memory instead of three
-            // scattered arrays.
+            // With few enough entries, each candidate's entries list their
+            // two other candidates and value side by side, so that switching
+            // it reads one run of memory instead of three scattered arrays;
+            // else the entries' numbers. Either by entry, in the entries'
+            // order. (An entry's three candidates are distinct: its set-1
+            // points are a triangle's.)
             if (listPartners && 3 * count <= kMostInlinePartners && candidates <= UINT32_MAX) {
                 partners.resize(3 * count);
-                for (std::size_t c0 = 0; c0 < candidates; ++c0)
-                    for (std::size_t r = first[c0]; r < first[c0 + 1]; ++r) {
-                        const std::size_t e = entriesOf[r];
-                        std::uint32_t other[2];
-                        int n = 0;
-                        for (int c = 0; c < 3; ++c) {
-                            const auto kc = static_cast<std::size_t>(k[e + c * count]);
-                            if (kc != c0) other[n++] = static_cast<std::uint32_t>(kc);
-                        }
-                        partners[r] = {other[0], other[1], a.values[e]};
-                    }
-                std::vector<std::uint32_t>().swap(entriesOf);  // the partners hold all it said
+                for (std::size_t e = 0; e < count; ++e) {
+                    const auto k0 = static_cast<std::uint32_t>(k[e]), k1 = static_cast<std::uint32_t>(k[e + count]),
+                               k2 = static_cast<std::uint32_t>(k[e + 2 * count]);
+                    const double v = a.values[e];
+                    partners[at[k0]++] = {k1, k2, v};
+                    partners[at[k1]++] = {k0, k2, v};
+                    partners[at[k2]++] = {k0, k1, v};
+                    poll.add(4);
+                }
+            } else {
+                entriesOf.resize(3 * count);
+                for (std::size_t e = 0; e < count; ++e) {
+                    for (int c = 0; c < 3; ++c)
+                        entriesOf[at[static_cast<std::size_t>(k[e + c * count])]++] = static_cast<std::uint32_t>(e);
+                    poll.add(4);
+                }
             }
             mass.assign(candidates, 0.0);
             for (std::size_t e = 0; e < count; ++e) {

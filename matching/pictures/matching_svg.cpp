@@ -1,13 +1,15 @@
 // The picture of a matching: set 1 and set 2 side by side with a line for
-// each match, and a third panel that lays set 2 over set 1 through the
-// similarity transform fitted to the confident matches.
+// each match, and a third panel that lays set 1 over set 2 through the
+// report's similarity.
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <iomanip>
 #include <limits>
+#include <numeric>
 #include <sstream>
 
+#include "base/number_text.h"
 #include "geometry/median.h"
 #include "geometry/point_index.h"
 #include "pictures/matching_svg.h"
@@ -21,9 +23,11 @@ using Point = std::complex<double>;
 Point pointOf(const PointSet& set, int p) { return {set.xy[2 * p], set.xy[2 * p + 1]}; }
 
 
-// Uniform scaling of a box of points into a square panel, y pointing up.
+// Uniform scaling of a box of points into a square panel, y pointing up or,
+// for image coordinates, down.
 struct Frame {
     double minX = 0, minY = 0, span = 1, left = 0, top = 0, size = 1;
+    bool yDown = false;
     void fit(const std::vector<Point>& points) {
         double lowX = std::numeric_limits<double>::infinity(), lowY = lowX, highX = -lowX, highY = -lowX;
         for (const Point& p : points) {
@@ -39,7 +43,10 @@ struct Frame {
         minY = lowY - (span - (highY - lowY)) / 2;
     }
     double x(const Point& p) const { return left + (p.real() - minX) / span * size; }
-    double y(const Point& p) const { return top + size - (p.imag() - minY) / span * size; }
+    double y(const Point& p) const {
+        const double fromLowest = (p.imag() - minY) / span * size;
+        return yDown ? top + fromLowest : top + size - fromLowest;
+    }
 };
 
 std::vector<Point> pointsOf(const PointSet& set) {
@@ -48,22 +55,80 @@ std::vector<Point> pointsOf(const PointSet& set) {
     return points;
 }
 
+// `count` of the items, spread evenly over their order (item j * size /
+// count for j = 0 .. count-1), so that the same input always draws the same
+// selection; all of them when there are no more than `count`.
+std::vector<int> evenlyChosen(const std::vector<int>& items, std::size_t count) {
+    if (count >= items.size()) return items;
+    std::vector<int> chosen;
+    chosen.reserve(count);
+    for (std::size_t j = 0; j < count; ++j) chosen.push_back(items[j * items.size() / count]);
+    return chosen;
+}
+
+// The points of set 2 (n of them) to draw, in order: all of them up to
+// kMostDrawnPoints; otherwise the partners of the drawn points of set 1 and
+// the unmatched points at the rate the set is drawn at, kMostDrawnPoints at
+// most in all.
+std::vector<int> drawnPartners(int n, const std::vector<bool>& matched, std::vector<int> partners) {
+    std::vector<int> drawn(n);
+    std::iota(drawn.begin(), drawn.end(), 0);
+    if (n <= kMostDrawnPoints) return drawn;
+    std::sort(partners.begin(), partners.end());
+    partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+    std::vector<int> unmatched;
+    for (int p = 0; p < n; ++p)
+        if (!matched[p]) unmatched.push_back(p);
+    const std::size_t most = kMostDrawnPoints;
+    const std::size_t share =
+        std::min(most - std::min(most, partners.size()), unmatched.size() * most / static_cast<std::size_t>(n));
+    drawn = partners;
+    for (const int p : evenlyChosen(unmatched, share)) drawn.push_back(p);
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+}
+
+// "50,000".
+std::string countText(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// The text in lines of at most `width` characters, broken at blanks (a
+// longer word has a line of its own).
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::istringstream words(text);
+    std::string word, line;
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace
 
 OverlaySimilarity fitOverlaySimilarity(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                        const std::vector<bool>& use) {
     OverlaySimilarity fit;
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // set 2 -> set 1
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // set 1 -> set 2
     for (std::size_t i = 0; i < match.size(); ++i)
-        if (match[i] >= 0 && use[i]) pairs.emplace_back(match[i], static_cast<std::int32_t>(i));
+        if (match[i] >= 0 && use[i]) pairs.emplace_back(static_cast<std::int32_t>(i), match[i]);
     fit.pairs = static_cast<int>(pairs.size());
     if (fit.pairs < 2) return fit;
     bool distinct = false;
-    for (const auto& [b, i] : pairs)
-        distinct = distinct || second.xy[2 * b] != second.xy[2 * pairs[0].first] ||
-                   second.xy[2 * b + 1] != second.xy[2 * pairs[0].first + 1];
+    for (const auto& [i, b] : pairs)
+        distinct = distinct || first.xy[2 * i] != first.xy[2 * pairs[0].first] ||
+                   first.xy[2 * i + 1] != first.xy[2 * pairs[0].first + 1];
     if (!distinct) return fit;
-    const Similarity t = fitSimilarity(second, first, pairs);
+    const Similarity t = fitSimilarity(first, second, pairs);
     fit.valid = true;
     fit.scale = std::hypot(t.a, t.b);
     fit.angle = std::atan2(t.b, t.a);
@@ -78,35 +143,90 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     const int n1 = first.size(), n2 = second.size();
     const bool known = !truth.empty();
     const bool shaded = !labels.confidence.empty();
+    const auto partnerOf = [&](int i) {
+        const int b = i < static_cast<int>(match.size()) ? match[i] : -1;
+        return b >= 0 && b < n2 ? b : -1;
+    };
 
-    // Set-2 points without a partner: outside the truth, or matched by no one.
-    std::vector<bool> lonely2(n2, true);
-    for (int i = 0; i < n1; ++i) {
-        const int partner = known ? truth[i] : (i < static_cast<int>(match.size()) ? match[i] : -1);
-        if (partner >= 0 && partner < n2) lonely2[partner] = false;
-    }
-
-    // The overlay's transform, from the confident half of the matches (all
-    // of them when no confidence is given).
-    std::vector<bool> confident(match.size(), true);
-    if (shaded) {
-        std::vector<double> values;
-        for (std::size_t i = 0; i < match.size(); ++i)
-            if (match[i] >= 0) values.push_back(labels.confidence[i]);
-        if (!values.empty()) {
-            const double median = upperMedian(values);
-            for (std::size_t i = 0; i < match.size(); ++i) confident[i] = labels.confidence[i] >= median;
+    // Matched points, the matches in the order of set 1, and (with the
+    // truth) the points without a true partner.
+    std::vector<bool> matched1(n1, false), matched2(n2, false), outlier1(n1, false), outlier2(n2, known);
+    std::vector<int> pairs;
+    for (int i = 0; i < n1; ++i)
+        if (const int b = partnerOf(i); b >= 0) {
+            matched1[i] = matched2[b] = true;
+            pairs.push_back(i);
         }
+    if (known)
+        for (int i = 0; i < n1; ++i) {
+            outlier1[i] = truth[i] < 0;
+            if (truth[i] >= 0 && truth[i] < n2) outlier2[truth[i]] = false;
+        }
+
+    // The similarity set 1 -> set 2: the report's, or, without one, the one
+    // fitted to the confident half of the matches (all of them when no
+    // confidence is given).
+    OverlaySimilarity fit;
+    bool mirrored = false;
+    if (labels.report) {
+        const MatchReport& report = *labels.report;
+        fit.pairs = report.pairsFitted;
+        fit.valid = report.pairsFitted >= 2 && std::isfinite(report.scale) && std::isfinite(report.rotation) &&
+                    std::isfinite(report.tx) && std::isfinite(report.ty);
+        fit.scale = report.scale;
+        fit.angle = report.rotation;
+        fit.dx = report.tx;
+        fit.dy = report.ty;
+        mirrored = report.mirrored;
+    } else {
+        std::vector<bool> confident(match.size(), true);
+        if (shaded) {
+            std::vector<double> values;
+            for (std::size_t i = 0; i < match.size(); ++i)
+                if (match[i] >= 0) values.push_back(labels.confidence[i]);
+            if (!values.empty()) {
+                const double median = upperMedian(values);
+                for (std::size_t i = 0; i < match.size(); ++i) confident[i] = labels.confidence[i] >= median;
+            }
+        }
+        fit = fitOverlaySimilarity(first, second, match, confident);
     }
-    const OverlaySimilarity fit = fitOverlaySimilarity(first, second, match, confident);
     const Point c = std::polar(fit.scale, fit.angle), shift(fit.dx, fit.dy);
-    std::vector<Point> mapped;
-    for (int p = 0; p < n2; ++p) mapped.push_back(c * pointOf(second, p) + shift);
+    std::vector<Point> mapped;  // set 1 in set 2's coordinates
+    for (int p = 0; p < n1; ++p) {
+        const Point a = pointOf(first, p);
+        mapped.push_back(c * (mirrored ? std::conj(a) : a) + shift);
+    }
+
+    // What is drawn: points of set 1 evenly over its order, their partners
+    // and set 2's unmatched points in proportion, and lines from the drawn
+    // matched points of set 1, evenly over them.
+    std::vector<int> all1(n1);
+    std::iota(all1.begin(), all1.end(), 0);
+    const std::vector<int> drawn1 = evenlyChosen(all1, kMostDrawnPoints);
+    std::vector<int> drawnMatched1, partners;
+    for (const int i : drawn1)
+        if (matched1[i]) {
+            drawnMatched1.push_back(i);
+            partners.push_back(partnerOf(i));
+        }
+    const std::vector<int> drawnPairs = evenlyChosen(drawnMatched1, kMostDrawnLines);
+    const std::vector<int> drawn2 = drawnPartners(n2, matched2, partners);
+    const bool thinned = drawnPairs.size() < pairs.size() || static_cast<int>(drawn1.size()) < n1 ||
+                         static_cast<int>(drawn2.size()) < n2;
+    // Smaller symbols and finer lines where many are drawn, so that the
+    // points stay apart.
+    const double most = static_cast<double>(std::max({drawn1.size(), drawn2.size(), std::size_t{1}}));
+    const double radius = std::clamp(0.3 * panel / std::sqrt(most), 1.5, 4.0);
+    const double symbolStroke = radius < 3 ? 1.0 : 1.5, lineStroke = drawnPairs.size() > 200 ? 0.75 : 1.5;
+    // Many lines are fainter, so that the points show through them.
+    const double lineFading =
+        std::min(1.0, std::sqrt(200.0 / static_cast<double>(std::max<std::size_t>(drawnPairs.size(), 1))));
 
     Frame one, two, three;
     one.fit(pointsOf(first));
     two.fit(pointsOf(second));
-    std::vector<Point> both = pointsOf(first);
+    std::vector<Point> both = pointsOf(second);
     if (fit.valid) both.insert(both.end(), mapped.begin(), mapped.end());
     three.fit(both);
     one.left = margin;
@@ -115,8 +235,21 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     for (Frame* f : {&one, &two, &three}) {
         f->top = top;
         f->size = panel;
+        f->yDown = labels.yDown;
     }
-    const double width = 2 * margin + 3 * panel + 2 * gap, height = top + panel + 90;
+    const double width = 2 * margin + 3 * panel + 2 * gap;
+
+    // The warnings, in lines that fit the picture's width (6.5 px per
+    // character of the 12 px font).
+    std::vector<std::string> warningLines;
+    if (labels.report)
+        for (const MatchWarning& w : labels.report->warnings) {
+            const std::vector<std::string> lines =
+                wrapped("warning [" + w.code + "]: " + w.text, static_cast<std::size_t>((width - 2 * margin) / 6.5));
+            warningLines.insert(warningLines.end(), lines.begin(), lines.end());
+        }
+    const double row1 = top + panel + 34, row2 = row1 + 22, row3 = row2 + 22, row4 = row3 + 20;
+    const double height = row4 + 20 * static_cast<double>(warningLines.size()) + 24;
 
     const auto colourOf = [&](int i) -> std::string {
         if (!known) return "#1f5fbf";
@@ -124,12 +257,22 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         return truth[i] == match[i] ? "#1a9641" : "#d7191c";
     };
     const auto opacityOf = [&](int i) {
-        if (!shaded) return 0.8;
-        return 0.15 + 0.85 * std::clamp(labels.confidence[i], 0.0, 1.0);
+        if (!shaded) return 0.8 * lineFading;
+        return (0.15 + 0.85 * std::clamp(labels.confidence[i], 0.0, 1.0)) * lineFading;
     };
-    const auto circle = [&](double x, double y, bool hollow, const char* colour) {
-        out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"4\" fill=\"" << (hollow ? "white" : colour)
-            << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\"/>\n";
+    // A matched point filled, one without a match only outlined.
+    const auto circle = [&](double x, double y, double r, bool filled, const char* colour) {
+        out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << r << "\" fill=\"" << (filled ? colour : "none")
+            << "\" stroke=\"" << colour << "\"/>\n";
+    };
+    const auto pointColour = [](bool outlier) { return outlier ? "#999999" : "black"; };
+    const auto square = [&](double x, double y, double side) {
+        out << "<rect x=\"" << x - side / 2 << "\" y=\"" << y - side / 2 << "\" width=\"" << side << "\" height=\""
+            << side << "\" fill=\"none\" stroke=\"#e66101\"/>\n";
+    };
+    const auto line = [&](double x1, double y1, double x2, double y2, int i) {
+        out << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\" stroke=\""
+            << colourOf(i) << "\" stroke-opacity=\"" << opacityOf(i) << "\"/>\n";
     };
     const auto number = [&](double x, double y, int p, const std::vector<std::string>& ids) {
         if (!labels.numbers) return;
@@ -147,79 +290,69 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\">\n"
         << "<style>.title{font-size:16px;font-weight:bold}.panel{font-size:13px}.legend{font-size:12px}"
-           ".number{font-size:9px;fill:#444444}</style>\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+           ".warning{font-size:12px;fill:#b2182b}.number{font-size:9px;fill:#444444}"
+           "circle,rect{stroke-width:" << symbolStroke << "}line{stroke-width:" << lineStroke << "}"
+           "#legend circle,#legend rect{stroke-width:1.5}.frame{stroke-width:1}</style>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\" stroke=\"none\"/>\n";
     std::string title = labels.title.empty() ? "Matching of two point sets" : labels.title;
     if (!labels.method.empty()) title += " \xE2\x80\x94 " + labels.method;
     text(margin, 26, title, "title");
     const std::string name1 = labels.firstName.empty() ? "set 1" : "set 1: " + labels.firstName;
     const std::string name2 = labels.secondName.empty() ? "set 2" : "set 2: " + labels.secondName;
-    text(one.left, top - 16, name1 + " (" + std::to_string(n1) + " points)", "panel");
-    text(two.left, top - 16, name2 + " (" + std::to_string(n2) + " points)", "panel");
+    text(one.left, top - 16, name1 + " (" + countText(n1) + " points)", "panel");
+    text(two.left, top - 16, name2 + " (" + countText(n2) + " points)", "panel");
     text(three.left, top - 16,
-         fit.valid ? "set 2 on set 1 (similarity from " + std::to_string(fit.pairs) + " matches)"
-                   : "set 2 on set 1: too few matches to fit",
-         "panel");
+         fit.valid ? "set 1 on set 2, by the similarity below" : "set 1 on set 2: too few matches to fit", "panel");
     for (const Frame* f : {&one, &two, &three})
-        out << "<rect x=\"" << f->left - 10 << "\" y=\"" << top - 10 << "\" width=\"" << panel + 20
+        out << "<rect class=\"frame\" x=\"" << f->left - 10 << "\" y=\"" << top - 10 << "\" width=\"" << panel + 20
             << "\" height=\"" << panel + 20 << "\" fill=\"none\" stroke=\"#cccccc\"/>\n";
 
     // Match lines first, so that the points stay visible on top of them.
-    int correct = 0, wrong = 0, fromOutliers = 0, matched = 0;
     out << "<g id=\"matches\">\n";
-    for (int i = 0; i < static_cast<int>(match.size()) && i < n1; ++i) {
-        if (match[i] < 0) continue;
-        ++matched;
-        if (known) ++(truth[i] < 0 ? fromOutliers : truth[i] == match[i] ? correct : wrong);
-        const Point a = pointOf(first, i), b = pointOf(second, match[i]);
-        out << "<line x1=\"" << one.x(a) << "\" y1=\"" << one.y(a) << "\" x2=\"" << two.x(b) << "\" y2=\""
-            << two.y(b) << "\" stroke=\"" << colourOf(i) << "\" stroke-width=\"1.5\" stroke-opacity=\""
-            << opacityOf(i) << "\"/>\n";
+    for (const int i : drawnPairs) {
+        const Point a = pointOf(first, i), b = pointOf(second, partnerOf(i));
+        line(one.x(a), one.y(a), two.x(b), two.y(b), i);
     }
     out << "</g>\n<g id=\"set1\">\n";
-    for (int p = 0; p < n1; ++p) {
+    for (const int p : drawn1) {
         const Point a = pointOf(first, p);
-        circle(one.x(a), one.y(a), known && truth[p] < 0, "black");
+        circle(one.x(a), one.y(a), radius, matched1[p], pointColour(outlier1[p]));
         number(one.x(a), one.y(a), p, labels.firstIds);
     }
     out << "</g>\n<g id=\"set2\">\n";
-    for (int p = 0; p < n2; ++p) {
+    for (const int p : drawn2) {
         const Point b = pointOf(second, p);
-        circle(two.x(b), two.y(b), lonely2[p], lonely2[p] ? "#999999" : "black");
+        circle(two.x(b), two.y(b), radius, matched2[p], pointColour(outlier2[p]));
         number(two.x(b), two.y(b), p, labels.secondIds);
     }
     out << "</g>\n<g id=\"overlay\">\n";
     if (fit.valid) {
-        // A short line from each point of set 1 to where its match lands:
-        // the residual of the fitted transform.
-        for (int i = 0; i < static_cast<int>(match.size()) && i < n1; ++i) {
-            if (match[i] < 0) continue;
-            const Point a = pointOf(first, i), b = mapped[match[i]];
-            out << "<line x1=\"" << three.x(a) << "\" y1=\"" << three.y(a) << "\" x2=\"" << three.x(b)
-                << "\" y2=\"" << three.y(b) << "\" stroke=\"" << colourOf(i) << "\" stroke-width=\"1.5\" "
-                << "stroke-opacity=\"" << opacityOf(i) << "\"/>\n";
+        // A short line from where each drawn point of set 1 lands to its
+        // match: the residual of the similarity.
+        for (const int i : drawnPairs) {
+            const Point a = mapped[i], b = pointOf(second, partnerOf(i));
+            line(three.x(a), three.y(a), three.x(b), three.y(b), i);
         }
-        for (int p = 0; p < n1; ++p) {
-            const Point a = pointOf(first, p);
-            circle(three.x(a), three.y(a), known && truth[p] < 0, "black");
+        for (const int p : drawn2) {
+            const Point b = pointOf(second, p);
+            circle(three.x(b), three.y(b), radius, matched2[p], pointColour(outlier2[p]));
         }
-        for (int p = 0; p < n2; ++p) {
-            const Point b = mapped[p];
-            out << "<rect x=\"" << three.x(b) - 3 << "\" y=\"" << three.y(b) - 3
-                << "\" width=\"6\" height=\"6\" fill=\"none\" stroke=\"#e66101\" stroke-width=\"1.5\"/>\n";
-        }
+        for (const int p : drawn1) square(three.x(mapped[p]), three.y(mapped[p]), 1.5 * radius);
     }
     out << "</g>\n";
 
     // Legend.
-    const double row1 = top + panel + 34, row2 = row1 + 22;
     out << "<g id=\"legend\">\n";
+    int correct = 0, wrong = 0, fromOutliers = 0;
+    if (known)
+        for (const int i : pairs) ++(truth[i] < 0 ? fromOutliers : truth[i] == match[i] ? correct : wrong);
     std::ostringstream summary;
     if (known)
         summary << correct << " correct (green), " << wrong << " wrong (red), " << fromOutliers
                 << " from outliers of set 1 (grey)";
     else
-        summary << matched << " matches; line opacity shows the matcher's confidence (faint: low, solid: high)";
+        summary << countText(pairs.size())
+                << " matches; line opacity shows the matcher's confidence (faint: low, solid: high)";
     text(margin, row1, summary.str(), "legend");
     // One row of symbols, each followed by its meaning; 6.5 px per character
     // of the 12 px font is room enough.
@@ -229,20 +362,34 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         text(x + 14, row2, meaning, "legend");
         x += 14 + 6.5 * meaning.size() + 18;
     };
-    item("point", [&](double cx, double cy) { circle(cx, cy, false, "black"); });
-    if (known) item("outlier of set 1", [&](double cx, double cy) { circle(cx, cy, true, "black"); });
-    item(known ? "outlier of set 2" : "point of set 2 that no point matched",
-         [&](double cx, double cy) { circle(cx, cy, true, "#999999"); });
-    item("set 2 mapped onto set 1", [&](double cx, double cy) {
-        out << "<rect x=\"" << cx - 3 << "\" y=\"" << cy - 3 << "\" width=\"6\" height=\"6\" fill=\"none\" "
-            << "stroke=\"#e66101\" stroke-width=\"1.5\"/>\n";
-    });
+    item("matched point", [&](double cx, double cy) { circle(cx, cy, 4, true, "black"); });
+    item("point without a match", [&](double cx, double cy) { circle(cx, cy, 4, false, "black"); });
+    if (known) item("no true partner (grey)", [&](double cx, double cy) { circle(cx, cy, 4, true, "#999999"); });
+    item("set 1 mapped onto set 2", [&](double cx, double cy) { square(cx, cy, 6); });
+
+    std::ostringstream similarity;
     if (fit.valid) {
-        std::ostringstream transform;
-        transform << std::setprecision(3) << std::defaultfloat << "fitted similarity: scale " << fit.scale
-                  << ", rotation " << fit.angle * 180 / 3.14159265358979323846 << " degrees";
-        text(x, row2, transform.str(), "legend");
+        const std::string arrow = "set 1 \xE2\x86\x92 set 2";
+        similarity << (labels.report ? "the report's similarity, " + arrow
+                                     : "similarity " + arrow + " fitted to " + countText(fit.pairs) + " matches")
+                   << ": scale " << numberText(fit.scale) << ", rotation " << numberText(fit.angle) << " rad ("
+                   << numberText(fit.angle * 180 / 3.14159265358979323846) << "\xC2\xB0), translation ("
+                   << numberText(fit.dx) << ", " << numberText(fit.dy) << ")";
+        if (mirrored) similarity << ", set 1 mirrored first (its y negated)";
+    } else {
+        similarity << "no similarity: too few matches to fit one";
     }
+    text(margin, row3, similarity.str(), "legend");
+
+    std::string drawing = labels.yDown ? "axes: x right, y down (image coordinates)" : "axes: x right, y up";
+    if (thinned)
+        drawing += "; " + countText(drawnPairs.size()) + " of " + countText(pairs.size()) + " pairs drawn, " +
+                   countText(drawn1.size()) + " of " + countText(n1) + " points of set 1, " + countText(drawn2.size()) +
+                   " of " + countText(n2) + " of set 2 (evenly over the order of set 1)";
+    text(margin, row4, drawing, "legend");
+    out << "</g>\n<g id=\"warnings\">\n";
+    for (std::size_t k = 0; k < warningLines.size(); ++k)
+        text(margin, row4 + 20 * static_cast<double>(k + 1), warningLines[k], "warning");
     out << "</g>\n</svg>\n";
 }
 

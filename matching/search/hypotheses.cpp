@@ -284,16 +284,21 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
     const int mostSampled = std::max(kFewestSampled, static_cast<int>(kSampledPerRoot * std::sqrt(n1)));
     const std::size_t stride = spreadStride(static_cast<std::size_t>(n1));
     std::size_t place = 0;
+    // The search ends at the second origin that gives a similarity chance
+    // cannot explain: on a repeating texture the first may be shifted by a
+    // repeat, convincing, and still far less so than the true one.
     bool convinced = false;
+    std::int32_t convincedAt = -1;
     int sampled = 0;
     for (int visited = 0; visited < n1 && !convinced && out.codesSearched < kMostSearchedCodes; ++visited) {
         const std::int32_t p = static_cast<std::int32_t>(place);
         place = (place + stride) % static_cast<std::size_t>(n1);
         const std::int32_t* row = near1.data() + static_cast<std::size_t>(p) * k;
         bool aroundFound = false;  // the points around p, looked up for its first close similarity
-        for (int r = 0; r < k && !convinced; ++r)
-            for (int s = r + 1; s < k && !convinced; ++s)
-                for (int u = s + 1; u < k && !convinced; ++u) {
+        bool done = false;         // with this origin
+        for (int r = 0; r < k && !done; ++r)
+            for (int s = r + 1; s < k && !done; ++s)
+                for (int u = s + 1; u < k && !done; ++u) {
                     if (row[r] < 0 || row[s] < 0 || row[u] < 0) continue;
                     float code[4];
                     double z1[4];
@@ -384,7 +389,7 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
                         // pass the local stages everywhere: the sample is
                         // tried a bounded number of times.
                         if (++sampled > mostSampled) {
-                            convinced = true;
+                            convinced = done = true;
                             break;
                         }
                         t = fitSimilarityTrimmed(first, second, found);
@@ -414,8 +419,10 @@ SimilaritySearch searchSimilarity(const PointSet& first, const PointSet& second,
                             out.similarity = t;
                             bestOrigin = p;
                         }
-                        if (best <= kConvincingChance) {
-                            convinced = true;
+                        if (chance <= kConvincingChance) {
+                            convinced = convincedAt >= 0;
+                            convincedAt = p;
+                            done = true;
                             break;
                         }
                     }

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import graphmatch
+from conftest import DATA_DIR
 
 
 def write_points(path, points):
@@ -150,6 +151,31 @@ def test_refused_settings(changes, error, message):
     args = {"P1": SQUARE, "P2": SQUARE}
     args.update(changes)
     with pytest.raises(error) as raised:
+        graphmatch.match_points(**args)
+    assert str(raised.value) == message
+
+
+def point_set_shapes():
+    """The rows of tests/data/point_set_shapes.tsv, a set of the wrong shape
+    and its message in each front end, as (set, shape, Python's message)."""
+    rows = []
+    with open(os.path.join(DATA_DIR, "point_set_shapes.tsv"), encoding="utf-8") as table:
+        for line in table:
+            if line.startswith("#") or not line.strip():
+                continue
+            name, size, _, message = line.rstrip("\n").split("\t")
+            rows.append((name, tuple(int(n) for n in size.split("-by-")), message))
+    return rows
+
+
+SHAPES = point_set_shapes()
+
+
+@pytest.mark.parametrize("name, shape, message", SHAPES, ids=[f"{r[0]} {r[1]}" for r in SHAPES])
+def test_a_set_of_the_wrong_shape_is_worded_as_in_matlab(name, shape, message):
+    """Octave's suite checks the same rows' MATLAB wording."""
+    args = {"P1": SQUARE, "P2": SQUARE, name: np.zeros(shape)}
+    with pytest.raises(ValueError) as raised:
         graphmatch.match_points(**args)
     assert str(raised.value) == message
 

@@ -482,8 +482,111 @@ TEST_F(GraphmatchProgram, MatchPictureRendersWithEveryElement) {
     EXPECT_EQ(occurrences(svgGroup(svg, "overlay"), "<circle"), 5u);
     EXPECT_EQ(occurrences(svgGroup(svg, "overlay"), "<rect"), 5u);
     EXPECT_EQ(occurrences(svg, "class=\"number\""), 10u);
-    // kMovedSquare is kSquare rotated by 90 degrees and doubled: the fit undoes it.
-    EXPECT_NE(svg.find("fitted similarity: scale 0.5, rotation -90 degrees"), std::string::npos) << svg;
+    // kMovedSquare is kSquare turned by 90 degrees and doubled, as the report says.
+    EXPECT_NE(svg.find("set 2: scale 2, rotation 1.571 rad (90\xC2\xB0)"), std::string::npos) << svg;
+}
+
+// A number as the picture writes it: four significant digits.
+std::string shortNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", v);
+    return text;
+}
+
+// The character data of the <text> elements, in order.
+std::vector<std::string> svgTexts(const std::string& svg) {
+    std::vector<std::string> contents;
+    for (auto at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const auto start = svg.find('>', at) + 1;
+        contents.push_back(svg.substr(start, svg.find("</text>", start) - start));
+    }
+    return contents;
+}
+
+// The values of one attribute (` cy="..."`) in the order of the elements.
+std::vector<double> svgValues(const std::string& svg, const std::string& name) {
+    std::vector<double> values;
+    const std::string key = " " + name + "=\"";
+    for (auto at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1))
+        values.push_back(std::strtod(svg.c_str() + at + key.size(), nullptr));
+    return values;
+}
+
+// The picture gives the report's similarity in the report's units and
+// direction, draws y up or, with --y-down, down, and says which.
+TEST_F(GraphmatchProgram, MatchPictureShowsTheReportsSimilarityOnTheAxesAsked) {
+    const std::string a = temporaryFile("a.csv", kSquare), b = temporaryFile("b.csv", kMovedSquare);
+    for (const bool down : {false, true}) {
+        const std::string svgPath = temporaryPath("m.svg"), reportPath = temporaryPath("r.json");
+        const ProgramRun r = run("match " + a + " " + b + " -o " + temporaryPath("m.csv") + " --svg " + svgPath +
+                                 " --report " + reportPath + (down ? " --y-down" : ""));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string svg = readFile(svgPath);
+        const nlohmann::json report = nlohmann::json::parse(readFile(reportPath));
+        const double rotation = report["rotation"];
+        const std::string caption = "the report's similarity, set 1 \xE2\x86\x92 set 2: scale " +
+                                    shortNumber(report["scale"]) + ", rotation " + shortNumber(rotation) + " rad (" +
+                                    shortNumber(rotation * 180 / M_PI) + "\xC2\xB0), translation (" +
+                                    shortNumber(report["translation"][0]) + ", " +
+                                    shortNumber(report["translation"][1]) + ")";
+        EXPECT_NE(svg.find(caption), std::string::npos) << caption << " missing from\n" << svg;
+        EXPECT_NE(svg.find(down ? "axes: x right, y down (image coordinates)" : "axes: x right, y up"),
+                  std::string::npos);
+        // kSquare's points 1 and 2 have y 0, points 3 and 4 y 1.
+        const std::vector<double> y = svgValues(svgGroup(svg, "set1"), "cy");
+        ASSERT_EQ(y.size(), 5u);
+        EXPECT_EQ(y[2] < y[1], !down) << (down ? "y down" : "y up");
+        EXPECT_EQ(y[3] < y[0], !down) << (down ? "y down" : "y up");
+    }
+    EXPECT_NE(run("match --help").output.find("--y-down"), std::string::npos);
+    EXPECT_NE(run("example --help").output.find("--y-down"), std::string::npos);
+}
+
+// The report's warnings are in the picture, each whole, so that the
+// picture seen alone does not hide them.
+TEST_F(GraphmatchProgram, MatchPictureCarriesTheReportsWarnings) {
+    const std::string a = temporaryFile("line.csv", "x,y\n0,0\n1,0\n2,0\n3,0\n4,0.0000001\n");
+    const std::string svgPath = temporaryPath("m.svg"), reportPath = temporaryPath("r.json");
+    ASSERT_EQ(run("match " + a + " " + a + " -o " + temporaryPath("m.csv") + " --svg " + svgPath + " --report " +
+                  reportPath)
+                  .status,
+              0);
+    const nlohmann::json report = nlohmann::json::parse(readFile(reportPath));
+    ASSERT_FALSE(report["warnings"].empty()) << "a row of evenly spaced points is symmetric: the report warns";
+    std::string written;
+    for (const std::string& line : svgTexts(svgGroup(readFile(svgPath), "warnings")))
+        written += (written.empty() || line.rfind("warning [", 0) == 0 ? "\n" : " ") + line;
+    std::string expected;
+    for (const auto& warning : report["warnings"])
+        expected += "\nwarning [" + warning["code"].get<std::string>() + "]: " + warning["text"].get<std::string>();
+    EXPECT_EQ(written, expected);
+}
+
+// Thousands of points draw an even selection within the limits, with the
+// counts in the caption, in a file that stays small.
+TEST_F(GraphmatchProgram, MatchPictureOfLargeSetsIsThinned) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000.0);
+    std::string first, second;
+    for (int p = 0; p < 2600; ++p) {
+        const double x = coordinate(random), y = coordinate(random);
+        if (p < 2500) first += std::to_string(x) + "," + std::to_string(y) + "\n";
+        second += std::to_string(0.8 * y + 3) + "," + std::to_string(-0.8 * x + 7) + "\n";
+    }
+    const std::string a = temporaryFile("a.csv", first), b = temporaryFile("b.csv", second);
+    const std::string svgPath = temporaryPath("m.svg"), matchesPath = temporaryPath("m.csv");
+    const ProgramRun r = run("match " + a + " " + b + " -o " + matchesPath + " --svg " + svgPath);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string svg = readFile(svgPath), matches = readFile(matchesPath);
+    const std::size_t pairs = occurrences(matches, "\n") - 1;  // after the header
+    ASSERT_GT(pairs, 2000u);
+    EXPECT_EQ(occurrences(svgGroup(svg, "matches"), "<line"), 1000u);
+    EXPECT_LE(occurrences(svgGroup(svg, "set1"), "<circle"), 2000u);
+    EXPECT_LE(occurrences(svgGroup(svg, "set2"), "<circle"), 2000u);
+    const std::string count = std::to_string(pairs / 1000) + "," + std::to_string(pairs % 1000 + 1000).substr(1);
+    EXPECT_NE(svg.find("; 1,000 of " + count + " pairs drawn, 2,000 of 2,500 points of set 1, "), std::string::npos)
+        << svgTexts(svgGroup(svg, "legend")).back();
+    EXPECT_LT(svg.size(), 800000u);
 }
 
 // On a terminal 40 columns wide, the progress line and its erasure stay

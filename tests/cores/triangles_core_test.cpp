@@ -154,4 +154,27 @@ TEST(TripleDescriptor, EdgesOfExtremeLengthKeepTheirShape) {
     }
 }
 
+// The descriptor in parts (its edges' unit vectors, then the sines) has the
+// bits of the whole, on ordinary, degenerate and extreme triangles.
+TEST(TripleDescriptor, FromItsEdgesGivesTheSameBits) {
+    const std::vector<std::vector<double>> sets{
+        kPoints, {0, 0, 1, 1, 2, 2, 1, 1, NAN, 5, 3, -1}, {0.0, 0.0, 1e300, 0.0, 0.0, 1e300, -1e300, 3.0},
+        {0.0, 0.0, 1e-300, 0.0, 0.0, 1e-300, 2e-300, 5e-301}, {-0.0, 0.0, 0.0, -0.0, 1.0, -0.0, -0.0, 1.0}};
+    for (const std::vector<double>& points : sets) {
+        const int n = static_cast<int>(points.size() / 2);
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                for (int c = 0; c < n; ++c) {
+                    if (a == b || b == c || a == c) continue;
+                    double ab[2], bc[2], ca[2], parts[3];
+                    unitEdgeVector(points.data(), a, b, ab);
+                    unitEdgeVector(points.data(), b, c, bc);
+                    unitEdgeVector(points.data(), c, a, ca);
+                    descriptorFromEdges(ab, bc, ca, parts);
+                    const Descriptor whole = describe(points, a, b, c);
+                    EXPECT_EQ(std::memcmp(parts, whole.d, sizeof parts), 0) << a << b << c;
+                }
+    }
+}
+
 }  // namespace

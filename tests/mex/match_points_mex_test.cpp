@@ -118,6 +118,96 @@ TEST(MatchPoints, AMirroredSetIsWarnedOfInInfo) {
     EXPECT_NE(std::string(text).find("'AllowMirror', true"), std::string::npos) << text;
 }
 
+matching::PointSet mirroredInX(matching::PointSet set) {
+    for (std::size_t k = 0; k < set.xy.size(); k += 2) set.xy[k] = -set.xy[k];
+    return set;
+}
+
+std::string textOf(const mxArray* array) {
+    std::vector<char> text(mxGetN(array) + 1);
+    return mxGetString(array, text.data(), text.size()) == 0 ? std::string(text.data()) : "(not text)";
+}
+
+struct WarnedCase {
+    const char* name;
+    std::function<std::vector<ArrayPtr>()> inputs;
+    const char* code;        // one of the report's warnings
+    const char* identifier;  // the identifier the host sees it under
+};
+
+void PrintTo(const WarnedCase& c, std::ostream* os) { *os << c.name; }
+
+class Warned : public ::testing::TestWithParam<WarnedCase> {};
+
+// Each of info.warnings reaches the host through mexWarnMsgIdAndTxt, in the
+// same order with the same text and identifier, whether info is asked for
+// or not (here by a host that would leave a raising call by a long jump).
+TEST_P(Warned, ThroughTheHostAsInInfo) {
+    const WarnedCase& c = GetParam();
+    const std::vector<ArrayPtr> inputs = c.inputs();
+    const embedded::CallResult result = callMex("match_points", 3, pointersOf(inputs));
+    ASSERT_FALSE(result.failed) << result.error;
+    const mxArray* info = mxGetField(result.outputs[2].get(), 0, "warnings");
+    ASSERT_TRUE(info && mxIsStruct(info));
+    ASSERT_EQ(result.warnings.size(), mxGetN(info));
+    bool found = false;
+    for (std::size_t k = 0; k < result.warnings.size(); ++k) {
+        const std::string code = textOf(mxGetField(info, k, "code"));
+        EXPECT_EQ(result.warnings[k].text, textOf(mxGetField(info, k, "text"))) << code;
+        EXPECT_EQ(result.warnings[k].identifier, textOf(mxGetField(info, k, "identifier"))) << code;
+        if (code == c.code) {
+            found = true;
+            EXPECT_EQ(result.warnings[k].identifier, c.identifier);
+        }
+    }
+    EXPECT_TRUE(found) << "no " << c.code << " warning";
+    const embedded::CallResult plain = callMex("match_points", 1, pointersOf(inputs), embedded::RaiseMode::LongJump);
+    ASSERT_FALSE(plain.failed) << plain.error;
+    ASSERT_EQ(plain.warnings.size(), result.warnings.size());
+    for (std::size_t k = 0; k < plain.warnings.size(); ++k) {
+        EXPECT_EQ(plain.warnings[k].identifier, result.warnings[k].identifier);
+        EXPECT_EQ(plain.warnings[k].text, result.warnings[k].text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Warned,
+    ::testing::Values(
+        WarnedCase{"Mirrored",
+                   [] {
+                       const auto p = problem(16, 0, 0.0, 21);
+                       return arrays(matrixOf(p.first), matrixOf(mirroredInX(p.second)));
+                   },
+                   "mirrored", "graphmatch:match_points:mirrored"},
+        WarnedCase{"Unrelated",
+                   [] { return arrays(matrixOf(problem(12, 0, 0.0, 1).first), matrixOf(problem(12, 0, 0.0, 2).first)); },
+                   "low-confidence", "graphmatch:match_points:lowConfidence"},
+        WarnedCase{"FarOutlier",
+                   [] {
+                       auto p = problem(12, 0, 0.0, 3);
+                       p.first.xy.insert(p.first.xy.end(), {1e20, 1e20});
+                       return arrays(matrixOf(p.first), matrixOf(p.second));
+                   },
+                   "far-outliers", "graphmatch:match_points:farOutliers"},
+        WarnedCase{"FewPointsAmongMany",
+                   [] {
+                       const auto p = problem(60, 0, 0.0, 4);
+                       matching::PointSet few;
+                       std::mt19937_64 random(4);
+                       std::normal_distribution<double> noise(0.0, 0.01);
+                       for (std::size_t k = 0; k < 8; ++k) few.xy.push_back(p.second.xy[k] + noise(random));
+                       return arrays(matrixOf(few), matrixOf(p.second));
+                   },
+                   "few-points", "graphmatch:match_points:fewPoints"},
+        WarnedCase{"RepeatedPoints",
+                   [] {
+                       auto p = problem(12, 0, 0.0, 5);
+                       p.first.xy.insert(p.first.xy.end(), p.first.xy.begin(), p.first.xy.begin() + 4);
+                       return arrays(matrixOf(p.first), matrixOf(p.second));
+                   },
+                   "degenerate", "graphmatch:match_points:degenerate"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SameAsThePipeline,
     ::testing::Values(MethodCase{"WalkSmallPath", "walk", matching::Method::RandomWalk, 14, 4},
@@ -240,10 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedPoints,
     ::testing::Values(
         PointsCase{"PointsAsColumns", [] { return embedded::makeDoubles(2, 4); },
-                   "argument number 1 should have 2 columns.\n"},
-        PointsCase{"Int32Points", [] { return embedded::makeInt32s(4, 2); }, "argument number 1 should be double.\n"},
+                   "P1 should be an n-by-2 matrix of points, not of size 2-by-4.\n"},
+        PointsCase{"ThreeColumns", [] { return embedded::makeDoubles(80, 3); },
+                   "P1 should be an n-by-2 matrix of points, not of size 80-by-3.\n"},
+        PointsCase{"Int32Points", [] { return embedded::makeInt32s(4, 2); }, "P1 should be double.\n"},
         PointsCase{"Complex", [] { return embedded::makeZeros(mxDOUBLE_CLASS, 4, 2, mxCOMPLEX); },
-                   "argument number 1 should not be complex.\n"},
+                   "P1 should not be complex.\n"},
         PointsCase{"TwoPoints", [] { return embedded::makeDoubles(2, 2, {0, 1, 0, 0}); },
                    "P1: at least 3 points are needed.\n"},
         PointsCase{"Infinite", [] { return embedded::makeDoubles(3, 2, {0, 1, 0, 0, HUGE_VAL, 1}); },

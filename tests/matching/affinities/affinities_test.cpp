@@ -211,6 +211,7 @@ struct IndexCase {
     bool grid;
     int neighbours;
     double scale;
+    bool manyQueries = false;  // a larger set 1: more searches than stored triangles
 };
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
@@ -218,13 +219,16 @@ void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 // From one nearest to more than all rotations of all triangles, so that the
 // three lists are cut short, cut at the set's size or not cut at all; on a
 // grid, the few nearest are cut among equally near ones. The few nearest
-// are searched in the tree, the many by a scan over all stored triangles.
+// are searched in the tree (with many searches, in one tree of every
+// rotation), the many by a scan over all stored triangles.
 const auto kIndexCases = ::testing::Values(
     IndexCase{"RandomOneNeighbour", false, 1, 0.0}, IndexCase{"RandomFew", false, 7, 0.0},
     IndexCase{"RandomMoreThanAThird", false, 150, 0.0}, IndexCase{"RandomAll", false, 100000, 0.0},
     IndexCase{"RandomGivenScale", false, 40, 0.02}, IndexCase{"GridOneNeighbour", true, 1, 0.0},
     IndexCase{"GridThree", true, 3, 0.0}, IndexCase{"GridFew", true, 13, 0.0}, IndexCase{"GridMany", true, 333, 0.0},
-    IndexCase{"GridAll", true, 100000, 0.0});
+    IndexCase{"GridAll", true, 100000, 0.0}, IndexCase{"RandomFewManySearches", false, 7, 0.0, true},
+    IndexCase{"RandomOneManySearches", false, 1, 0.0, true}, IndexCase{"GridFewManySearches", true, 13, 0.0, true},
+    IndexCase{"GridThreeManySearches", true, 3, 0.0, true});
 
 class StoreOnceIndex : public ::testing::TestWithParam<IndexCase> {};
 
@@ -233,7 +237,7 @@ TEST_P(StoreOnceIndex, EveryTripleGivesTheEntriesOfALinearScan) {
     // counter-clockwise are compared with the triples of set 2 that do.
     const IndexCase& c = GetParam();
     std::mt19937_64 random(21);
-    const PointSet first = c.grid ? gridPoints(3, random) : randomPoints(8, random);
+    const PointSet first = c.grid ? gridPoints(c.manyQueries ? 5 : 3, random) : randomPoints(c.manyQueries ? 20 : 8, random);
     const PointSet second = c.grid ? gridPoints(4, random) : randomPoints(11, random);
     std::vector<std::int32_t> triangles = allTriangles(first.size());
     std::vector<Triple> reversed = clockwiseTriples(second, true);
@@ -245,7 +249,7 @@ TEST_P(StoreOnceIndex, EveryTripleGivesTheEntriesOfALinearScan) {
 TEST_P(StoreOnceIndex, ListedTrianglesGiveTheEntriesOfALinearScan) {
     const IndexCase& c = GetParam();
     std::mt19937_64 random(22);
-    const PointSet first = c.grid ? gridPoints(3, random) : randomPoints(8, random);
+    const PointSet first = c.grid ? gridPoints(c.manyQueries ? 5 : 3, random) : randomPoints(c.manyQueries ? 20 : 8, random);
     const PointSet second = c.grid ? gridPoints(5, random) : randomPoints(30, random);
     std::vector<std::int32_t> triangles = allTriangles(first.size());
     orientClockwise(first, triangles);

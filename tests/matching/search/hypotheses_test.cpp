@@ -234,14 +234,17 @@ TEST(SimilarityHypotheses, FindAFewPointsInALargeCatalogue) {
 // Harris corners of two of scikit-image's sample pictures (made with
 // bench/pipeline/real_pictures.py, seed 1): gravel against a copy under a similarity
 // (500 per view, 345 partnered), and two views of coins that share 60% of
-// their area (1,000 per view, 356 partnered). partners.csv gives each
-// view-1 corner's partner in view 2, numbered from 1 (0: none). In the
-// first, a polish that reassigns every corner once wrote all 500 pairs; in
-// the second, wrong similarities passing the local checks on the coins'
-// texture once ended the search before the true one was reached.
+// their area (1,000 per view, 356 partnered), and of grass (1,000 per view,
+// 467 partnered). partners.csv gives each view-1 corner's partner in view
+// 2, numbered from 1 (0: none). In the first, a polish that reassigns every
+// corner once wrote all 500 pairs; in the second, wrong similarities
+// passing the local checks on the coins' texture once ended the search
+// before the true one was reached; in the third, a similarity shifted by a
+// repeat of the grass texture, convincing but far less so than the true
+// one, once ended it (73 pairs written, none right).
 TEST(SimilarityHypotheses, MatchCornersOfRealPicturesAndLeaveTheUnpartneredOut) {
-    for (const char* picture : {"gravel-warped-copy", "coins-two-views"}) {
-        if (kSlowBuild && std::string(picture) == "coins-two-views") continue;  // 1,000 corners: the plain builds
+    for (const char* picture : {"gravel-warped-copy", "coins-two-views", "grass-two-views"}) {
+        if (kSlowBuild && std::string(picture) != "gravel-warped-copy") continue;  // 1,000 corners: the plain builds
         const std::string dir = std::string(TEST_DATA_DIR) + "/" + picture + "/";
         const PointSet first = readPointsFile(dir + "first.csv"), second = readPointsFile(dir + "second.csv");
         std::ifstream partners(dir + "partners.csv");
