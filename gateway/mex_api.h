@@ -104,6 +104,9 @@ inline void setCell(mxArray* cells, std::size_t index, mxArray* value) {
     mxSetCell(cells, static_cast<mwIndex>(index), value);
 }
 
+// Prints one line of text on the host's command window.
+inline void printLine(const char* text) { mexPrintf("%s\n", text); }
+
 // Raises a MATLAB error with `text`. The host copies the text and leaves the
 // call from inside mexErrMsgTxt (by an exception or a long jump), so `text`
 // may live in the raising frame, but no object with a destructor may be alive
