@@ -320,7 +320,7 @@ TEST_F(GraphmatchProgram, EveryFileDialectGivesTheSameMatching) {
 // report's warnings and in the picture; the matching is that of the plain files.
 TEST_F(GraphmatchProgram, IdsNameThePointsOfTheOutput) {
     const ProgramRun plain = run("match " + temporaryFile("a.csv", kSquare) + " " +
-                                 temporaryFile("b.csv", kMovedSquare) + " --triangles-per-point 6 --neighbours 6");
+                                 temporaryFile("b.csv", kMovedSquare) + " --triangles-per-point 6 --neighbours 6 --quiet");
     ASSERT_EQ(plain.status, 0) << plain.output;
     const std::vector<std::string> firstIds{"a", "b", "c", "d", "e"}, secondIds{"p", "q, r", "s", "t", "u"};
     const std::string first = temporaryFile("a-id.csv", "name,x,y\na,0,0\nb,1,0\nc,1,1\nd,0,1\ne,0.5,0.3\n");
@@ -343,7 +343,7 @@ TEST_F(GraphmatchProgram, IdsNameThePointsOfTheOutput) {
     }
     for (const std::string& arguments :
          {first + " " + second + " --ids 1", wideFirst + " " + wideSecond + " --columns 1,3 --ids 4"}) {
-        const ProgramRun r = run("match " + arguments + " --triangles-per-point 6 --neighbours 6");
+        const ProgramRun r = run("match " + arguments + " --triangles-per-point 6 --neighbours 6 --quiet");
         EXPECT_EQ(r.status, 0) << arguments << "\n" << r.output;
         EXPECT_EQ(r.output, expected) << arguments;
     }
