@@ -70,7 +70,16 @@ struct Options {
     int jobs = matching::usableProcessors();
     std::string commandLine;
     std::vector<int> columns;  // `match --columns X,Y`; empty: files of two columns
+    int ids = 0;               // `match --ids COLUMN`; 0: points named by their numbers
 };
+
+// How `match` reads both files: the same columns, and the same id column.
+matching::PointFileOptions pointFileOptions(const Options& o) {
+    matching::PointFileOptions files;
+    if (o.columns.size() == 2) files.columns = matching::PointColumns{o.columns[0], o.columns[1]};
+    if (o.ids > 0) files.ids = o.ids;
+    return files;
+}
 
 // The pipeline's options, from its one table of names (base/options.h); a
 // former name is accepted beside the current one.
@@ -277,7 +286,8 @@ void writeReport(std::ostream& out, const Options& o, const matching::MatchRepor
     json["n2"] = n2;
     json["method"] = o.method;
     json["seed"] = o.seed;
-    out << json.dump(2) << "\n";
+    // Ids in warnings are the files' bytes: any that are no UTF-8 are replaced.
+    out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 int runExample(const Options& o) {
@@ -353,10 +363,11 @@ void showSummary(const Options& o, const matching::MatchReport& report) {
 }
 
 int runMatch(const Options& o) {
-    matching::PointFileOptions files;  // the same columns for both files
-    if (!o.columns.empty()) files.columns = matching::PointColumns{o.columns[0], o.columns[1]};
-    const matching::PointSet first = matching::readPointsFile(o.firstPath, files);
-    const matching::PointSet second = matching::readPointsFile(o.secondPath, files);
+    const matching::PointFileOptions files = pointFileOptions(o);
+    matching::PointsWithIds firstFile = matching::readPointsFileWithIds(o.firstPath, files);
+    matching::PointsWithIds secondFile = matching::readPointsFileWithIds(o.secondPath, files);
+    const matching::PointSet& first = firstFile.points;
+    const matching::PointSet& second = secondFile.points;
     for (const auto* set : {&first, &second})
         if (const std::string problem = matching::pointSetProblem(*set); !problem.empty())
             throw matching::InputError((set == &first ? o.firstPath : o.secondPath) + ": " + problem);
@@ -368,6 +379,8 @@ int runMatch(const Options& o) {
     request.parameters = o.pipeline;
     request.seed = o.seed;
     request.minConfidence = o.minConfidence;
+    request.ids = {std::move(firstFile.ids), std::move(secondFile.ids)};
+    const matching::PointIds& ids = request.ids;
     // The bar from the start where the match will take its time whatever the machine.
     cli::StageBar bar(o.pipeline.showProgress, std::max(first.size(), second.size()) >= cli::kBarAtOncePoints);
     request.parameters.progress = bar.progressHook();
@@ -380,7 +393,9 @@ int runMatch(const Options& o) {
 
     // Every output written first, then all put in place together.
     cli::OutputSet outputs;
-    matching::writeMatches(outputs.add(o.outputPath.empty() ? "-" : o.outputPath), found);
+    std::ostream& matches = outputs.add(o.outputPath.empty() ? "-" : o.outputPath);
+    if (o.ids > 0) matching::writeMatches(matches, found, ids.first, ids.second);
+    else matching::writeMatches(matches, found);
     if (!o.svgPath.empty()) {
         matching::MatchingPicture labels;
         labels.title = "graphmatch match";
@@ -389,6 +404,8 @@ int runMatch(const Options& o) {
         labels.method = matching::methodName(methodOf(o.method));
         labels.confidence = found.confidence;
         labels.numbers = o.numbers;
+        labels.firstIds = ids.first;
+        labels.secondIds = ids.second;
         labels.yDown = o.picture.yDown;
         labels.report = report;
         matching::writeMatchingSvg(outputs.add(o.svgPath), first, second, found.match, {}, labels);
@@ -462,12 +479,13 @@ int main(int argc, char** argv) {
     match->add_option("first", o.firstPath, "CSV file of set 1 (-: standard input)")->required();
     match->add_option("second", o.secondPath, "CSV file of set 2 (-: standard input)")->required();
     match->add_option("-o,--output", o.outputPath,
-                      "where to write \"point1,point2,confidence\" lines (points numbered from 1); default: "
-                      "standard output")
+                      "where to write \"point1,point2,confidence\" lines (points numbered from 1; with --ids "
+                      "\"id1,id2,confidence\"); default: standard output")
         ->check(cli::fileName());
     match->add_option("--svg", o.svgPath, "write a picture of the matching (-: standard output, with -o FILE)")
         ->check(cli::fileName());
-    match->add_flag("--numbers", o.numbers, "number the points in the picture (from 1, as in the CSV output)");
+    match->add_flag("--numbers", o.numbers,
+                    "number the points in the picture (from 1, as in the CSV output; with --ids, their ids)");
     addPictureOptions(*match, o);
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
@@ -481,6 +499,11 @@ int main(int argc, char** argv) {
                       "the x and y columns of files with more than two, numbered from 1 (\"id,x,y\": 2,3); "
                       "default: files of exactly two columns")
         ->delimiter(',')->expected(2)->check(CLI::Range(1, 1000000));
+    match->add_option("--ids", o.ids,
+                      "a column of each file whose text names its points (ids differ and none is empty), numbered "
+                      "from 1: the output names matched points by it; without --columns a file has three "
+                      "columns, x and y the other two (\"id,x,y\": 1)")
+        ->check(CLI::Range(1, 1000000));
     match->add_flag("--strict", o.strict,
                     "exit with 6, the outputs still written, when a warning says the result is probably wrong "
                     "(low-confidence, poor-fit or mirrored)");
@@ -565,8 +588,9 @@ int main(int argc, char** argv) {
             cli::checkDistinctFiles({{"the first input", o.firstPath}, {"the second input", o.secondPath}},
                                     {{"-o", o.outputPath}, {"--svg", o.svgPath}, {"--report", o.reportPath}});
         if (*example) cli::checkDistinctFiles({}, {{"--svg", o.svgPath}, {"--report", o.reportPath}});
-        if (*match && o.columns.size() == 2 && o.columns[0] == o.columns[1])
-            throw cli::UsageError("--columns: x and y need two different columns, such as 2,3");
+        if (*match)
+            if (const std::string problem = matching::pointFileOptionsProblem(pointFileOptions(o)); !problem.empty())
+                throw cli::UsageError(problem);
     } catch (const cli::UsageError& e) {
         std::cerr << "graphmatch: " << e.what() << "\n";
         return kUsage;

@@ -95,6 +95,14 @@ inline mxArray* createStructs(std::int32_t count, int fields, const char** names
 inline void setField(mxArray* structs, std::size_t index, const char* name, mxArray* value) {
     mxSetField(structs, static_cast<mwIndex>(index), name, value);
 }
+// A rows x 1 cell array, every cell empty, and a cell's value, which the
+// cell array then owns.
+inline mxArray* createCells(std::int32_t rows) {
+    return mxCreateCellMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(1));
+}
+inline void setCell(mxArray* cells, std::size_t index, mxArray* value) {
+    mxSetCell(cells, static_cast<mwIndex>(index), value);
+}
 
 // Prints one line of text on the host's command window.
 inline void printLine(const char* text) { mexPrintf("%s\n", text); }

@@ -44,7 +44,8 @@ typedef enum {
     mxSINGLE_CLASS,
     mxINT32_CLASS,
     mxUINT32_CLASS,
-    mxSTRUCT_CLASS
+    mxSTRUCT_CLASS,
+    mxCELL_CLASS
 } mxClassID;
 
 typedef unsigned char mxLogical;
@@ -67,6 +68,7 @@ EMBEDDED_MEX_API bool mxIsComplex(const mxArray* array);
 EMBEDDED_MEX_API bool mxIsSparse(const mxArray* array);
 EMBEDDED_MEX_API bool mxIsLogical(const mxArray* array);
 EMBEDDED_MEX_API bool mxIsStruct(const mxArray* array);
+EMBEDDED_MEX_API bool mxIsCell(const mxArray* array);
 EMBEDDED_MEX_API mxLogical* mxGetLogicals(const mxArray* array);
 /* Copies a char array's text into buf (at most buflen - 1 characters and a
  * terminating NUL); 0 on success, 1 when it is no char array or the text
@@ -76,6 +78,8 @@ EMBEDDED_MEX_API int mxGetString(const mxArray* array, char* buf, mwSize buflen)
 EMBEDDED_MEX_API mxArray* mxGetField(const mxArray* array, mwIndex index, const char* name);
 EMBEDDED_MEX_API int mxGetNumberOfFields(const mxArray* array);
 EMBEDDED_MEX_API const char* mxGetFieldNameByNumber(const mxArray* array, int number);
+/* A cell array's element, or NULL when it is empty or does not exist. */
+EMBEDDED_MEX_API mxArray* mxGetCell(const mxArray* array, mwIndex index);
 
 /* Creation; every element starts at zero. */
 EMBEDDED_MEX_API mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity);
@@ -91,6 +95,10 @@ EMBEDDED_MEX_API mxArray* mxCreateStructMatrix_700(int rows, int cols, int nfiel
 /* Puts value in a field of element index; the struct then owns it, and an
  * earlier value of that field is destroyed. */
 EMBEDDED_MEX_API void mxSetField(mxArray* array, mwIndex index, const char* name, mxArray* value);
+/* A rows x cols cell array, every cell empty (NULL). */
+EMBEDDED_MEX_API mxArray* mxCreateCellMatrix_700(int rows, int cols);
+/* Puts value in element index of a cell array, which then owns it, as mxSetField does. */
+EMBEDDED_MEX_API void mxSetCell(mxArray* array, mwIndex index, mxArray* value);
 EMBEDDED_MEX_API void mxDestroyArray(mxArray* array);
 
 /* Raises an error with the given text; does not return. */
@@ -112,6 +120,7 @@ EMBEDDED_MEX_API int mexPrintf(const char* format, ...);
 #define mxCreateLogicalMatrix mxCreateLogicalMatrix_700
 #define mxCreateSparse mxCreateSparse_700
 #define mxCreateStructMatrix mxCreateStructMatrix_700
+#define mxCreateCellMatrix mxCreateCellMatrix_700
 
 /* The entry point every MEX file defines. */
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

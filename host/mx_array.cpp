@@ -1,6 +1,6 @@
 // The embedded host's arrays: full matrices of the classes the toolbox meets
 // (double real and complex, single, int32, uint32, logical, char), sparse
-// double matrices in compressed-column form, and struct arrays.
+// double matrices in compressed-column form, struct arrays and cell arrays.
 #include "embedded_host.h"
 #include "host_state.h"
 #include "mex.h"
@@ -24,7 +24,8 @@ struct mxArray_tag {
     std::vector<mwIndex> rowIndices;    // sparse only
     std::vector<mwIndex> columnStarts;  // sparse only
     std::vector<std::string> fieldNames;  // struct only
-    std::vector<mxArray*> fields;         // struct only: element e's field f at e * fields + f; owned
+    // Struct: element e's field f at e * fields + f; cell: element e at e. Owned.
+    std::vector<mxArray*> fields;
     ~mxArray_tag() {
         for (mxArray* field : fields)
             if (field) mxDestroyArray(field);
@@ -89,6 +90,12 @@ bool mxIsComplex(const mxArray* array) { return array->complex; }
 bool mxIsSparse(const mxArray* array) { return array->sparse; }
 bool mxIsLogical(const mxArray* array) { return array->classId == mxLOGICAL_CLASS; }
 bool mxIsStruct(const mxArray* array) { return array->classId == mxSTRUCT_CLASS; }
+bool mxIsCell(const mxArray* array) { return array->classId == mxCELL_CLASS; }
+
+mxArray* mxGetCell(const mxArray* array, mwIndex index) {
+    if (array->classId != mxCELL_CLASS || index >= array->fields.size()) return nullptr;
+    return array->fields[index];
+}
 mxLogical* mxGetLogicals(const mxArray* array) {
     return array->classId == mxLOGICAL_CLASS ? static_cast<mxLogical*>(mxGetData(array)) : nullptr;
 }
@@ -199,6 +206,27 @@ void mxSetField(mxArray* array, mwIndex index, const char* name, mxArray* value)
     if (slot) mxDestroyArray(slot);
     slot = value;
     // Owned by the struct from now on: not one of the call's loose arrays.
+    if (value) embedded::detail::noteAdopted(value);
+}
+
+mxArray* mxCreateCellMatrix_700(int rows, int cols) {
+    if (rows < 0) rows = 0;
+    if (cols < 0) cols = 0;
+    std::unique_ptr<mxArray_tag> array(new mxArray_tag);
+    array->classId = mxCELL_CLASS;
+    array->rows = static_cast<size_t>(rows);
+    array->cols = static_cast<size_t>(cols);
+    array->fields.assign(array->rows * array->cols, nullptr);
+    embedded::detail::noteCreated(array.get());
+    return array.release();
+}
+
+void mxSetCell(mxArray* array, mwIndex index, mxArray* value) {
+    if (array->classId != mxCELL_CLASS || index >= array->fields.size()) return;
+    mxArray*& slot = array->fields[index];
+    if (slot == value) return;
+    if (slot) mxDestroyArray(slot);
+    slot = value;
     if (value) embedded::detail::noteAdopted(value);
 }
 

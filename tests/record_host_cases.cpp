@@ -212,6 +212,28 @@ std::vector<Case> tableOfCases() {
         mxGetPr(in[0].get())[3] = std::nan("");
         add("match_points", "a NaN coordinate", 1, std::move(in));
     }
+
+    // read_points: refusals of the call itself, which read no file.
+    {
+        std::vector<ArrayPtr> in;
+        in.push_back(makeScalar(3));
+        add("read_points", "a number for the path", 1, std::move(in));
+    }
+    {
+        std::vector<ArrayPtr> in;
+        in.push_back(embedded::makeText("points.csv"));
+        in.push_back(embedded::makeText("Columns"));
+        add("read_points", "a name without its value", 1, std::move(in));
+    }
+    {
+        std::vector<ArrayPtr> in;
+        in.push_back(embedded::makeText("points.csv"));
+        in.push_back(embedded::makeText("Columns"));
+        in.push_back(makeDoubles(1, 2, {2, 3}));
+        in.push_back(embedded::makeText("Ids"));
+        in.push_back(makeScalar(3));
+        add("read_points", "ids in the y column", 1, std::move(in));
+    }
     return cases;
 }
 

@@ -1,8 +1,8 @@
 function build_graphmatch(outdir)
 %BUILD_GRAPHMATCH Compile the toolbox's MEX files with the host's own MEX command.
-%   BUILD_GRAPHMATCH() compiles DRAVEL, SUNMERE, TOLBIN, OSTRANE and
-%   MATCH_POINTS into the folder that holds this file, so that they sit
-%   beside their help texts.
+%   BUILD_GRAPHMATCH() compiles DRAVEL, SUNMERE, TOLBIN, OSTRANE,
+%   MATCH_POINTS and READ_POINTS into the folder that holds this file, so
+%   that they sit beside their help texts.
 %   BUILD_GRAPHMATCH(OUTDIR) puts them in OUTDIR instead.
 %
 %   The same call works in MATLAB and in GNU Octave. In MATLAB the files are
@@ -17,7 +17,7 @@ function build_graphmatch(outdir)
 %
 %   The functions, their sources and the flags are listed in mex_functions.txt.
 %
-%   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE, MATCH_POINTS.
+%   See also DRAVEL, SUNMERE, TOLBIN, OSTRANE, MATCH_POINTS, READ_POINTS.
 
 here = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(outdir)

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <iomanip>
 #include <limits>
+#include <unordered_map>
 #include <utility>
+
+#include "matchers/dense_matching.h"
 
 namespace matching {
 namespace {
@@ -65,6 +68,49 @@ std::string reason(int error) { return error != 0 ? std::string(": ") + std::str
 [[noreturn]] void refuseLine(const std::string& name, long long number, const std::string& what,
                              const std::string& text, const char* found = ", found") {
     throw InputError(name + ":" + std::to_string(number) + ": " + what + found + " \"" + excerpt(text) + "\"");
+}
+
+// The columns option's name and value as `frontEnd` writes them, "X,Y"
+// or the columns given in that front end's form.
+std::string columnsName(FrontEnd frontEnd) {
+    switch (frontEnd) {
+        case FrontEnd::Program: return "--columns";
+        case FrontEnd::Python: return "columns";
+        case FrontEnd::Matlab: break;
+    }
+    return "'Columns'";
+}
+
+std::string columnsValue(FrontEnd frontEnd, const std::string& x, const std::string& y) {
+    switch (frontEnd) {
+        case FrontEnd::Program: return x + "," + y;
+        case FrontEnd::Python: return "(" + x + ", " + y + ")";
+        case FrontEnd::Matlab: break;
+    }
+    return "[" + x + " " + y + "]";
+}
+
+std::string columnsText(FrontEnd frontEnd, const std::string& x = "X", const std::string& y = "Y") {
+    const char* between = frontEnd == FrontEnd::Program ? " " : frontEnd == FrontEnd::Python ? "=" : ", ";
+    return columnsName(frontEnd) + between + columnsValue(frontEnd, x, y);
+}
+
+std::string idsText(FrontEnd frontEnd, int column) {
+    const std::string n = std::to_string(column);
+    switch (frontEnd) {
+        case FrontEnd::Program: return "--ids " + n;
+        case FrontEnd::Python: return "ids=" + n;
+        case FrontEnd::Matlab: break;
+    }
+    return "'Ids', " + n;
+}
+
+// The x and y columns: those chosen, or else the first two, or with ids
+// the two of three that the ids leave.
+PointColumns pointColumnsOf(const PointFileOptions& options) {
+    if (options.columns) return *options.columns;
+    if (!options.ids) return {};
+    return {*options.ids == 1 ? 2 : 1, *options.ids == 3 ? 2 : 3};
 }
 
 // The separators a file may use, in the order in which they are tried on
@@ -180,15 +226,21 @@ class PointReader {
 public:
     PointReader(const std::string& name, const PointFileOptions& options)
         : name_(name),
-          columns_(options.columns.value_or(PointColumns{})),
+          columns_(pointColumnsOf(options)),
           chosen_(options.columns.has_value()),
-          needed_(std::max(columns_.x, columns_.y)) {
+          idColumn_(options.ids.value_or(0)),
+          exact_(options.ids ? 3 : 2),
+          needed_(std::max({columns_.x, columns_.y, idColumn_})),
+          frontEnd_(options.frontEnd) {
         if (columns_.x < 1 || columns_.y < 1) throw std::invalid_argument("point columns are numbered from 1");
+        if (const std::string problem = pointFileOptionsProblem(options); !problem.empty())
+            throw std::invalid_argument(problem);
     }
 
     // `text` is the line without blanks at its ends, neither empty nor a comment.
-    // True with the line's x and y, false for the header.
-    bool add(const std::string& line, const std::string& text, long long number, double& x, double& y) {
+    // True with the line's x and y (and its id, with ids), false for the header.
+    bool add(const std::string& line, const std::string& text, long long number, double& x, double& y,
+             std::vector<std::string>* ids) {
         if (!detected_) {
             if (!sawContent_ && isHeader(line, text)) {
                 sawContent_ = true;
@@ -204,6 +256,7 @@ public:
             fail(number, "expected each quoted field to end with a quote", text);
         if (fields_.size() != width_) fail(number, expectedColumns(), text);
         if (!readChosen(x, y)) fail(number, notANumber(), text);
+        if (idColumn_ > 0) addId(number, text, *ids);
         return true;
     }
 
@@ -218,7 +271,19 @@ private:
     }
 
     bool fitsWidth(std::size_t size) const {
-        return chosen_ ? size >= static_cast<std::size_t>(needed_) : size == 2;
+        return chosen_ ? size >= static_cast<std::size_t>(needed_) : size == exact_;
+    }
+
+    // The line's id: not empty, and no earlier line's, so that it names one point.
+    void addId(long long number, const std::string& text, std::vector<std::string>& ids) {
+        std::string& id = fields_[idColumn_ - 1];
+        const std::string column = std::to_string(idColumn_);
+        if (id.empty()) fail(number, "expected an id in column " + column + ", found an empty one:", text, "");
+        const auto [earlier, added] = idLines_.emplace(id, number);
+        if (!added)
+            fail(number, "expected an id in column " + column + " that no earlier line has, found the one of line " +
+                             std::to_string(earlier->second) + ":", text, "");
+        ids.push_back(std::move(id));
     }
 
     // The first data line sets the separator: the first one under which its
@@ -245,12 +310,12 @@ private:
         separator_ = fallback;
         if (!splitFields(splitText(line, fallback), fallback, fields_))
             fail(number, "expected each quoted field to end with a quote", text);
-        if (fields_.size() > 2 && !chosen_)
+        if (fields_.size() > exact_ && !chosen_)
             fail(number, expectedColumns() + ", found " + std::to_string(fields_.size()) +
-                             " columns (choose x and y with --columns X,Y):", text, "");
+                             " columns (choose x and y with " + columnsText(frontEnd_) + "):", text, "");
         if (!fitsWidth(fields_.size()))
             fail(number, std::string("expected ") + (chosen_ ? "at least " + std::to_string(needed_) + " columns"
-                                                            : std::string("2 numbers")) +
+                                                            : exactColumns()) +
                              " separated by " + separatorName(fallback), text);
         double x, y;
         readChosen(x, y);
@@ -291,9 +356,12 @@ private:
                                     separatorName(separator_), trimmed(header_));
     }
 
+    // The columns of a line without chosen columns: the two numbers, or the id and them.
+    std::string exactColumns() const { return exact_ == 2 ? "2 numbers" : "3 columns"; }
+
     std::string expectedColumns() const {
-        return "expected " + (chosen_ ? std::to_string(width_) + " columns" : std::string("2 numbers")) +
-               " separated by " + separatorName(separator_);
+        return "expected " + (chosen_ ? std::to_string(width_) + " columns" : exactColumns()) + " separated by " +
+               separatorName(separator_);
     }
 
     // Names the column that is not a number, and a decimal comma in a file
@@ -313,7 +381,11 @@ private:
     const std::string name_;
     const PointColumns columns_;
     const bool chosen_;  // columns given, so lines may have more than two
-    const int needed_;   // the larger column number
+    const int idColumn_;  // 0: no ids
+    const std::size_t exact_;  // the columns of every line without chosen ones
+    const int needed_;   // the largest column number
+    const FrontEnd frontEnd_;
+    std::unordered_map<std::string, long long> idLines_;  // each id read, and its line
     bool detected_ = false;  // separator_ and width_ set by the first data line
     Separator separator_ = Separator::None;
     std::size_t width_ = 0;  // columns of every line
@@ -427,13 +499,16 @@ private:
 
 // Every line of a file, as readPoints reads them.
 template <class Fill>
-PointSet readLines(LineSplitter<Fill>& lines, const std::string& name, const PointFileOptions& options) {
+PointsWithIds readLines(LineSplitter<Fill>& lines, const std::string& name, const PointFileOptions& options) {
     PointReader reader(name, options);
     Coordinates coordinates;
+    PointsWithIds read;
     std::string line;
     for (long long number = 1;; ++number) {
         switch (lines.next(line)) {
-            case LineEnd::Eof: return coordinates.take();
+            case LineEnd::Eof:
+                read.points = coordinates.take();
+                return read;
             case LineEnd::TooLong:
                 refuseLine(name, number, "expected a line of at most " + std::to_string(kLongestLine) +
                                              " bytes, found a longer one:", line, "");
@@ -449,23 +524,73 @@ PointSet readLines(LineSplitter<Fill>& lines, const std::string& name, const Poi
         const std::string text = trimmed(line);
         if (text.empty() || text[0] == '#') continue;
         double x = 0.0, y = 0.0;
-        if (reader.add(line, text, number, x, y)) coordinates.add(x, y);
+        if (reader.add(line, text, number, x, y, &read.ids)) coordinates.add(x, y);
     }
+}
+
+// Whether a field needs quotes to be read back as it is: a separator or a
+// quote in it, a blank at either end, or a '#' that would start a comment.
+bool needsQuotes(const std::string& field) {
+    if (field.empty()) return true;
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    if (field[0] == '#' || blank(field.front()) || blank(field.back())) return true;
+    return field.find_first_of(",;\t\"\r\n") != std::string::npos;
+}
+
+void writeField(std::ostream& out, const std::string& field) {
+    if (!needsQuotes(field)) {
+        out << field;
+        return;
+    }
+    out << '"';
+    for (const char ch : field) out << (ch == '"' ? "\"\"" : std::string(1, ch));
+    out << '"';
 }
 
 }  // namespace
 
+std::string pointFileOptionsProblem(const PointFileOptions& options) {
+    const PointColumns columns = pointColumnsOf(options);
+    const FrontEnd frontEnd = options.frontEnd;
+    const std::string chosen =
+        options.columns ? columnsText(frontEnd, std::to_string(columns.x), std::to_string(columns.y)) : "";
+    const auto outOfRange = [](int column) { return column < 1 || column > kMostColumns; };
+    const std::string range = ": columns are numbered from 1 to " + std::to_string(kMostColumns);
+    if (options.columns && (outOfRange(columns.x) || outOfRange(columns.y))) return chosen + range;
+    if (options.columns && columns.x == columns.y)
+        return columnsName(frontEnd) + ": x and y need two different columns, such as " +
+               columnsValue(frontEnd, "2", "3");
+    if (!options.ids) return "";
+    const int ids = *options.ids;
+    if (outOfRange(ids)) return idsText(frontEnd, ids) + range;
+    if (!options.columns && ids > 3)
+        return idsText(frontEnd, ids) + ": without " + columnsName(frontEnd) +
+               " a file has three columns (the ids, x and y); name the x and y columns with " + columnsText(frontEnd);
+    if (ids == columns.x || ids == columns.y)
+        return idsText(frontEnd, ids) + ": " + chosen + " reads column " + std::to_string(ids) + " as " +
+               (ids == columns.x ? "x" : "y") + "; the ids need a column of their own";
+    return "";
+}
+
 PointSet readPoints(std::istream& in, const std::string& name, const PointFileOptions& options) {
+    return readPointsWithIds(in, name, options).points;
+}
+
+PointsWithIds readPointsWithIds(std::istream& in, const std::string& name, const PointFileOptions& options) {
     LineSplitter lines([&in](char* buffer, std::size_t size) {
         in.read(buffer, static_cast<std::streamsize>(size));
         return static_cast<std::size_t>(in.gcount());
     });
-    PointSet points = readLines(lines, name, options);
+    PointsWithIds read = readLines(lines, name, options);
     if (in.bad()) throw InputError(name + ": read error");
-    return points;
+    return read;
 }
 
 PointSet readPointsFile(const std::string& path, const PointFileOptions& options) {
+    return readPointsFileWithIds(path, options).points;
+}
+
+PointsWithIds readPointsFileWithIds(const std::string& path, const PointFileOptions& options) {
     const bool standardInput = path == "-";
     const std::string name = standardInput ? "standard input" : path;
     std::FILE* file = standardInput ? stdin : nullptr;
@@ -487,10 +612,10 @@ PointSet readPointsFile(const std::string& path, const PointFileOptions& options
         return got;
     });
     try {
-        PointSet points = readLines(lines, name, options);
+        PointsWithIds read = readLines(lines, name, options);
         if (!standardInput) std::fclose(std::exchange(file, nullptr));
         if (error != 0) throw InputError(name + ": cannot read the file" + reason(error));
-        return points;
+        return read;
     } catch (...) {
         if (!standardInput && file) std::fclose(file);
         throw;
@@ -503,6 +628,19 @@ void writeMatches(std::ostream& out, const Matching& matching) {
     for (std::size_t i = 0; i < matching.match.size(); ++i)
         if (matching.match[i] >= 0)
             out << i + 1 << ',' << matching.match[i] + 1 << ',' << matching.confidence[i] << '\n';
+}
+
+void writeMatches(std::ostream& out, const Matching& matching, const std::vector<std::string>& firstIds,
+                  const std::vector<std::string>& secondIds) {
+    out << "id1,id2,confidence\n";
+    out << std::setprecision(6);
+    for (std::size_t i = 0; i < matching.match.size(); ++i) {
+        if (matching.match[i] < 0) continue;
+        writeField(out, firstIds[i]);
+        out << ',';
+        writeField(out, secondIds[matching.match[i]]);
+        out << ',' << matching.confidence[i] << '\n';
+    }
 }
 
 }  // namespace matching

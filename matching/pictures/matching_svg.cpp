@@ -274,9 +274,12 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         out << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\" stroke=\""
             << colourOf(i) << "\" stroke-opacity=\"" << opacityOf(i) << "\"/>\n";
     };
-    const auto number = [&](double x, double y, int p) {
-        if (labels.numbers)
-            out << "<text class=\"number\" x=\"" << x + 5 << "\" y=\"" << y - 5 << "\">" << p + 1 << "</text>\n";
+    const auto number = [&](double x, double y, int p, const std::vector<std::string>& ids) {
+        if (!labels.numbers) return;
+        out << "<text class=\"number\" x=\"" << x + 5 << "\" y=\"" << y - 5 << "\">";
+        if (ids.empty()) out << p + 1;
+        else out << svgEscaped(ids[p]);
+        out << "</text>\n";
     };
     const auto text = [&](double x, double y, const std::string& content, const char* cls) {
         out << "<text class=\"" << cls << "\" x=\"" << x << "\" y=\"" << y << "\">" << svgEscaped(content) << "</text>\n";
@@ -314,13 +317,13 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     for (const int p : drawn1) {
         const Point a = pointOf(first, p);
         circle(one.x(a), one.y(a), radius, matched1[p], pointColour(outlier1[p]));
-        number(one.x(a), one.y(a), p);
+        number(one.x(a), one.y(a), p, labels.firstIds);
     }
     out << "</g>\n<g id=\"set2\">\n";
     for (const int p : drawn2) {
         const Point b = pointOf(second, p);
         circle(two.x(b), two.y(b), radius, matched2[p], pointColour(outlier2[p]));
-        number(two.x(b), two.y(b), p);
+        number(two.x(b), two.y(b), p, labels.secondIds);
     }
     out << "</g>\n<g id=\"overlay\">\n";
     if (fit.valid) {

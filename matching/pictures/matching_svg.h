@@ -25,6 +25,8 @@ struct MatchingPicture {
     std::string title, firstName, secondName, method;
     std::vector<double> confidence;  // per point of set 1, 0 .. 1
     bool numbers = false;            // label each point with its number, from 1
+    // With numbers: each point's id for its number, where the caller gave ids.
+    std::vector<std::string> firstIds, secondIds;
     // Image coordinates: y grows downward, as pixel rows do. Otherwise y
     // grows upward, as in a plot of the data.
     bool yDown = false;

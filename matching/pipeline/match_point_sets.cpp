@@ -6,13 +6,13 @@ namespace matching {
 
 MatchReport reportOnProblem(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
                             const PointSetMatch& found, Method method, const PipelineParameters& parameters,
-                            FrontEnd frontEnd) {
+                            FrontEnd frontEnd, const PointIds& ids) {
     // The mirrored orientation is matched within the report's stage, its own
     // stages untold.
     PipelineParameters untold = parameters;
     untold.progress = {};
     return reportOn(first, second, found, parameters, frontEnd,
-                    [&] { return matchMirrored(first, second, problem, method, untold); });
+                    [&] { return matchMirrored(first, second, problem, method, untold); }, ids);
 }
 
 MatchedPointSets matchPointSets(const PointSet& first, const PointSet& second, const MatchRequest& request) {
@@ -21,7 +21,8 @@ MatchedPointSets matchPointSets(const PointSet& first, const PointSet& second, c
     const PointSetMatch found = matchProblem(problem, request.method, request.parameters);
     MatchedPointSets out;
     request.parameters.progress("report", 0.0);
-    out.report = reportOnProblem(first, second, problem, found, request.method, request.parameters, request.frontEnd);
+    out.report = reportOnProblem(first, second, problem, found, request.method, request.parameters, request.frontEnd,
+                                 request.ids);
     out.matching = found.matching;
     for (std::size_t i = 0; i < out.matching.match.size(); ++i)
         if (out.matching.match[i] >= 0 && out.matching.confidence[i] < request.minConfidence)

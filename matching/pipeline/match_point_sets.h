@@ -15,14 +15,16 @@ namespace matching {
 
 // What a front end asks: the matcher, the pipeline's settings, the seed of
 // the triangles' random stream, the confidence below which a match is left
-// out (0: none is), and the front end, in whose words the report names
-// options.
+// out (0: none is), the front end, in whose words the report names
+// options, and the caller's ids of the points.
 struct MatchRequest {
     Method method = Method::RandomWalk;
     PipelineParameters parameters;
     std::uint64_t seed = 1;
     double minConfidence = 0.0;
     FrontEnd frontEnd = FrontEnd::Program;
+    // The points' ids, by which the report names points (none: empty).
+    PointIds ids;
 };
 
 struct MatchedPointSets {
@@ -41,6 +43,6 @@ MatchedPointSets matchPointSets(const PointSet& first, const PointSet& second, c
 // for it.
 MatchReport reportOnProblem(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
                             const PointSetMatch& found, Method method, const PipelineParameters& parameters,
-                            FrontEnd frontEnd = FrontEnd::Program);
+                            FrontEnd frontEnd = FrontEnd::Program, const PointIds& ids = {});
 
 }  // namespace matching

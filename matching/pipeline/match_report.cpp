@@ -24,6 +24,16 @@ std::string pointText(const PointSet& set, int p) {
     return "(" + numberText(set.xy[2 * p]) + ", " + numberText(set.xy[2 * p + 1]) + ")";
 }
 
+// The characters of an id that a warning quotes.
+constexpr std::size_t kIdShown = 60;
+
+// The point's coordinates and, when the caller gave ids, its id in quotes.
+std::string pointText(const PointSet& set, const std::vector<std::string>& ids, int p) {
+    if (ids.empty()) return pointText(set, p);
+    const std::string& id = ids[p];
+    return pointText(set, p) + ", id \"" + (id.size() > kIdShown ? id.substr(0, kIdShown) + "..." : id) + "\"";
+}
+
 std::string counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -35,10 +45,11 @@ struct Described {
     Normalisation how;
     PointSet normalised;
     std::vector<char> far;  // per point
+    const std::vector<std::string>* ids;  // per point, or empty
 };
 
-Described describe(const PointSet& points, const char* name) {
-    Described d{&points, name, {}, {}, std::vector<char>(points.size(), 0)};
+Described describe(const PointSet& points, const char* name, const std::vector<std::string>& ids) {
+    Described d{&points, name, {}, {}, std::vector<char>(points.size(), 0), &ids};
     d.normalised = normalisedPointSet(points, &d.how);
     for (const int p : d.how.far) d.far[p] = 1;
     return d;
@@ -534,7 +545,7 @@ void shapeWarnings(MatchReport& report, const Described& d, const Shape& s, bool
     if (s.firstRepeated >= 0)
         warn(report, "degenerate",
              name + " repeats " + counted(d.points->size() - s.distinct, "point", "points") + " (the first at " +
-                 pointText(*d.points, s.firstRepeated) +
+                 pointText(*d.points, *d.ids, s.firstRepeated) +
                  "), and which copy of a point is matched where is arbitrary; remove the duplicates.");
     if (line)
         warn(report, "degenerate",
@@ -558,7 +569,7 @@ void farWarnings(MatchReport& report, const Described& d) {
     warn(report, "far-outliers",
          std::string(d.name) + " has " + counted(far.size(), "point", "points") + " more than " +
              numberText(kFarFactor) + " times as far from its median as is typical (the farthest at " +
-             pointText(*d.points, farthest) +
+             pointText(*d.points, *d.ids, farthest) +
              "), left out of its centring and scaling; check for a unit or parsing error, or remove " +
              (far.size() == 1 ? "it." : "them."));
 }
@@ -640,7 +651,7 @@ bool saysProbablyWrong(const std::string& code) {
 
 MatchReport reportOn(const PointSet& first, const PointSet& second, const PointSetMatch& found,
                      const PipelineParameters& parameters, FrontEnd frontEnd,
-                     const std::function<PointSetMatch()>& matchMirrored) {
+                     const std::function<PointSetMatch()>& matchMirrored, const PointIds& ids) {
     // Polled between its stages and within the longer ones: on the largest
     // sets the report takes most of a second.
     graphmatch::InterruptPoll poll(parameters.interrupt);
@@ -648,7 +659,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
     report.score = found.score;
     report.mirrored = found.mirrored;
     report.polished = found.polished;
-    const Described one = describe(first, "set 1"), two = describe(second, "set 2");
+    const Described one = describe(first, "set 1", ids.first), two = describe(second, "set 2", ids.second);
     poll.check();
     const double spacing = medianSpacing(two.normalised, parameters.interrupt);
 

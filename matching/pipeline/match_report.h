@@ -45,6 +45,13 @@ struct MatchReport {
     int unmatched[2] = {0, 0};
 };
 
+// The caller's ids of the points of each set (as read from an id column),
+// by which a warning names a point beside its coordinates; either may be
+// empty, and the points are then named by their coordinates alone.
+struct PointIds {
+    std::vector<std::string> first, second;
+};
+
 // Whether a warning of this code says that the result is probably wrong:
 // "low-confidence", "poor-fit" and "mirrored" (the program's --strict exits
 // with its own code on them). The others say that it may be: a guess among
@@ -75,9 +82,9 @@ constexpr double kAmbiguousShare = 0.8;
 // (doc/program.md says when each comes, and how chance is judged). `matchMirrored`
 // matches set 2 mirrored; it runs only when allowMirror is off and the fit
 // is weak, for the "mirrored" warning, whose text names the option as
-// `frontEnd` writes it.
+// `frontEnd` writes it. A warning that names a point gives its id from `ids`.
 MatchReport reportOn(const PointSet& first, const PointSet& second, const PointSetMatch& found,
                      const PipelineParameters& parameters, FrontEnd frontEnd,
-                     const std::function<PointSetMatch()>& matchMirrored);
+                     const std::function<PointSetMatch()>& matchMirrored, const PointIds& ids = {});
 
 }  // namespace matching

@@ -11,7 +11,8 @@ program:
 - ``match_points``: match two 2-D point sets (triangles, affinities, a matcher
   and an optimal one-to-one assignment), with a report on the result
   (``MatchResult``) and its warnings (``MatchWarning``);
-- ``synthetic_problem``: a random test problem with a known answer.
+- ``synthetic_problem``: a random test problem with a known answer;
+- ``read_points``: the points of a CSV-like file, read as the program reads them.
 
 Conventions, as in MATLAB: an M x N assignment numbers its candidates
 k = i + j*M (zero-based) whatever the memory order of the numpy array; an
@@ -27,6 +28,8 @@ interpreter lock is released while a core runs, so threads can run calls side
 by side. ``graphmatch.sweep`` runs many matching problems, serially or on a
 Dask cluster.
 """
+import numbers
+import os
 import warnings
 from importlib import metadata
 
@@ -35,7 +38,7 @@ import numpy as np
 from . import _core
 
 __all__ = ["dravel", "sunmere", "tolbin", "ostrane", "match_points", "MatchResult", "MatchWarning",
-           "SimilarityTransform", "synthetic_problem"]
+           "SimilarityTransform", "synthetic_problem", "read_points"]
 # The version setup.py took from the toolbox's manifest.
 __version__ = metadata.version("graphmatch")
 
@@ -424,6 +427,83 @@ class SimilarityTransform:
     def __repr__(self):
         return (f"SimilarityTransform(scale={self.scale!r}, rotation={self.rotation!r}, "
                 f"translation={tuple(self.translation)!r}, mirrored={self.mirrored!r})")
+
+
+def read_points(path, columns=None, ids=None):
+    """The points of a text file, read as ``graphmatch match`` reads it.
+
+    One point per line. The separator is ',', ';', a tab or blanks (runs of
+    spaces and tabs, as Octave's ``save -ascii`` writes), taken from the
+    first data line and then required on every line. A first line whose x
+    and y fields are not numbers (``x,y``, ``id;x;y``) is a header and is
+    skipped; a file without one keeps its first point. Blank lines and
+    lines starting with '#' are skipped, fields may be quoted as
+    spreadsheets quote them, and numbers are decimal: nothing but the
+    number in a field (``156o0`` is refused, not read as 156), '.' as the
+    decimal separator, no NaN or infinity.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The file (``"-"`` is a file of that name, not standard input).
+    columns : (x, y) pair of int, optional
+        The columns of x and y, numbered from 1, in files with more than two
+        columns: ``(2, 3)`` for ``id,x,y``. Without it every line holds
+        exactly x and y (and the ids, with ``ids``).
+    ids : int, optional
+        A column, numbered from 1, whose text names each point: none empty,
+        no two the same. Without ``columns`` a line then holds exactly three
+        columns, x and y the two besides the ids in their order (``ids=1``
+        for ``id,x,y``).
+
+    Returns
+    -------
+    (n, 2) float64 array
+        One point per row, in the order of the file; with ``ids`` the pair
+        ``(points, ids)``, ``ids`` a list of n str (bytes that are no UTF-8
+        kept as surrogates, as in file names).
+
+    Raises OSError when the file cannot be opened, TypeError for columns
+    or ids that are no whole numbers, and ValueError with the program's
+    message for options it refuses and for a malformed file, which names
+    the file and the line (``pts.csv:2: expected a finite number in column 1,
+    found "156o0,410.0"``).
+
+    Example
+    -------
+    >>> import os, tempfile, graphmatch
+    >>> folder = tempfile.mkdtemp()
+    >>> path = os.path.join(folder, "stars.csv")
+    >>> _ = open(path, "w").write("name,x,y\\nvega,1.5,2\\ndeneb,3,-4e-1\\n")
+    >>> points, names = graphmatch.read_points(path, columns=(2, 3), ids=1)
+    >>> points.tolist(), names
+    ([[1.5, 2.0], [3.0, -0.4]], ['vega', 'deneb'])
+    >>> _ = open(path, "w").write("1,2\\n156o0,410.0\\n")
+    >>> graphmatch.read_points(path)
+    Traceback (most recent call last):
+    ...
+    ValueError: ...stars.csv:2: expected a finite number in column 1, found "156o0,410.0"
+    """
+    path = os.fsencode(os.fspath(path))  # the file system's bytes, whatever their encoding
+    if columns is not None:
+        pair = isinstance(columns, (tuple, list, np.ndarray)) and len(columns) == 2
+        if not pair or not all(_whole(c) for c in columns):
+            raise TypeError(f"columns should be a pair of whole numbers (x, y), such as (2, 3), not {columns!r}")
+        columns = (_column(columns[0]), _column(columns[1]))
+    if ids is not None:
+        if not _whole(ids):
+            raise TypeError(f"ids should be a whole number, a column numbered from 1, not {ids!r}")
+        ids = _column(ids)
+    return _core.read_points(path, columns, ids)
+
+
+def _whole(value):
+    return isinstance(value, numbers.Integral) and not isinstance(value, bool)
+
+
+def _column(value):
+    """A column number as a C int: one beyond that range is refused in the reader's words all the same."""
+    return min(max(int(value), -2**31), 2**31 - 1)
 
 
 def _points(value, name):

@@ -8,11 +8,15 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
@@ -22,6 +26,7 @@
 #include "dravel_arguments.h"
 #include "experiment/ceiling.h"
 #include "experiment/synthetic.h"
+#include "io/point_files.h"
 #include "memory/out_of_memory.h"
 #include "ostrane_arguments.h"
 #include "pipeline/match_point_sets.h"
@@ -473,6 +478,58 @@ double syntheticCeiling(int inliers, int outliers, double noise, const py::handl
     return matching::accuracyCeiling(matching::makeSyntheticProblem(parameters, random), parameters);
 }
 
+// The points of a file as an (n, 2) array and, with an id column, the ids
+// as str (bytes that are no UTF-8 kept as surrogates, as Python keeps them
+// in file names), read by the program's reader. A malformed file raises
+// ValueError with the reader's message, which names the file and the line.
+py::object readPoints(const py::bytes& pathBytes, const std::optional<std::pair<int, int>>& columns,
+                      const std::optional<int>& ids) {
+    const std::string path = pathBytes;
+    matching::PointFileOptions options;
+    if (columns) options.columns = matching::PointColumns{columns->first, columns->second};
+    options.ids = ids;
+    options.frontEnd = matching::FrontEnd::Python;
+    if (const std::string problem = matching::pointFileOptionsProblem(options); !problem.empty())
+        throw py::value_error(problem);
+    // "-" is a file here, not standard input as on the program's command line.
+    const std::string file = path == "-" ? "./-" : path;
+    // A file that cannot be opened raises OSError, as Python's open does.
+    errno = 0;
+    std::FILE* opened = std::fopen(file.c_str(), "rb");
+    if (opened) std::fclose(opened);
+    std::error_code ignored;
+    if (opened && std::filesystem::is_directory(file, ignored)) errno = EISDIR;
+    if (!opened || errno == EISDIR) {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    matching::PointsWithIds read;
+    try {
+        py::gil_scoped_release unlocked;
+        read = matching::readPointsFileWithIds(file, options);
+    } catch (const matching::InputError& error) {
+        // The message holds the file's name as given, which may be no UTF-8.
+        const std::string message = error.what();
+        PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<py::ssize_t>(message.size()), "surrogateescape");
+        if (!text) throw py::error_already_set();
+        PyErr_SetObject(PyExc_ValueError, text);
+        Py_DECREF(text);
+        throw py::error_already_set();
+    }
+    const auto n = static_cast<py::ssize_t>(read.points.size());
+    Points points({n, py::ssize_t{2}});
+    if (n > 0) std::memcpy(points.mutable_data(), read.points.xy.data(), sizeof(double) * read.points.xy.size());
+    if (!ids) return std::move(points);
+    py::list names(read.ids.size());
+    for (std::size_t k = 0; k < read.ids.size(); ++k) {
+        PyObject* text = PyUnicode_DecodeUTF8(read.ids[k].data(), static_cast<py::ssize_t>(read.ids[k].size()),
+                                              "surrogateescape");
+        if (!text) throw py::error_already_set();
+        names[k] = py::reinterpret_steal<py::str>(text);
+    }
+    return py::make_tuple(points, names);
+}
+
 py::list pipelineOptionNames() {
     py::list names;
     for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k) names.append(matching::kPipelineOptions[k].python);
@@ -495,6 +552,7 @@ PYBIND11_MODULE(_core, m) {
           py::arg("seed"), py::arg("field") = py::dict());
     m.def("synthetic_ceiling", &syntheticCeiling, py::arg("inliers"), py::arg("outliers"), py::arg("noise"),
           py::arg("seed"), py::arg("field") = py::dict());
+    m.def("read_points", &readPoints, py::arg("path"), py::arg("columns"), py::arg("ids"));
     m.def("pipeline_option_names", &pipelineOptionNames);
     m.attr("ostrane_max_points") = kMaxDescribedPoints;
 }

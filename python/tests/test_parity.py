@@ -80,6 +80,8 @@ def test_recorded_host_calls(case):
     if case["function"] == "match_points":
         assert_match_points_call(case)
         return
+    if case["function"] == "read_points":
+        pytest.skip("read_points takes its options as keywords in Python, and refuses bad ones in its own words")
     function = getattr(graphmatch, case["function"])
     inputs = [array_of(d) for d in case["inputs"]]
     if case["nargout"] != REQUIRED_OUTPUTS[case["function"]] and case["function"] != "tolbin":

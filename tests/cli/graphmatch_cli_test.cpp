@@ -316,6 +316,75 @@ TEST_F(GraphmatchProgram, EveryFileDialectGivesTheSameMatching) {
     }
 }
 
+// --ids: each file's id column names its points in the output, in the
+// report's warnings and in the picture; the matching is that of the plain files.
+TEST_F(GraphmatchProgram, IdsNameThePointsOfTheOutput) {
+    const ProgramRun plain = run("match " + temporaryFile("a.csv", kSquare) + " " +
+                                 temporaryFile("b.csv", kMovedSquare) + " --triangles-per-point 6 --neighbours 6 --quiet");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    const std::vector<std::string> firstIds{"a", "b", "c", "d", "e"}, secondIds{"p", "q, r", "s", "t", "u"};
+    const std::string first = temporaryFile("a-id.csv", "name,x,y\na,0,0\nb,1,0\nc,1,1\nd,0,1\ne,0.5,0.3\n");
+    const std::string second =
+        temporaryFile("b-id.csv", "n,x,y\np,0,3\n\"q, r\",2,1\ns,1.4,2\nt,2,3\nu,0,1\n");
+    const std::string wideFirst =
+        temporaryFile("a-wide.csv", "x;note;y;name\n0;;0;a\n1;;0;b\n1;;1;c\n0;;1;d\n0.5;;0.3;e\n");
+    const std::string wideSecond =
+        temporaryFile("b-wide.csv", "x,n,y,name\n0,,3,p\n2,,1,\"q, r\"\n1.4,,2,s\n2,,3,t\n0,,1,u\n");
+    // The plain output with each number replaced by its point's id.
+    std::string expected = "id1,id2,confidence\n";
+    std::istringstream lines(plain.output);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const std::size_t one = line.find(','), two = line.find(',', one + 1);
+        const std::string id2 = secondIds[std::stoi(line.substr(one + 1, two - one - 1)) - 1];
+        expected += firstIds[std::stoi(line.substr(0, one)) - 1] + "," +
+                    (id2.find(',') != std::string::npos ? "\"" + id2 + "\"" : id2) + line.substr(two) + "\n";
+    }
+    for (const std::string& arguments :
+         {first + " " + second + " --ids 1", wideFirst + " " + wideSecond + " --columns 1,3 --ids 4"}) {
+        const ProgramRun r = run("match " + arguments + " --triangles-per-point 6 --neighbours 6 --quiet");
+        EXPECT_EQ(r.status, 0) << arguments << "\n" << r.output;
+        EXPECT_EQ(r.output, expected) << arguments;
+    }
+
+    // The picture labels the points by their ids.
+    const std::string svg = temporaryPath("m.svg");
+    ASSERT_EQ(run("match " + first + " " + second + " --ids 1 --numbers --svg " + svg + " -o " +
+                  temporaryPath("m.csv")).status, 0);
+    std::ifstream picture(svg);
+    const std::string text((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(">q, r</text>"), std::string::npos);
+    EXPECT_NE(text.find(">e</text>"), std::string::npos);
+
+    // A warning that names a point names its id.
+    const std::string repeated =
+        temporaryFile("repeated.csv", "id,x,y\nk1,0,0\nk2,1,0\nk3,1,1\nk4,0,1\nk5,0,1\nk6,0.5,0.3\n");
+    const ProgramRun warned = run("match " + repeated + " " + first + " --ids 1 -o " + temporaryPath("w.csv"));
+    EXPECT_NE(warned.output.find("set 1 repeats 1 point (the first at (0, 1), id \"k5\")"), std::string::npos)
+        << warned.output;
+
+    // The options agree with each other before a file is read; each id names one point.
+    const std::string twice = temporaryFile("twice.csv", "id,x,y\na,0,0\nb,1,0\na,1,1\n");
+    const struct {
+        std::string arguments, message;
+        int status;
+    } refused[] = {
+        {first + " " + second + " --ids 2 --columns 2,3",
+         "graphmatch: --ids 2: --columns 2,3 reads column 2 as x; the ids need a column of their own", 2},
+        {first + " " + second + " --ids 5", "graphmatch: --ids 5: without --columns a file has three columns", 2},
+        {first + " " + second + " --ids 0", "graphmatch: --ids: Value 0 not in range 1", 2},
+        {first + " " + second + " --ids 2", "a-id.csv:2: expected a finite number in column 1, found \"a,0,0\"", 3},
+        {twice + " " + first + " --ids 1",
+         "twice.csv:4: expected an id in column 1 that no earlier line has, found the one of line 2: \"a,1,1\"", 3},
+    };
+    for (const auto& c : refused) {
+        const ProgramRun r = run("match " + c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+}
+
 TEST_F(GraphmatchProgram, BadInputFilesExitWithThree) {
     const std::string good = temporaryFile("good.csv", kSquare);
     const ProgramRun missing = run("match /nonexistent/a.csv " + good);

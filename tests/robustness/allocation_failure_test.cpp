@@ -121,7 +121,7 @@ void failEveryAllocationOf(const AllocationFailure& fixture, const CataloguedCal
 // call: a test each, so that they run side by side. match_points makes
 // thousands of allocations per call, each failed in a run of its own: its
 // allocations are dealt among several tests (shard k takes every k-th).
-const char* const kFunctions[] = {"dravel", "sunmere", "tolbin", "ostrane", "match_points"};
+const char* const kFunctions[] = {"dravel", "sunmere", "tolbin", "ostrane", "match_points", "read_points"};
 constexpr int kMatchPointsShards = 8;
 
 struct FailureCase {

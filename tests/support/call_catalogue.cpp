@@ -98,6 +98,23 @@ std::vector<CataloguedCall> callCatalogue() {
     points.push_back(embedded::makeText("Alpha"));
     points.push_back(makeScalar(2));
     calls.push_back({"match_points", "alpha out of range", 1, std::move(points)});
+    // The point-file reader: keypoints of a picture, named points, and a refusal.
+    const std::string keypoints = std::string(TEST_DATA_DIR) + "/coins-two-views/first.csv";
+    std::vector<ArrayPtr> file;
+    file.push_back(embedded::makeText(keypoints));
+    calls.push_back({"read_points", "keypoints of a picture", 1, std::move(file)});
+    file.clear();
+    file.push_back(embedded::makeText(std::string(TEST_DATA_DIR) + "/named-points/square.csv"));
+    file.push_back(embedded::makeText("Ids"));
+    file.push_back(makeScalar(1));
+    calls.push_back({"read_points", "named points", 2, std::move(file)});
+    file.clear();
+    file.push_back(embedded::makeText(keypoints));
+    file.push_back(embedded::makeText("Columns"));
+    file.push_back(makeDoubles(1, 2, {1, 2}));
+    file.push_back(embedded::makeText("Ids"));
+    file.push_back(makeScalar(1));
+    calls.push_back({"read_points", "ids in the x column", 2, std::move(file)});
     return calls;
 }
 

@@ -1,4 +1,5 @@
 // Point files: what is read, the bad line named, what is written.
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "io/point_files.h"
+#include "matchers/dense_matching.h"
 
 using namespace graphmatch;  // the cores
 using namespace matching;
@@ -151,5 +153,115 @@ TEST(PointFiles, WritesOneBasedMatchesWithConfidence) {
 }
 
 // The part of an SVG text inside <g id="NAME"> ... </g>.
+
+}  // namespace
+
+namespace {
+
+// Ids: read beside x and y, refused when empty or repeated, in the words of
+// the front end that asked.
+struct IdCase {
+    const char* name;
+    std::string text;
+    PointFileOptions options;
+    std::vector<double> xy;  // expected points, when error is empty
+    std::vector<std::string> ids;
+    std::string error;
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
+PointFileOptions withIds(int ids, std::optional<PointColumns> columns = std::nullopt,
+                         FrontEnd frontEnd = FrontEnd::Program) {
+    PointFileOptions options(columns);
+    options.ids = ids;
+    options.frontEnd = frontEnd;
+    return options;
+}
+
+class ReadIds : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(ReadIds, ReadsTheIdsOrNamesTheBadLine) {
+    const IdCase& c = GetParam();
+    std::istringstream in(c.text);
+    if (c.error.empty()) {
+        const PointsWithIds read = readPointsWithIds(in, "pts.csv", c.options);
+        EXPECT_EQ(read.points.xy, c.xy);
+        EXPECT_EQ(read.ids, c.ids);
+        return;
+    }
+    try {
+        readPointsWithIds(in, "pts.csv", c.options);
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadIds,
+    ::testing::Values(
+        IdCase{"FirstOfThree", "id,x,y\na,1,2\nb,3,4\n", withIds(1), {1, 2, 3, 4}, {"a", "b"}, ""},
+        IdCase{"LastOfThreeWithoutHeader", "1,2,p1\n3,4,p2\n", withIds(3), {1, 2, 3, 4}, {"p1", "p2"}, ""},
+        IdCase{"MiddleOfThreeBlanks", "1 a 2\n3 b 4\n", withIds(2), {1, 2, 3, 4}, {"a", "b"}, ""},
+        IdCase{"NumbersAsIdsAndChosenColumns", "n;note;x;y\n17;;1;2\n4;x;3;4\n", withIds(1, PointColumns{3, 4}),
+               {1, 2, 3, 4}, {"17", "4"}, ""},
+        IdCase{"QuotedIdsKeepTheirSeparatorsAndQuotes", "\"a, b\",1,2\n\"say \"\"hi\"\"\",3,4\n", withIds(1),
+               {1, 2, 3, 4}, {"a, b", "say \"hi\""}, ""},
+        IdCase{"EmptyId", "a,1,2\n,3,4\n", withIds(1), {}, {}, "pts.csv:2: expected an id in column 1, found an "
+                                                             "empty one: \",3,4\""},
+        IdCase{"RepeatedId", "a,1,2\n# b\nb,3,4\na,5,6\n", withIds(1), {}, {},
+               "pts.csv:4: expected an id in column 1 that no earlier line has, found the one of line 1: \"a,5,6\""},
+        IdCase{"TwoColumnsForThree", "1,2\n", withIds(1), {}, {},
+               "pts.csv:1: expected 3 columns separated by ',', found \"1,2\""},
+        IdCase{"FourColumnsForThree", "a,1,2,3\n", withIds(1), {}, {},
+               "pts.csv:1: expected 3 columns separated by ',', found 4 columns (choose x and y with --columns X,Y): "
+               "\"a,1,2,3\""},
+        IdCase{"FourColumnsForThreeInPython", "a,1,2,3\n", withIds(1, std::nullopt, FrontEnd::Python), {}, {},
+               "pts.csv:1: expected 3 columns separated by ',', found 4 columns (choose x and y with columns=(X, Y)): "
+               "\"a,1,2,3\""},
+        IdCase{"FourColumnsForThreeInMatlab", "a,1,2,3\n", withIds(1, std::nullopt, FrontEnd::Matlab), {}, {},
+               "pts.csv:1: expected 3 columns separated by ',', found 4 columns (choose x and y with 'Columns', "
+               "[X Y]): \"a,1,2,3\""},
+        IdCase{"MalformedNumberBesideAnId", "a,1,2\nb,156o0,410.0\n", withIds(1), {}, {},
+               "pts.csv:2: expected a finite number in column 2, found \"b,156o0,410.0\""},
+        IdCase{"IdColumnBeyondTheLine", "1,2,3\n", withIds(4, PointColumns{1, 2}), {}, {},
+               "pts.csv:1: expected at least 4 columns separated by ',', found \"1,2,3\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The options' own problems, before any file is read, in each front end's words.
+TEST(PointFileOptions, RefusesColumnsThatCannotBeReadTogether) {
+    const struct {
+        PointFileOptions options;
+        std::string problem;
+    } cases[] = {
+        {withIds(1), ""},
+        {withIds(1, PointColumns{2, 3}), ""},
+        {withIds(2, PointColumns{2, 3}), "--ids 2: --columns 2,3 reads column 2 as x; the ids need a column of their own"},
+        {withIds(3, PointColumns{2, 3}, FrontEnd::Python),
+         "ids=3: columns=(2, 3) reads column 3 as y; the ids need a column of their own"},
+        {withIds(4), "--ids 4: without --columns a file has three columns (the ids, x and y); name the x and y "
+                     "columns with --columns X,Y"},
+        {withIds(4, std::nullopt, FrontEnd::Matlab),
+         "'Ids', 4: without 'Columns' a file has three columns (the ids, x and y); name the x and y columns with "
+         "'Columns', [X Y]"},
+        {withIds(0, PointColumns{2, 3}, FrontEnd::Python), "ids=0: columns are numbered from 1 to 1000000"},
+        {PointFileOptions(PointColumns{2, 2}), "--columns: x and y need two different columns, such as 2,3"},
+        {withIds(1, PointColumns{0, 2}, FrontEnd::Matlab), "'Columns', [0 2]: columns are numbered from 1 to 1000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pointFileOptionsProblem(c.options), c.problem) << c.problem;
+}
+
+// Ids written so that the reader reads them back, quoted where they must be.
+TEST(PointFiles, WritesIdsThatReadBackAsTheyWere) {
+    Matching m;
+    m.match = {1, -1, 0};
+    m.confidence = {0.5, 0.0, 0.25};
+    const std::vector<std::string> first{"a, b", "unmatched", "#3"}, second{"x", " say \"hi\" "};
+    std::ostringstream out;
+    writeMatches(out, m, first, second);
+    // Quoted as the QuotedIdsKeepTheirSeparatorsAndQuotes row reads them.
+    EXPECT_EQ(out.str(), "id1,id2,confidence\n\"a, b\",\" say \"\"hi\"\" \",0.5\n\"#3\",x,0.25\n");
+}
 
 }  // namespace

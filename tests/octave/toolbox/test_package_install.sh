@@ -37,6 +37,12 @@ assert(F1, [-1; -1; -sqrt(2)] / sqrt(2), 1e-15);
 assert(size(F2), [3 8]);
 Q = [0 0; 1 0; 0 1; 1 1; 2 0.5; 0.4 2];
 assert(match_points(Q, Q([3 1 2 6 4 5], :) * 2), [2; 3; 1; 5; 6; 4]);
+points_file = [tempname() '.csv'];
+fid = fopen(points_file, 'w'); fprintf(fid, 'p,0,0\nq,1,0.5\n'); fclose(fid);
+[P, ids] = read_points(points_file, 'Ids', 1);
+delete(points_file);
+assert(P, [0 0; 1 0.5]);
+assert(ids, {'p'; 'q'});
 for name = {$names}
   where = which(name{1});
   assert(~isempty(strfind(where, prefix)), [name{1} ' is not the installed one: ' where]);
