@@ -2,7 +2,8 @@
 // problems or on the user's own CSV files.
 //
 // Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,
-// 4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted
+// 4 output that cannot be written, 5 out of memory, 6 (match --strict) a
+// warning says the result is probably wrong, 130, 143 or 129 interrupted
 // (SIGINT, SIGTERM or SIGHUP), 1 anything else.
 #include <algorithm>
 #include <cfloat>
@@ -21,6 +22,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/number_text.h"
 #include "base/options.h"
 #include "base/parallel.h"
 #include "checked_output.h"
@@ -36,10 +38,11 @@
 #include "pipeline/match_point_sets.h"
 #include "pipeline/match_report.h"
 #include "point_set_matching.h"
+#include "stage_bar.h"
 
 namespace {
 
-enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kBadInput = 3, kBadOutput = 4, kOutOfMemory = 5 };
+enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2, kBadInput = 3, kBadOutput = 4, kOutOfMemory = 5, kProbablyWrong = 6 };
 
 using cli::OutputError;
 
@@ -57,6 +60,7 @@ struct Options {
     std::string reportPath;  // `--report FILE.json`
     bool numbers = false;  // point numbers in the picture
     matching::PictureSettings picture;  // `--y-down`
+    bool strict = false;   // `match --strict`
     double minConfidence = 0.0;
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
     std::vector<double> scaleRange{0.5, 1.5};
@@ -200,7 +204,7 @@ int runExperiment(const Options& o) {
               << std::setw(11) << "true score" << std::setw(10) << "walk ms" << std::setw(10) << "power ms" << "\n";
     cli::checkStandardOutput();  // before the first row's work
     const auto progress = [&](std::size_t done, std::size_t total) {
-        if (progressLine.active())
+        if (progressLine.active() && o.pipeline.showProgress)
             progressLine.show("  " + std::to_string(done) + "/" + std::to_string(total) + " trials done");
     };
     const auto row = [&](const matching::SettingSummary& s) {
@@ -248,7 +252,9 @@ void showWarnings(const matching::MatchReport& report) {
 }
 
 // `--report FILE.json`: the report with the problem's sizes, method and seed.
-void writeReport(std::ostream& out, const Options& o, const matching::MatchReport& report, int n1, int n2) {
+// `matched`: the report counts the pairs written (match; example writes none).
+void writeReport(std::ostream& out, const Options& o, const matching::MatchReport& report, int n1, int n2,
+                 bool matched = false) {
     nlohmann::ordered_json json;
     json["scale"] = report.scale;
     json["rotation"] = report.rotation;
@@ -258,7 +264,12 @@ void writeReport(std::ostream& out, const Options& o, const matching::MatchRepor
     json["residual"] = report.residual;
     json["pairs_fitted"] = report.pairsFitted;
     json["score"] = report.score;
-    json["true_score"] = report.trueScore ? nlohmann::ordered_json(*report.trueScore) : nlohmann::ordered_json();
+    if (report.trueScore) json["true_score"] = *report.trueScore;  // example alone knows the true matching
+    json["model"] = report.model;
+    if (matched) {
+        json["matched"] = report.matched;
+        json["unmatched"] = {report.unmatched[0], report.unmatched[1]};
+    }
     json["warnings"] = nlohmann::ordered_json::array();
     for (const matching::MatchWarning& w : report.warnings)
         json["warnings"].push_back({{"code", w.code}, {"text", w.text}});
@@ -320,6 +331,27 @@ int runExample(const Options& o) {
     return kOk;
 }
 
+// The line after a match: the pairs written, the points of set 1 left
+// unmatched, the similarity and the number of warnings.
+void showSummary(const Options& o, const matching::MatchReport& report) {
+    using matching::numberText;
+    const std::string where =
+        o.outputPath.empty() || cli::isStandardStream(o.outputPath) ? "standard output" : o.outputPath;
+    std::string line = "graphmatch: " + cli::counted(report.matched, "pair", "pairs") + " written to " + where +
+                       ", " + cli::counted(report.unmatched[0], "point", "points") + " of set 1 unmatched; ";
+    if (report.pairsFitted == 0) {
+        line += "no similarity fitted";
+    } else {
+        line += "scale " + numberText(report.scale) + ", rotation " +
+                numberText(report.rotation * 180.0 / 3.14159265358979323846) + " degrees" +
+                (report.mirrored ? ", mirrored" : "") + ", shift (" + numberText(report.tx) + ", " +
+                numberText(report.ty) + ")";
+    }
+    line += "; " + (report.warnings.empty() ? std::string("no warnings")
+                                             : cli::counted(report.warnings.size(), "warning", "warnings"));
+    std::cerr << line << "\n";
+}
+
 int runMatch(const Options& o) {
     matching::PointFileOptions files;  // the same columns for both files
     if (!o.columns.empty()) files.columns = matching::PointColumns{o.columns[0], o.columns[1]};
@@ -336,7 +368,12 @@ int runMatch(const Options& o) {
     request.parameters = o.pipeline;
     request.seed = o.seed;
     request.minConfidence = o.minConfidence;
+    // The bar from the start where the match will take its time whatever the machine.
+    cli::StageBar bar(o.pipeline.showProgress, std::max(first.size(), second.size()) >= cli::kBarAtOncePoints);
+    request.parameters.progress = bar.progressHook();
+    request.parameters.interrupt = bar.interruptHook(o.pipeline.interrupt);
     const matching::MatchedPointSets matched = matching::matchPointSets(first, second, request);
+    bar.clear();
     const matching::Matching& found = matched.matching;
     const matching::MatchReport& report = matched.report;
     cli::stopIfInterrupted();
@@ -356,9 +393,13 @@ int runMatch(const Options& o) {
         labels.report = report;
         matching::writeMatchingSvg(outputs.add(o.svgPath), first, second, found.match, {}, labels);
     }
-    if (!o.reportPath.empty()) writeReport(outputs.add(o.reportPath), o, report, first.size(), second.size());
+    if (!o.reportPath.empty()) writeReport(outputs.add(o.reportPath), o, report, first.size(), second.size(), true);
     outputs.commit();
     showWarnings(report);
+    if (o.pipeline.showProgress) showSummary(o, report);
+    if (o.strict)
+        for (const matching::MatchWarning& w : report.warnings)
+            if (matching::saysProbablyWrong(w.code)) return kProbablyWrong;
     return kOk;
 }
 
@@ -368,13 +409,15 @@ int main(int argc, char** argv) {
     cli::reserveStandardDescriptors();
     Options o;
     o.pipeline.threads = 0;  // one match on every processor the process may use
+    o.pipeline.showProgress = true;  // the bar on a terminal and the summary line, unless --quiet
     CLI::App app{"graphmatch: match two 2-D point sets by their triangles, with a random-walk (dravel) or\n"
                  "power-iteration (sunmere) matcher over third-order affinities."};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("graphmatch ") + GRAPHMATCH_VERSION);
     app.footer("Exit codes: 0 success, 2 bad command line, 3 unreadable or malformed input,\n"
-               "4 output that cannot be written, 5 out of memory, 130, 143 or 129 interrupted\n"
-               "(SIGINT, SIGTERM or SIGHUP), 1 other failures.");
+               "4 output that cannot be written, 5 out of memory, 6 (match --strict) a warning\n"
+               "says the result is probably wrong (low-confidence, poor-fit, mirrored), 130, 143\n"
+               "or 129 interrupted (SIGINT, SIGTERM or SIGHUP), 1 other failures.");
 
     CLI::App* experiment = app.add_subcommand("experiment", "sweep noise and outliers on synthetic problems and "
                                                             "print mean accuracy and time per method");
@@ -438,6 +481,9 @@ int main(int argc, char** argv) {
                       "the x and y columns of files with more than two, numbered from 1 (\"id,x,y\": 2,3); "
                       "default: files of exactly two columns")
         ->delimiter(',')->expected(2)->check(CLI::Range(1, 1000000));
+    match->add_flag("--strict", o.strict,
+                    "exit with 6, the outputs still written, when a warning says the result is probably wrong "
+                    "(low-confidence, poor-fit or mirrored)");
     addPipelineOptions(*match, o);
 
     experiment

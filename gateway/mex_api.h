@@ -96,6 +96,9 @@ inline void setField(mxArray* structs, std::size_t index, const char* name, mxAr
     mxSetField(structs, static_cast<mwIndex>(index), name, value);
 }
 
+// Prints one line of text on the host's command window.
+inline void printLine(const char* text) { mexPrintf("%s\n", text); }
+
 // Raises a MATLAB error with `text`. The host copies the text and leaves the
 // call from inside mexErrMsgTxt (by an exception or a long jump), so `text`
 // may live in the raising frame, but no object with a destructor may be alive

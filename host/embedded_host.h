@@ -69,6 +69,7 @@ struct CallResult {
     bool failed = false;
     std::string error;             // the exact text handed to mexErrMsgTxt or made by mexErrMsgIdAndTxt
     std::string identifier;        // the identifier handed to mexErrMsgIdAndTxt; empty for mexErrMsgTxt
+    std::string printed;           // what the call printed with mexPrintf
     std::vector<ArrayPtr> outputs; // max(nlhs, 1) slots, as MATLAB provides
     std::vector<RaisedWarning> warnings; // in the order raised, those before an error included
     std::size_t arraysCreated = 0; // arrays the call created, kept or not

@@ -102,6 +102,10 @@ EMBEDDED_MEX_API void mexErrMsgIdAndTxt(const char* identifier, const char* form
  * format and the arguments after it; returns (the embedded host records it
  * in the call's result). */
 EMBEDDED_MEX_API void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...);
+/* Prints what printf would make of format and the arguments after it on the
+ * host's command window; the embedded host keeps it in the call's result.
+ * Returns the number of characters printed. */
+EMBEDDED_MEX_API int mexPrintf(const char* format, ...);
 
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_700
 #define mxCreateNumericMatrix mxCreateNumericMatrix_700

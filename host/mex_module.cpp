@@ -46,6 +46,7 @@ struct CallState {
     char jumpText[4096];
     char jumpIdentifier[256];
     std::vector<RaisedWarning> warnings;
+    std::string printed;
 };
 
 // The call that is running on this thread, if any. Each thread has its own,
@@ -159,6 +160,7 @@ CallResult MexModule::call(int nlhs, const std::vector<const mxArray*>& inputs,
     }
 
     result.warnings = std::move(state.warnings);
+    result.printed = std::move(state.printed);
     result.arraysCreated = state.arrays.createdCount;
     for (mxArray* array : state.arrays.created) {
         const bool returned = std::find(plhs.begin(), plhs.end(), array) != plhs.end();
@@ -199,6 +201,24 @@ extern "C" void mexErrMsgTxt(const char* message) {
         HOST_LONGJMP(activeCall->jump);
     }
     throw embedded::RaisedError{message, ""};
+}
+
+extern "C" int mexPrintf(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list measured;
+    va_copy(measured, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    va_end(arguments);
+    // Outside a call, as MATLAB's command window would show it.
+    if (embedded::activeCall)
+        embedded::activeCall->printed += text;
+    else
+        std::fputs(text.c_str(), stdout);
+    return length;
 }
 
 extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <random>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,8 +186,8 @@ mxArray* column(const std::vector<double>& values) {
 mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     const char* fields[] = {"score",    "scale",       "rotation", "translation", "mirrored",
                             "residual", "pairsFitted", "warnings", "method",      "seed",
-                            "polished"};
-    mxArray* info = mexapi::createStructs(1, 11, fields);
+                            "polished", "model",       "matched",  "unmatched"};
+    mxArray* info = mexapi::createStructs(1, static_cast<int>(std::size(fields)), fields);
     const auto set = [&](const char* name, mxArray* value) { mexapi::setField(info, 0, name, value); };
     set("score", mexapi::createScalar(report.score));
     set("scale", mexapi::createScalar(report.scale));
@@ -199,6 +200,12 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     set("polished", mexapi::createLogical(report.polished));
     set("residual", mexapi::createScalar(report.residual));
     set("pairsFitted", mexapi::createScalar(report.pairsFitted));
+    set("model", mexapi::createText(report.model));
+    set("matched", mexapi::createScalar(report.matched));
+    mxArray* unmatched = mexapi::createMatrix(1, 2);
+    mexapi::dataOf(unmatched)[0] = report.unmatched[0];
+    mexapi::dataOf(unmatched)[1] = report.unmatched[1];
+    set("unmatched", unmatched);
     const char* warningFields[] = {"code", "text", "identifier"};
     const auto count = static_cast<std::int32_t>(report.warnings.size());
     mxArray* warnings = mexapi::createStructs(count, 3, warningFields);
@@ -214,6 +221,19 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     return info;
 }
 
+// 'Progress', true: a line on the command window as each stage of the match
+// starts (the hook is called on the thread that entered the MEX file).
+struct StageLines {
+    std::string last;
+
+    static void told(void* context, const char* stage, double) {
+        auto* self = static_cast<StageLines*>(context);
+        if (self->last == stage) return;
+        self->last = stage;
+        mexapi::printLine(("match_points: " + self->last).c_str());
+    }
+};
+
 // Everything the call does between the argument checks and the outputs,
 // the report's warnings copied into `warnings` for the caller to raise; on
 // a refusal or a failure it fills `error` and `identifier` and returns false,
@@ -225,6 +245,8 @@ bool matchPoints(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Err
     try {
         Request request = readRequest(nrhs, prhs);
         request.parameters.interrupt = interrupt;
+        StageLines lines;
+        if (request.parameters.showProgress) request.parameters.progress = {&StageLines::told, &lines};
         const matching::PointSet first = pointsOf(prhs[0], "P1"), second = pointsOf(prhs[1], "P2");
         if (const std::string problem = matching::pointSetsProblem(first, second); !problem.empty())
             throw Refused{kBadPoints, "P1 and P2: " + problem + "."};

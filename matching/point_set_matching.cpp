@@ -66,11 +66,20 @@ double scoreInOrder(const DescribedProblem& problem, const PointSetMatch& found,
     return matchingScore(*found.affinities, inOrder, problem.n1, problem.n2);
 }
 
-Matching matchSmall(const DescribedProblem& problem, const Affinities& a, Method method, const PipelineParameters& p,
-                    double& score) {
+// The share done of a stage that runs once per orientation of set 2, with
+// `done` of the given orientation's turn done.
+double orientationShare(const DescribedProblem& problem, int orientation, double done) {
+    return (orientation + done) / problem.orientations;
+}
+
+Matching matchSmall(const DescribedProblem& problem, int orientation, const Affinities& a, Method method,
+                    const PipelineParameters& p, double& score) {
+    p.progress("matcher", orientationShare(problem, orientation, 0.0));
     Matching found = matchAffinities(method, a, problem.n1, problem.n2, p);
     score = matchingScore(a, found.match, problem.n1, problem.n2);
+    p.progress("matcher", orientationShare(problem, orientation, 1.0));
     if (!p.refine) return found;
+    p.progress("search", orientationShare(problem, orientation, 0.0));
     // The score's tables, built once for the search, the growth and the support.
     const detail::ActiveScore tables(a, static_cast<std::size_t>(problem.n1) * problem.n2, p.interrupt);
     std::vector<int> refined = refineMatching(a, problem.n1, problem.n2, found.match, p.interrupt, &tables);
@@ -94,6 +103,7 @@ Matching matchSmall(const DescribedProblem& problem, const Affinities& a, Method
             matchConfidence(matchingSupport(a, problem.n1, problem.n2, found.match, p.interrupt, &tables),
                             problem.n1, problem.n2, found.match);
     }
+    p.progress("search", orientationShare(problem, orientation, 1.0));
     return found;
 }
 
@@ -136,6 +146,7 @@ std::string pointSetsProblem(const PointSet& first, const PointSet& second) {
 DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& callersSecond,
                                   const PipelineParameters& p, std::mt19937_64& random) {
     const auto start = std::chrono::steady_clock::now();
+    p.progress("describe", 0.0);
     // Polled between the steps that each take a part of a second on the
     // largest sets.
     const graphmatch::InterruptPoll poll(p.interrupt);
@@ -170,15 +181,18 @@ DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& c
     if (problem.large) {
         problem.stream = random();
         problem.seconds = secondsSince(start);
+        p.progress("describe", 1.0);
         return problem;
     }
     problem.settings = chooseSettings(problem.n1, problem.n2, p);
     const Settings& s = problem.settings;
     problem.triangles = firstSetTriangles(one, s, random);
     const std::vector<std::int32_t>& triangles = problem.triangles;
+    p.progress("describe", 1.0);
     const MemoryStage stage = s.sampled ? MemoryStage::SampledTriangles : MemoryStage::SecondSetTriangles;
     duringStage(stage, problem.n1, problem.n2, p, [&] {
         for (int o = 0; o < problem.orientations; ++o) {
+            p.progress("affinities", orientationShare(problem, o, 0.0));
             if (o == 1) mirror(two);
             if (s.sampled) {
                 const auto local = localTriangles(two, s.nearestSecond, s.randomPairsSecond, random, p.interrupt);
@@ -190,6 +204,7 @@ DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& c
             }
         }
     });
+    p.progress("affinities", 1.0);
     problem.seconds = secondsSince(start);
     return problem;
 }
@@ -298,14 +313,16 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
             std::shared_ptr<SparseMatching> verified;
             int verifiedPairs = -1;
             if (problem.settings.sampled) {
+                p.progress("search", orientationShare(problem, o, 0.0));
                 verified = std::make_shared<SparseMatching>(matchByVerifiedSimilarity(
                     problem.first, problem.second[o], problem.orientation[o], method, p));
                 if (verified->candidates.count() > 0)
                     verifiedPairs = explainedPairs(problem.first, problem.second[o], verified->match);
+                p.progress("search", orientationShare(problem, o, 1.0));
             }
             if (verifiedPairs < problem.n1) {
                 found.matching = duringStage(MemoryStage::Matcher, problem.n1, problem.n2, p, [&] {
-                    return matchSmall(problem, problem.orientation[o], method, p, found.score);
+                    return matchSmall(problem, o, problem.orientation[o], method, p, found.score);
                 });
                 found.affinities = &problem.orientation[o];
             }
@@ -326,6 +343,7 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
     // out at confidence 0, placed in the orientation that won.
     const PointSet& second = problem.second[best.mirrored ? 1 : 0];
     graphmatch::InterruptPoll(p.interrupt).check();
+    p.progress("polish", 0.0);
     completeMatching(problem.first, second, best.matching.match, best.matching.confidence, p.interrupt);
     // The polish runs on the orientation the scores chose, and only replaces
     // its matching where the fit explains the matches; a large path that
@@ -349,6 +367,7 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
                 polishReplaces(problem, best, second, PolishStart::Gated, p, gated, kGatedResidual);
         }
     }
+    p.progress("polish", 1.0);
     toCallersOrder(problem, best.matching);
     best.matching.seconds = problem.seconds + secondsSince(start);
     return best;

@@ -258,12 +258,21 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                             Xout, score, cpuRunsAvx2Kernels(), interrupt);
 }
 
+void runPowerIterationUntil(const double* X, std::int32_t M, std::int32_t N,
+                            const std::int32_t* idx3, const double* val3, std::int32_t count3,
+                            std::int32_t weighted, std::int32_t mode, double* Xout, const PowerStop& stop,
+                            const InterruptHook& interrupt) {
+    double unused = 0.0;
+    runPowerIterationOnPath(X, M, N, nullptr, nullptr, 0, nullptr, nullptr, 0, idx3, val3, count3, weighted, mode,
+                            Xout, &unused, cpuRunsAvx2Kernels(), interrupt, &stop);
+}
+
 void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
                              const std::int32_t* idx1, const double* val1, std::int32_t count1,
                              const std::int32_t* idx2, const double* val2, std::int32_t count2,
                              const std::int32_t* idx3, const double* val3, std::int32_t count3,
                              std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2,
-                             const InterruptHook& interrupt) {
+                             const InterruptHook& interrupt, const PowerStop* stop) {
     const std::size_t rows = M > 0 ? static_cast<std::size_t>(M) : 0;
     const std::size_t cols = N > 0 ? static_cast<std::size_t>(N) : 0;
     const std::size_t L = rows * cols;
@@ -295,7 +304,7 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
     const std::size_t passes = 3 + (mode == kBlockStripeSweeps ? 11 : 2);
     InterruptPoll poll(interrupt);
     for (int t = 0; t < kIterations; ++t) {
-        if (t == kIterations - 1) {
+        if (t == kIterations - 1 && !stop) {
             *score = scoreOf(x, idx1, n1, idx2, n2, idx3, n3);
             poll.add(n1 + n2 + n3);
         }
@@ -305,6 +314,7 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
             accumulate<false>(xy, X, x, y, L, idx1, val1, n1, idx2, val2, n2, idx3, val3, n3, poll);
         normalise(y, x, rows, cols, mode, norms, avx2);
         poll.add(passes * L);
+        if (stop && stop->settled(x, stop->context)) return;
     }
 }
 

@@ -27,4 +27,17 @@ void runPowerIteration(const double* X, std::int32_t M, std::int32_t N,
                        std::int32_t weighted, std::int32_t mode, double* Xout, double* score,
                        const InterruptHook& interrupt = InterruptHook{});
 
+// The same rounds for a caller that may end them early: after each round,
+// settled(x, context) is asked with the iterate just written (Xout's
+// layout), and a true answer ends the rounds there, with Xout holding that
+// iterate; at most 100 rounds run. No score is computed.
+struct PowerStop {
+    bool (*settled)(const double* x, void* context);
+    void* context;
+};
+void runPowerIterationUntil(const double* X, std::int32_t M, std::int32_t N,
+                            const std::int32_t* idx3, const double* val3, std::int32_t count3,
+                            std::int32_t weighted, std::int32_t mode, double* Xout, const PowerStop& stop,
+                            const InterruptHook& interrupt = InterruptHook{});
+
 }  // namespace graphmatch

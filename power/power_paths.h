@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "interrupt.h"
+#include "power_iteration.h"
 
 namespace graphmatch {
 
@@ -17,6 +18,6 @@ void runPowerIterationOnPath(const double* X, std::int32_t M, std::int32_t N,
                              const std::int32_t* idx2, const double* val2, std::int32_t count2,
                              const std::int32_t* idx3, const double* val3, std::int32_t count3,
                              std::int32_t weighted, std::int32_t mode, double* Xout, double* score, bool avx2,
-                             const InterruptHook& interrupt = InterruptHook{});
+                             const InterruptHook& interrupt = InterruptHook{}, const PowerStop* stop = nullptr);
 
 }  // namespace graphmatch

@@ -32,6 +32,9 @@ function varargout = match_points(varargin)
 %     'SampledDescriptors' budget of sampled triangles, about 16 bytes each (25e6)
 %     'Threads'           threads of the match, 0 for every processor (1); the
 %                         result is the same whatever their number
+%     'Progress'          print a line as each stage of the match starts,
+%                         "match_points: describe", ... (false); the result
+%                         is the same with it or without
 %   The former names 'Iterations', 'Alpha', 'Mode' and 'Weighted' are accepted.
 %
 %   Inputs:
@@ -64,6 +67,10 @@ function varargout = match_points(varargin)
 %                   polished     the polish replaced the search's matching
 %                   residual     RMS distance of the fitted pairs, in P2's units
 %                   pairsFitted  how many pairs the trimmed fit kept
+%                   model        what was fitted: 'similarity'
+%                   matched      the pairs in MATCH (its nonzero entries)
+%                   unmatched    1-by-2: the points of P1 and of P2 left
+%                                without a partner
 %                   warnings     1-by-k struct array of code, text and
 %                                identifier, when the result should not be
 %                                trusted (see Warnings below); empty

@@ -40,6 +40,10 @@ const PipelineOption kPipelineOptions[] = {
     {"--sampled-descriptors", "sampled_descriptors", "SampledDescriptors", nullptr, nullptr, nullptr,
      &PipelineParameters::sampledDescriptors, 1e3, 1e9,
      "budget of set-2 descriptors when its triangles are sampled (memory: about 16 bytes each)"},
+    {"--quiet", "progress", "Progress", nullptr, nullptr, nullptr, &PipelineParameters::showProgress, 0, 1,
+     "no progress bar (shown on a terminal once the work takes over a second) and no summary line on standard "
+     "error",
+     false},
 };
 
 const std::size_t kPipelineOptionCount = std::size(kPipelineOptions);

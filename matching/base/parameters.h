@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "progress.h"
 #include "interrupt.h"
 
 namespace matching {
@@ -55,6 +56,13 @@ struct PipelineParameters {
     // it asks to stop, the pipeline throws graphmatch::Interrupted. Never
     // changes a result.
     graphmatch::InterruptHook interrupt;
+    // Told each stage as it runs (base/progress.h), on the calling thread
+    // only. Never changes a result.
+    ProgressHook progress;
+    // Whether the front end shows the stages as they run: the program's bar
+    // and summary line (on by default there; --quiet clears it), Python's
+    // and MATLAB's lines per stage. The pipeline itself reads `progress`.
+    bool showProgress = false;
 };
 
 enum class Method { RandomWalk, PowerIteration };

@@ -8,6 +8,7 @@
 #include "affinities/sampling.h"
 #include "assignment/polish.h"
 #include "assignment/sparse_assignment.h"
+#include "base/parallel.h"
 #include "geometry/chance.h"
 #include "geometry/median.h"
 #include "geometry/point_index.h"
@@ -36,7 +37,9 @@ constexpr double kSmallestScale = 1e-300;
 constexpr std::size_t kPollUnitsPerDescriptor = 16;
 constexpr std::size_t kPollUnitsPerProposal = 1024;
 // Entries copied between two polls.
-constexpr std::size_t kEntriesPerCopy = std::size_t{1} << 18;
+// Set-1 triangles per block of the candidates' affinities, the unit that
+// threads share.
+constexpr std::size_t kTrianglesPerBlock = 2048;
 
 // The `count` points nearest the set's spatial median, nearest first.
 std::vector<std::int32_t> centralPoints(const PointSet& points, int count, const graphmatch::InterruptHook& interrupt) {
@@ -245,6 +248,7 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     PipelineParameters small = parameters;
     small.allowMirror = false;
     small.polish = false;  // the seed's pairs and confidences are the search's; the whole matching is polished
+    small.progress = {};   // matched within the caller's stage, its own stages untold
     // The seed's points are few and its triangles large against the noise:
     // fewer neighbours and a shorter search than a small problem of its own
     // size gets find its pairs in a fraction of the time.
@@ -626,40 +630,61 @@ std::size_t closeTriples(const PointSet& first, const PointSet& second, const Ca
 
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
                                const CandidateSet& candidates, double scale, const graphmatch::InterruptHook& interrupt,
-                               std::size_t expected) {
+                               std::size_t expected, int threads) {
     const std::size_t most = entriesPerTriangle(triangles.size());
-    std::vector<std::int32_t> a, b, c;
-    std::vector<double> values;
-    for (std::vector<std::int32_t>* list : {&a, &b, &c}) list->reserve(expected);
-    values.reserve(expected);
-    graphmatch::InterruptPoll poll(interrupt);
-    std::vector<TripleEntry> found;
-    std::vector<double> edges;
-    for (const Triangle& t : triangles) {
-        const std::size_t described = closeTriples(first, second, candidates, t, 4.0 * scale, most, found, edges);
-        poll.add(kPollUnitsPerDescriptor * (described + 1));
-        for (const TripleEntry& f : found) {
-            a.push_back(f.x);
-            b.push_back(f.y);
-            c.push_back(f.z);
-            values.push_back(std::exp(-f.d2 / scale));
+    // Blocks of triangles side by side, each listing its own entries, then
+    // joined in the blocks' order: the entries are the same whatever the
+    // number of threads. Each block's lists are cut to their size, and
+    // released as they are copied, so that the lists and the joined ones
+    // together hold no more than one list's room for each entry.
+    struct Block {
+        std::vector<std::int32_t> a, b, c;
+        std::vector<double> values;
+    };
+    const std::size_t blocks = (triangles.size() + kTrianglesPerBlock - 1) / kTrianglesPerBlock;
+    std::vector<Block> listed(blocks);
+    const std::size_t perBlock = triangles.empty() ? 0 : expected / std::max<std::size_t>(blocks, 1);
+    forEachBlock(blocks, threads, interrupt, [&](std::size_t block, graphmatch::InterruptPoll& poll) {
+        Block& out = listed[block];
+        for (std::vector<std::int32_t>* list : {&out.a, &out.b, &out.c}) list->reserve(perBlock);
+        out.values.reserve(perBlock);
+        std::vector<TripleEntry> found;
+        std::vector<double> edges;
+        const std::size_t end = std::min(triangles.size(), (block + 1) * kTrianglesPerBlock);
+        for (std::size_t t = block * kTrianglesPerBlock; t < end; ++t) {
+            const std::size_t described =
+                closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found, edges);
+            poll.add(kPollUnitsPerDescriptor * (described + 1));
+            for (const TripleEntry& f : found) {
+                out.a.push_back(f.x);
+                out.b.push_back(f.y);
+                out.c.push_back(f.z);
+                out.values.push_back(std::exp(-f.d2 / scale));
+            }
         }
-    }
+        for (std::vector<std::int32_t>* list : {&out.a, &out.b, &out.c}) list->shrink_to_fit();
+        out.values.shrink_to_fit();
+    });
     // The three lists one after another, copied a block at a time between
     // polls (tens of millions of entries take a large part of a second).
+    graphmatch::InterruptPoll poll(interrupt);
     Affinities affinities;
-    const std::size_t count = values.size();
+    std::size_t count = 0;
+    for (const Block& block : listed) count += block.values.size();
     affinities.indices.reserve(3 * count);
-    for (std::vector<std::int32_t>* list : {&a, &b, &c}) {
-        for (std::size_t begin = 0; begin < count; begin += kEntriesPerCopy) {
-            const std::size_t end = std::min(count, begin + kEntriesPerCopy);
-            affinities.indices.insert(affinities.indices.end(), list->begin() + static_cast<std::ptrdiff_t>(begin),
-                                      list->begin() + static_cast<std::ptrdiff_t>(end));
-            poll.add(end - begin);
+    for (std::vector<std::int32_t> Block::*list : {&Block::a, &Block::b, &Block::c})
+        for (Block& block : listed) {
+            std::vector<std::int32_t>& from = block.*list;
+            affinities.indices.insert(affinities.indices.end(), from.begin(), from.end());
+            poll.add(from.size());
+            std::vector<std::int32_t>().swap(from);
         }
-        std::vector<std::int32_t>().swap(*list);
+    affinities.values.reserve(count);
+    for (Block& block : listed) {
+        affinities.values.insert(affinities.values.end(), block.values.begin(), block.values.end());
+        poll.add(block.values.size());
+        std::vector<double>().swap(block.values);
     }
-    affinities.values = std::move(values);
     return affinities;
 }
 
@@ -684,9 +709,14 @@ namespace {
 // One round of the matcher over the candidates that `basis` proposes: the
 // assignment of its values, refined on the score, or `basis` refined where
 // that scores higher.
+// Its stages go to `progress` as the share of each from `from` to `to` (one
+// round of several).
 SparseMatching matchCandidates(const PointSet& first, const PointSet& second, const std::vector<std::int32_t>& near,
                                int k, const std::vector<Triangle>& triangles, const std::vector<int>& basis,
-                               double scale, Method method, const PipelineParameters& p) {
+                               double scale, Method method, const PipelineParameters& p,
+                               const ProgressHook& progress = {}, double from = 0.0, double to = 1.0) {
+    const auto stage = [&](const char* name, double done) { progress(name, from + done * (to - from)); };
+    stage("candidates", 0.0);
     SparseMatching out;
     out.candidates = proposeCandidates(first, second, near, k, basis, kCandidates, p.interrupt);
     // The entries' memory, known from a sample of the triangles before it is
@@ -695,8 +725,10 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     const double margin = 1.25 * entries + 1e5;
     reserveMemory(MemoryStage::LargeSets, kBytesPerLargeEntry * margin, first.size(), second.size(), p);
     out.affinities = candidateAffinities(first, second, triangles, out.candidates, scale, p.interrupt,
-                                         static_cast<std::size_t>(margin));
+                                         static_cast<std::size_t>(margin), p.threads);
     const CandidateSet& cs = out.candidates;
+    stage("candidates", 1.0);
+    stage("matcher", 0.0);
     std::vector<double> values;
     if (method == Method::RandomWalk) {
         values = sparseRandomWalk(cs, out.affinities, p.walkIterations, p.walkAlpha, kBalanceTolerance, nullptr,
@@ -704,7 +736,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     } else {
         double score = 0.0;
         values = sparsePowerIteration(cs, out.affinities, p.powerStart, p.powerWeighted, p.powerMode, &score,
-                                      p.interrupt);
+                                      p.interrupt, true);
     }
     std::vector<double> gain(values.size());
     for (std::size_t c = 0; c < values.size(); ++c) gain[c] = std::isfinite(values[c]) ? std::fabs(values[c]) : 0.0;
@@ -712,7 +744,9 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
     SparseScorer scorer(cs, out.affinities, p.interrupt);
     out.score = scorer.score(out.match);
     out.confidence = sparseMatchConfidence(cs, gain, out.match);
+    stage("matcher", 1.0);
     if (p.refine) {
+        stage("search", 0.0);
         std::vector<int> best = scorer.refine(out.match);
         double bestScore = scorer.score(best);
         std::vector<int> alternative = scorer.refine(basis);
@@ -739,6 +773,7 @@ SparseMatching matchCandidates(const PointSet& first, const PointSet& second, co
             out.score = bestScore;
             out.confidence = sparseMatchConfidence(cs, scorer.support(out.match), out.match);
         }
+        stage("search", 1.0);
     }
     graphmatch::InterruptPoll(p.interrupt).check();
     return out;
@@ -914,10 +949,14 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& p, std::mt19937_64& random, const SmallMatcher& small) {
     const int k = kNeighbourTable;
+    p.progress("seed", 0.0);
     const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
     std::vector<int> grown = seedMatching(first, second, method, p, random, kSeedPoints, small);
+    p.progress("seed", 1.0);
+    p.progress("growth", 0.0);
     double scale = matchedTriangleScale(first, second, near, k, grown, p.interrupt);
     growMatching(first, second, near, k, scale, grown, p.interrupt);
+    p.progress("growth", 0.5);
     bool found = grownMatchingChance(first, second, grown) < kNoMatchChance, fromHypothesis = false;
     // The centres of two sets that overlap in part, or that hold many points
     // without a partner, are different places of the scene: a seed there
@@ -941,6 +980,7 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
             }
         }
     }
+    p.progress("growth", 1.0);
     // A grown matching whose similarity places set 1 no better than chance
     // found nothing: the sets are left unmatched at once, rather than after
     // the matcher has worked through chance entries.
@@ -960,7 +1000,8 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
     std::vector<int> basis = std::move(grown);
     for (int round = 0; round < kRounds; ++round) {
         out = SparseMatching();  // the last round's candidates and entries, released before the next's
-        out = matchCandidates(first, second, near, k, triangles, basis, scale, method, p);
+        out = matchCandidates(first, second, near, k, triangles, basis, scale, method, p, p.progress,
+                              static_cast<double>(round) / kRounds, static_cast<double>(round + 1) / kRounds);
         basis = out.match;
     }
     out.fromHypothesis = fromHypothesis;

@@ -91,11 +91,14 @@ std::size_t entriesPerTriangle(std::size_t triangles);
 // most entriesPerTriangle of least d^2 per triangle (so that sets where
 // every triple looks alike, unrelated sets or candidates from a wrong
 // similarity, keep time and memory linear in the points); affinity
-// exp(-d^2 / scale). Room for `expected` entries is reserved first (a list
-// growing past tens of millions of entries copies them all at once).
+// exp(-d^2 / scale). Room for about `expected` entries is reserved first (a
+// list growing past tens of millions of entries copies them all at once).
+// The triangles are taken in blocks on up to `threads` threads (0: every
+// usable processor), with the same entries whatever their number.
 Affinities candidateAffinities(const PointSet& first, const PointSet& second, const std::vector<Triangle>& triangles,
                                const CandidateSet& candidates, double scale,
-                               const graphmatch::InterruptHook& interrupt = {}, std::size_t expected = 0);
+                               const graphmatch::InterruptHook& interrupt = {}, std::size_t expected = 0,
+                               int threads = 1);
 
 // About how many entries candidateAffinities makes: the mean over a sample
 // of kEstimateTriangles of the triangles, times their number.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assignment/assignment.h"
+#include "matchers/power_settled.h"
 #include "power_iteration.h"
 #include "random_walk.h"
 
@@ -64,10 +65,13 @@ Matching matchAffinities(Method method, const Affinities& affinities, int n1, in
         }
         const std::vector<double> X(K, p.powerStart);
         std::vector<double> byRow(K);
-        double score = 0.0;
-        runPowerIteration(X.data(), n1, n2, nullptr, nullptr, 0, nullptr, nullptr, 0, indices.data(),
-                          affinities.values.data(), affinities.count(), p.powerWeighted, p.powerMode, byRow.data(),
-                          &score, p.interrupt);
+        std::vector<std::size_t> rowStart(static_cast<std::size_t>(n1) + 1);
+        for (int i = 0; i <= n1; ++i) rowStart[i] = static_cast<std::size_t>(i) * n2;
+        RowLeaders leaders(std::move(rowStart));
+        const graphmatch::PowerStop stop{[](const double* x, void* c) { return static_cast<RowLeaders*>(c)->settled(x); },
+                                         &leaders};
+        runPowerIterationUntil(X.data(), n1, n2, indices.data(), affinities.values.data(), affinities.count(),
+                               p.powerWeighted, p.powerMode, byRow.data(), stop, p.interrupt);
         for (int i = 0; i < n1; ++i)
             for (int a = 0; a < n2; ++a)
                 result[i + static_cast<std::size_t>(a) * n1] = byRow[static_cast<std::size_t>(i) * n2 + a];

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "balancing.h"
+#include "matchers/power_settled.h"
 #include "power_iteration.h"
 #include "random_walk.h"
 
@@ -278,7 +279,7 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
 
 std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const Affinities& affinities, double start,
                                          int weighted, int mode, double* score,
-                                         const graphmatch::InterruptHook& interrupt) {
+                                         const graphmatch::InterruptHook& interrupt, bool untilSettled) {
     checkAffinities(candidates, affinities, "sparsePowerIteration");
     const std::size_t L = candidates.count();
     if (L == 0) {
@@ -307,9 +308,11 @@ std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const A
     std::vector<double> norms(2 * static_cast<std::size_t>(candidates.n2));
     const bool weigh = weighted == 1;
     double last = 0.0;
+    RowLeaders leaders(untilSettled ? std::vector<std::size_t>(candidates.rowStart.begin(), candidates.rowStart.end())
+                                    : std::vector<std::size_t>());
     for (int t = 0; t < kPowerIterations; ++t) {
         poll.check();  // at least once an iteration
-        if (t == kPowerIterations - 1) {
+        if (t == kPowerIterations - 1 && !untilSettled) {
             // The score of the iterate entering the last round.
             double s = 0.0;
             for (std::size_t k = 0; k < count; ++k) {
@@ -337,6 +340,7 @@ std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const A
                 normaliseRow(y.data(), x.data(), static_cast<std::size_t>(candidates.rowStart[i]),
                              static_cast<std::size_t>(candidates.rowStart[i + 1]));
         }
+        if (untilSettled && leaders.settled(x.data())) break;
     }
     if (score) *score = last;
     std::vector<double> result(L);

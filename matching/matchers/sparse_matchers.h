@@ -48,10 +48,12 @@ std::vector<double> sparseRandomWalk(const CandidateSet& candidates, const Affin
 // row, the whole's row after row: with every pair a candidate, exactly
 // runPowerIteration on candidates numbered i * n2 + a, as the pipeline calls
 // it. Returns one value per candidate; *score (when given) receives the
-// score of the last iteration. Throws std::invalid_argument for an entry
-// that names no candidate.
+// score of the last iteration. With `untilSettled`, the rounds end once the
+// matching they lead to has settled (power_settled.h), and no score is
+// computed. Throws std::invalid_argument for an entry that names no
+// candidate.
 std::vector<double> sparsePowerIteration(const CandidateSet& candidates, const Affinities& affinities, double start,
                                          int weighted, int mode, double* score,
-                                         const graphmatch::InterruptHook& interrupt = {});
+                                         const graphmatch::InterruptHook& interrupt = {}, bool untilSettled = false);
 
 }  // namespace matching

@@ -634,6 +634,10 @@ void chanceWarnings(MatchReport& report, const FitChance& c) {
 
 }  // namespace
 
+bool saysProbablyWrong(const std::string& code) {
+    return code == "low-confidence" || code == "poor-fit" || code == "mirrored";
+}
+
 MatchReport reportOn(const PointSet& first, const PointSet& second, const PointSetMatch& found,
                      const PipelineParameters& parameters, FrontEnd frontEnd,
                      const std::function<PointSetMatch()>& matchMirrored) {

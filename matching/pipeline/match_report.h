@@ -36,7 +36,20 @@ struct MatchReport {
     double score = 0;        // the matching's third-order score (PointSetMatch::score)
     std::optional<double> trueScore;  // when the caller knows the true matching
     std::vector<MatchWarning> warnings;
+    // The model the fit is of.
+    const char* model = "similarity";
+    // The pairs the caller gets (matchPointSets: those of at least the
+    // minimum confidence), and the points of set 1 and of set 2 left
+    // without a partner.
+    int matched = 0;
+    int unmatched[2] = {0, 0};
 };
+
+// Whether a warning of this code says that the result is probably wrong:
+// "low-confidence", "poor-fit" and "mirrored" (the program's --strict exits
+// with its own code on them). The others say that it may be: a guess among
+// few points, a symmetric copy, points that make poor triangles.
+bool saysProbablyWrong(const std::string& code);
 
 // A confidence below this is low.
 constexpr double kLowConfidence = 0.1;

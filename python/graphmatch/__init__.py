@@ -222,7 +222,10 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
         (False: the matcher's matching, without the search on the score),
         ``polish=True`` (False: the search's matching, without the
-        reassignment under the similarity it implies). The former names
+        reassignment under the similarity it implies), ``progress=False``
+        (True: a line on ``sys.stderr`` as each stage of the match starts,
+        "graphmatch: describe", "graphmatch: matcher", ...; the result is the
+        same). The former names
         ``iterations``, ``alpha``, ``mode`` and ``weighted`` are accepted.
 
     Returns
@@ -321,6 +324,10 @@ class MatchResult(tuple):
     - ``residual``: the RMS distance of the pairs the fit kept, in set 2's
       units, and ``pairs_fitted``, their number;
     - ``score``: the matching's third-order score;
+    - ``model``: what was fitted, ``"similarity"``;
+    - ``matched``: the pairs in ``match`` (its entries that are not -1),
+      and ``unmatched``: ``(points of set 1, points of set 2)`` without a
+      partner;
     - ``polished``: whether the geometric polish (the matching reassigned
       under the similarity it implies) replaced the search's matching;
     - ``warnings``: a list of ``MatchWarning`` (empty when nothing is amiss);
@@ -338,8 +345,8 @@ class MatchResult(tuple):
     >>> match, confidence = result
     >>> round(result.scale, 6), round(result.rotation, 6), np.round(result.translation, 6).tolist()
     (2.0, 0.0, [1.0, 0.0])
-    >>> result.pairs_fitted, result.warnings
-    (12, [])
+    >>> result.pairs_fitted, result.matched, result.unmatched, result.warnings
+    (12, 12, (0, 0), [])
     >>> np.round(result.transform([[1.0, 1.0]]), 6).tolist()
     [[3.0, 2.0]]
     >>> np.allclose(result.matrix, [[2, 0, 1], [0, 2, 0], [0, 0, 1]])
@@ -347,11 +354,13 @@ class MatchResult(tuple):
     """
 
     def __new__(cls, match, confidence, scale=1.0, rotation=0.0, translation=(0.0, 0.0), mirrored=False,
-                residual=0.0, pairs_fitted=0, score=0.0, warnings=(), polished=False):
+                residual=0.0, pairs_fitted=0, score=0.0, warnings=(), polished=False, model="similarity",
+                matched=0, unmatched=(0, 0)):
         result = super().__new__(cls, (match, confidence))
         result.scale, result.rotation, result.translation = scale, rotation, tuple(translation)
         result.mirrored, result.residual, result.pairs_fitted = mirrored, residual, pairs_fitted
         result.score, result.warnings, result.polished = score, list(warnings), polished
+        result.model, result.matched, result.unmatched = model, matched, tuple(unmatched)
         return result
 
     @property

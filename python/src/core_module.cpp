@@ -317,6 +317,21 @@ matching::PointSet pointSetOf(const Points& points) {
     return set;
 }
 
+// progress=True: a line on sys.stderr as each stage of the match starts,
+// written with the interpreter lock taken for it (the hook is called on the
+// calling thread, which runs the match with the lock released).
+struct StageLines {
+    std::string last;
+
+    static void told(void* context, const char* stage, double) {
+        auto* self = static_cast<StageLines*>(context);
+        if (self->last == stage) return;
+        self->last = stage;
+        py::gil_scoped_acquire held;
+        PySys_WriteStderr("graphmatch: %.100s\n", stage);
+    }
+};
+
 py::tuple matchPoints(const Points& points1, const Points& points2, const std::string& method,
                       const py::handle& seedValue, const py::dict& options) {
     const std::uint64_t seed = seedOf(seedValue);
@@ -346,6 +361,8 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     matching::MatchReport report;
     PythonSignals signals;
     parameters.interrupt = signals.hook();
+    StageLines lines;
+    if (parameters.showProgress) parameters.progress = {&StageLines::told, &lines};
     try {
         py::gil_scoped_release unlocked;
         // The same stream of triangles as `graphmatch match --seed`.
@@ -382,6 +399,9 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     fields["residual"] = report.residual;
     fields["pairs_fitted"] = report.pairsFitted;
     fields["score"] = report.score;
+    fields["model"] = report.model;
+    fields["matched"] = report.matched;
+    fields["unmatched"] = py::make_tuple(report.unmatched[0], report.unmatched[1]);
     fields["warnings"] = warnings;
     return py::make_tuple(match, confidence, fields);
 }

@@ -62,7 +62,7 @@ def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
     explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, walk_iterations=100, walk_alpha=0.5,
                     power_mode=2, power_weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
-                    all_triples_max_points=250, sampled_descriptors=25e6, threads=0)
+                    all_triples_max_points=250, sampled_descriptors=25e6, threads=0, progress=False)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)
         b = graphmatch.match_points(P1, P2, method, 4, **explicit)
@@ -278,6 +278,9 @@ def test_report_is_the_programs(program, tmp_path):
         assert [(w.code, w.text.replace("allow_mirror=True", "--allow-mirror")) for w in result.warnings] == [
             (w["code"], w["text"]) for w in report["warnings"]]
         assert (report["n1"], report["n2"]) == (len(first), len(second))
+        assert (result.model, result.matched, list(result.unmatched)) == (
+            report["model"], report["matched"], report["unmatched"])
+        assert "true_score" not in report
 
 
 def test_warnings_are_issued_and_kept():
@@ -314,3 +317,34 @@ def test_result_survives_pickling():
     assert np.array_equal(copy.match, result.match) and np.array_equal(copy.confidence, result.confidence)
     assert (copy.scale, copy.translation, copy.score) == (result.scale, result.translation, result.score)
     assert [(w.code, w.text) for w in copy.warnings] == [(w.code, w.text) for w in result.warnings]
+
+
+@pytest.mark.parametrize("inliers, outliers", [(12, 3), (80, 10)], ids=["small path", "large path"])
+def test_progress_prints_a_line_per_stage_and_changes_nothing(capsys, inliers, outliers):
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=inliers, outliers=outliers, noise=0.01, seed=4)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", graphmatch.MatchWarning)
+        plain = graphmatch.match_points(P1, P2, threads=2)
+        assert capsys.readouterr().err == ""
+        told = graphmatch.match_points(P1, P2, threads=2, progress=True)
+    lines = capsys.readouterr().err.splitlines()
+    stages = ["describe", "matcher", "polish", "report"] if inliers <= 60 else [
+        "describe", "seed", "growth", "candidates", "matcher", "polish", "report"]
+    assert all(line.startswith("graphmatch: ") for line in lines), lines
+    named = [line[len("graphmatch: "):] for line in lines]
+    assert [stage for stage in named if stage in stages][0] == "describe" and named[-1] == "report", named
+    assert set(stages) <= set(named), named
+    assert np.array_equal(plain[0], told[0]) and plain[1].tobytes() == told[1].tobytes()
+    assert (plain.scale, plain.rotation, plain.translation, plain.score, plain.residual) == (
+        told.scale, told.rotation, told.translation, told.score, told.residual)
+    with pytest.raises(TypeError, match="progress should be True or False"):
+        graphmatch.match_points(P1, P2, progress=1)
+
+
+def test_result_counts_the_pairs_and_the_points_left_unmatched():
+    P1, P2, _ = graphmatch.synthetic_problem(inliers=15, outliers=3, noise=0.01, seed=2)
+    extra = np.vstack([P2, [[5.0, 5.0], [6.0, -5.0]]])
+    result = graphmatch.match_points(P1, extra)
+    paired = int(np.count_nonzero(result.match >= 0))
+    assert result.model == "similarity"
+    assert (result.matched, result.unmatched) == (paired, (len(P1) - paired, len(extra) - paired))

@@ -276,12 +276,13 @@ TEST_F(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
     EXPECT_EQ(header, "point1,point2,confidence");
     EXPECT_EQ(svgStart.rfind("<?xml version", 0), 0u);
 
-    // Only matches of at least the given confidence are written.
-    const ProgramRun all = run("match " + a + " " + b + " --min-confidence 0");
+    // Only matches of at least the given confidence are written (their
+    // lines counted without the summary line).
+    const ProgramRun all = run("match --quiet " + a + " " + b + " --min-confidence 0");
     // The search's confidences lie below 1; after the polish, exact
     // coordinates leave no doubt about any match.
-    const ProgramRun none = run("match " + a + " " + b + " --min-confidence 1 --no-polish");
-    const ProgramRun certain = run("match " + a + " " + b + " --min-confidence 1");
+    const ProgramRun none = run("match --quiet " + a + " " + b + " --min-confidence 1 --no-polish");
+    const ProgramRun certain = run("match --quiet " + a + " " + b + " --min-confidence 1");
     ASSERT_EQ(all.status, 0) << all.output;
     ASSERT_EQ(none.status, 0) << none.output;
     EXPECT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 6) << all.output;
@@ -294,7 +295,7 @@ TEST_F(GraphmatchProgram, MatchesTwoFilesAndWritesCsv) {
 // column), by Octave's save -ascii, or as plain "x,y" give the same matching.
 TEST_F(GraphmatchProgram, EveryFileDialectGivesTheSameMatching) {
     const std::string plain = "match " + temporaryFile("a.csv", kSquare) + " " + temporaryFile("b.csv", kMovedSquare) +
-                              " --triangles-per-point 6 --neighbours 6";
+                              " --triangles-per-point 6 --neighbours 6 --quiet";
     const ProgramRun expected = run(plain);
     ASSERT_EQ(expected.status, 0) << expected.output;
     ASSERT_EQ(std::count(expected.output.begin(), expected.output.end(), '\n'), 6) << expected.output;
@@ -309,7 +310,7 @@ TEST_F(GraphmatchProgram, EveryFileDialectGivesTheSameMatching) {
         "b-id.csv", "\"n\";\"x\";\"y\"\n\"p\";\"0\";\"3\"\n\"q\";\"2\";\"1\"\n\"r\";\"1.4\";\"2\"\n"
                     "\"s\";\"2\";\"3\"\n\"t\";\"0\";\"1\"\n");
     for (const std::string& files : {semicolons + " " + octave, idFirst + " " + idSecondQuoted + " --columns 2,3"}) {
-        const ProgramRun r = run("match " + files + " --triangles-per-point 6 --neighbours 6");
+        const ProgramRun r = run("match " + files + " --triangles-per-point 6 --neighbours 6 --quiet");
         EXPECT_EQ(r.status, 0) << files << "\n" << r.output;
         EXPECT_EQ(r.output, expected.output) << files;
     }
@@ -911,8 +912,9 @@ TEST_F(GraphmatchProgram, EachKindOfOutputStaysWhatItIs) {
     const std::string previous = "the previous contents\n";
     int row = 0;
     for (const std::string option : {"-o", "--svg", "--report"}) {
-        // The matches go to a file of their own when another output is tested.
-        const std::string common = "match " + a + " " + b +
+        // The matches go to a file of their own when another output is tested;
+        // standard output and error are compared, without the summary line.
+        const std::string common = "match --quiet " + a + " " + b +
                                    (option == "-o" ? "" : " -o " + temporaryPath("matches.csv")) + " " + option + " ";
         const std::string reference = temporaryPath("reference");
         ASSERT_EQ(run(common + reference).status, 0);
@@ -1162,8 +1164,8 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"scale", "rotation", "translation", "mirrored", "polished", "residual",
-                                              "pairs_fitted", "score", "true_score", "warnings", "n1", "n2",
-                                              "method", "seed"}));
+                                              "pairs_fitted", "score", "model", "matched", "unmatched", "warnings",
+                                              "n1", "n2", "method", "seed"}));
     // kMovedSquare is kSquare rotated by 90 degrees, doubled and shifted by (2, 1).
     EXPECT_NEAR(json["scale"].get<double>(), 2.0, 1e-12);
     EXPECT_NEAR(json["rotation"].get<double>(), std::acos(0.0), 1e-12);
@@ -1174,7 +1176,9 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     EXPECT_LT(json["residual"].get<double>(), 1e-12);
     EXPECT_EQ(json["pairs_fitted"], 5);
     EXPECT_GT(json["score"].get<double>(), 0.0);
-    EXPECT_TRUE(json["true_score"].is_null());
+    EXPECT_EQ(json["model"], "similarity");
+    EXPECT_EQ(json["matched"], 5);
+    EXPECT_EQ(json["unmatched"], nlohmann::ordered_json::array({0, 0}));
     EXPECT_EQ(json["warnings"], nlohmann::ordered_json::array());
     EXPECT_EQ(json["n1"], 5);
     EXPECT_EQ(json["n2"], 5);
@@ -1182,7 +1186,7 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     EXPECT_EQ(json["seed"], 7);
 
     // `--report -` writes the same report on standard output.
-    const ProgramRun toOutput = run(common + " -o " + temporaryPath("m.csv") + " --report -");
+    const ProgramRun toOutput = run(common + " -o " + temporaryPath("m.csv") + " --report - --quiet");
     ASSERT_EQ(toOutput.status, 0) << toOutput.output;
     EXPECT_EQ(nlohmann::ordered_json::parse(toOutput.output), json);
 
@@ -1199,6 +1203,69 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     EXPECT_NE(example.output.find(trueScore, powerLine), std::string::npos) << trueScore << "\n" << example.output;
     EXPECT_EQ(exampleJson["method"], "power");
     EXPECT_EQ(exampleJson["n1"], 12);
+}
+
+// After a match, one line on standard error says what was written and
+// found, unless --quiet; --strict exits with 6 where a warning says the
+// result is probably wrong, the outputs written all the same.
+TEST_F(GraphmatchProgram, SummaryLineAndStrictExitCode) {
+    const std::string clean = "match " + temporaryFile("a.csv", kSquare) + " " + temporaryFile("b.csv", kMovedSquare);
+    const std::string unrelated = "match " + temporaryFile("u.csv", csvOf(reportPoints(30, 11))) + " " +
+                                  temporaryFile("v.csv", csvOf(reportPoints(30, 12)));
+    const std::string out = temporaryPath("out.csv");
+    struct Case {
+        const char* name;
+        std::string command;
+        int status;
+        std::string summary;  // the last line; empty: none
+    };
+    const Case cases[] = {
+        {"clean", clean, 0,
+         "graphmatch: 5 pairs written to standard output, 0 points of set 1 unmatched; scale 2, rotation 90 degrees, "
+         "shift (2, 1); no warnings"},
+        {"clean, strict", clean + " --strict -o " + out, 0,
+         "graphmatch: 5 pairs written to " + out +
+             ", 0 points of set 1 unmatched; scale 2, rotation 90 degrees, shift (2, 1); no warnings"},
+        {"confident matches left out", clean + " --min-confidence 1 --no-polish", 0, "unmatched; scale 2"},
+        {"clean, quiet", clean + " --quiet", 0, ""},
+        {"unrelated", unrelated + " -o " + out, 0, " warning"},
+        {"unrelated, strict", unrelated + " --strict -o " + out, 6, " warning"},
+        {"unrelated, strict and quiet", unrelated + " --strict --quiet -o " + out, 6, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        const ProgramRun r = run(c.command);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
+        std::vector<std::string> lines;
+        std::istringstream text(r.output);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty()) << c.name;
+        const std::string& last = lines.back();
+        const bool summary = last.rfind("graphmatch: ", 0) == 0 && last.rfind("graphmatch: warning: ", 0) != 0;
+        if (c.summary.empty()) {
+            EXPECT_FALSE(summary) << c.name << "\n" << r.output;
+        } else {
+            EXPECT_TRUE(summary) << c.name << "\n" << r.output;
+            EXPECT_NE(last.find(c.summary), std::string::npos) << c.name << "\n" << last;
+        }
+        if (c.command.find(out) != std::string::npos) {
+            EXPECT_EQ(readFile(out).rfind("point1,point2,confidence\n", 0), 0u) << c.name;
+        }
+        // A strict run fails on exactly the warnings that say the result is probably wrong.
+        bool probablyWrong = false;
+        for (const std::string& w : warningLines(r.output))
+            for (const char* code : {"[low-confidence]", "[poor-fit]", "[mirrored]"})
+                probablyWrong = probablyWrong || w.find(code) != std::string::npos;
+        EXPECT_EQ(probablyWrong, std::string(c.name).rfind("unrelated", 0) == 0) << c.name;
+    }
+    // Points left out by the confidence are counted as unmatched.
+    const ProgramRun some = run(clean + " --min-confidence 1 --no-polish");
+    const std::size_t pairs = std::count(some.output.begin(), some.output.end(), '\n') - 2;  // header, summary
+    EXPECT_NE(some.output.find("graphmatch: " + std::to_string(pairs) + (pairs == 1 ? " pair" : " pairs") +
+                                   " written to standard output, " + std::to_string(5 - pairs) +
+                                   (5 - pairs == 1 ? " point" : " points") + " of set 1 unmatched"),
+              std::string::npos)
+        << some.output;
 }
 
 // Each warning is one line on standard error that says what to do, the

@@ -1,5 +1,7 @@
 // runPowerIteration called directly.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,33 @@ TEST(PowerIteration, AnOrderTwoEntryOnOneCandidateContributesTwice) {
     const Result r = run({1.0, 1.0}, 1, 2, {{}, {0, 0}, {}, {}, {-1.5}, {}}, 0, 0);
     EXPECT_TRUE(sameDoubles(r.X, {x0, x1}));
     EXPECT_EQ(r.score, scoreBefore);
+}
+
+// The rounds that a caller may end early: never ended, they give the
+// iterate of all 100 rounds; ended after round r, the iterate that round
+// wrote, asked once per round.
+TEST(PowerIteration, UntilSettledEndsWhereTheCallerSays) {
+    const Lists order3{{}, {}, kLists.idx3, {}, {}, kLists.val3};
+    for (const std::int32_t mode : {0, 1, 2})
+        for (const int endAfter : {1, 7, 100, 1000}) {
+            struct Asked {
+                int endAfter, calls = 0;
+                std::vector<double> last;
+            } asked{endAfter};
+            const PowerStop stop{[](const double* x, void* c) {
+                                     auto& a = *static_cast<Asked*>(c);
+                                     a.last.assign(x, x + 9);
+                                     return ++a.calls == a.endAfter;
+                                 },
+                                 &asked};
+            std::vector<double> out(9, -7.0);
+            runPowerIterationUntil(kX.data(), 3, 3, order3.idx3.data(), order3.val3.data(), 3, 1, mode, out.data(),
+                                   stop);
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", ended after " + std::to_string(endAfter));
+            EXPECT_EQ(asked.calls, std::min(endAfter, 100));
+            EXPECT_TRUE(sameDoubles(out, asked.last));
+            if (endAfter >= 100) EXPECT_TRUE(sameDoubles(out, run(kX, 3, 3, order3, 1, mode).X));
+        }
 }
 
 TEST(PowerIteration, EmptyAssignment) {

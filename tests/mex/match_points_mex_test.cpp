@@ -100,6 +100,43 @@ TEST_P(SameAsThePipeline, MatchConfidenceAndScoreToTheBit) {
     EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "residual")), {r.residual}));
     EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "pairsFitted")), {double(r.pairsFitted)}));
     EXPECT_EQ(mxGetN(mxGetField(info, 0, "warnings")), r.warnings.size());
+    char model[16];
+    ASSERT_EQ(mxGetString(mxGetField(info, 0, "model"), model, sizeof model), 0);
+    EXPECT_STREQ(model, "similarity");
+    double paired = 0;
+    for (const double m : expected.match) paired += m > 0;
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "matched")), {paired}));
+    EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(info, 0, "unmatched")),
+                            {p.first.size() - paired, p.second.size() - paired}));
+    EXPECT_EQ(result.printed, "") << "nothing printed unless asked";
+}
+
+// 'Progress', true prints a line as each stage starts, and the outputs stay
+// the same to the bit.
+TEST(MatchPoints, ProgressPrintsTheStagesAndChangesNothing) {
+    for (const int inliers : {14, 90}) {
+        const auto p = problem(inliers, 4, 0.01, 3);
+        const auto plainInputs = arrays(matrixOf(p.first), matrixOf(p.second));
+        const auto toldInputs = arrays(matrixOf(p.first), matrixOf(p.second), embedded::makeText("Progress"),
+                                       embedded::makeScalar(1));
+        const embedded::CallResult plain = callMex("match_points", 3, pointersOf(plainInputs));
+        const embedded::CallResult told = callMex("match_points", 3, pointersOf(toldInputs));
+        ASSERT_FALSE(plain.failed || told.failed) << plain.error << told.error;
+        for (int k = 0; k < 2; ++k)
+            EXPECT_TRUE(sameDoubles(embedded::doublesOf(plain.outputs[k].get()),
+                                    embedded::doublesOf(told.outputs[k].get())))
+                << inliers << " output " << k;
+        EXPECT_TRUE(sameDoubles(embedded::doublesOf(mxGetField(plain.outputs[2].get(), 0, "score")),
+                                embedded::doublesOf(mxGetField(told.outputs[2].get(), 0, "score"))));
+        EXPECT_EQ(plain.printed, "");
+        EXPECT_EQ(told.printed.rfind("match_points: describe\n", 0), 0u) << told.printed;
+        const std::string last = "match_points: report\n";
+        ASSERT_GE(told.printed.size(), last.size());
+        EXPECT_EQ(told.printed.substr(told.printed.size() - last.size()), last) << told.printed;
+        for (const char* stage : {"matcher", "polish"})
+            EXPECT_NE(told.printed.find("match_points: " + std::string(stage) + "\n"), std::string::npos)
+                << inliers << " " << stage << "\n" << told.printed;
+    }
 }
 
 TEST(MatchPoints, AMirroredSetIsWarnedOfInInfo) {
@@ -259,8 +296,8 @@ struct RefusedCase {
 // Every name a call may give, as a refusal of an unknown one lists them.
 const std::string kOptionList =
     "the options are Method, Seed, MinConfidence, TrianglesPerPoint, Neighbours, Scale, PowerStart, AllowMirror, "
-    "Refine, Polish, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, AllTriplesMaxPoints and "
-    "SampledDescriptors.\n";
+    "Refine, Polish, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, AllTriplesMaxPoints, "
+    "SampledDescriptors and Progress.\n";
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 

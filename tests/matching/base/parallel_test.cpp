@@ -64,7 +64,8 @@ std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
 }
 
 // Each path of the pipeline: the small one, the small one with set 2's
-// triangles sampled, the large one.
+// triangles sampled, the large one (with its candidates' triangles in one
+// block, and in several).
 struct PathCase {
     const char* name;
     int inliers, outliers;
@@ -107,7 +108,8 @@ TEST_P(SameResultWhateverTheThreads, MatchingConfidencesAndReport) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, SameResultWhateverTheThreads,
                          ::testing::Values(PathCase{"small", 14, 4}, PathCase{"sampled", 10, 250},
-                                           PathCase{"large", 64, 4}),
+                                           PathCase{"large", 64, 4},
+                                           PathCase{"large_several_blocks", 400, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 function test_match_points()
 %TEST_MATCH_POINTS A user's pair of CSV files, read in Octave and matched
 %   with match_points: the true partners, the similarity that moved the
-%   points, no warning; and the same matching whichever way the files list
-%   their columns.
+%   points, no warning, the counts of the report, the lines of 'Progress';
+%   and the same matching whichever way the files list their columns.
 rand('twister', 5); randn('twister', 5);
 n = 40;
 P1 = rand(n, 2) * 10;
@@ -33,6 +33,19 @@ expect_true(abs(info.scale - scale) < 1e-3 && abs(info.rotation - angle) < 1e-3 
             norm(info.translation - shift) < 1e-2, 'fitted similarity %g, %g, [%g %g]', info.scale, ...
             info.rotation, info.translation);
 expect_true(isempty(info.warnings), 'warned: %s', strjoin({info.warnings.text}, ' / '));
+expect_true(strcmp(info.model, 'similarity') && info.matched == n && isequal(info.unmatched, [0 0]), ...
+            'model %s, %d matched, [%d %d] unmatched', info.model, info.matched, info.unmatched);
+
+% 'Progress', true prints a line as each stage starts, and changes no bit;
+% without it nothing is printed.
+quiet = evalc('[plain, plain_confidence] = match_points(Q1, Q2, ''Method'', ''walk'', ''Seed'', 3);');
+told = evalc(['[shown, shown_confidence] = match_points(Q1, Q2, ''Method'', ''walk'', ''Seed'', 3, ' ...
+              '''Progress'', true);']);
+expect_true(isempty(quiet), 'printed without Progress: %s', quiet);
+expect_true(strncmp(told, sprintf('match_points: describe\n'), 23) && ...
+            ~isempty(strfind(told, sprintf('match_points: report\n'))), 'printed with Progress: %s', told);
+expect_true(isequal(shown, match) && isequal(shown_confidence, confidence), ...
+            'Progress gave another matching');
 
 % The same pair as an id,x,y file and its columns swapped back in Octave.
 write_points(first, [(1:n)' P1], ',');

@@ -11,7 +11,7 @@ name_error = 'match_points: argument number 3 should be an option name.';
 method_error = 'match_points: option ''Method'' should be ''walk'' or ''power''.';
 options = ['the options are Method, Seed, MinConfidence, TrianglesPerPoint, Neighbours, Scale, PowerStart, ' ...
            'AllowMirror, Refine, Polish, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, ' ...
-           'AllTriplesMaxPoints and SampledDescriptors.'];
+           'AllTriplesMaxPoints, SampledDescriptors and Progress.'];
 calls = {
     % arguments, outputs, message, kind
     {P}, 1, 'match_points: 2 input arguments required.', 'badCall'
