@@ -105,13 +105,16 @@ def test_the_program_writes_the_pairs_that_match_points_returns(program, tmp_pat
 
     base, none = map(int, quoted(graphmatch.match_points.__doc__, PYTHON_MATCH, "match_points' docstring"))
     P1, P2 = fixture_points(first), fixture_points(second)
-    match, confidence = graphmatch.match_points(P1, P2, **keywords)
+    result = graphmatch.match_points(P1, P2, **keywords)
+    match, confidence = result
+    assert result.matched == int((match != none).sum())
     kept = (match != none) & (confidence >= min_confidence)
     # The program's numbers are the module's plus one, for the same pairs.
     program_base = int(quoted(match_help(program), r"points numbered from (\d+)", "match --help"))
     pairs = {(i - base + program_base, j - base + program_base) for i, j in zip(np.flatnonzero(kept), match[kept])}
     assert set(written) == pairs
-    assert len(rows) == int(kept.sum()) <= min(report["n1"], report["n2"])
+    assert len(rows) == int(kept.sum()) == report["matched"] <= min(report["n1"], report["n2"])
+    assert report["unmatched"] == [report["n1"] - len(rows), report["n2"] - len(rows)]
     for (i, _), c in written.items():
         assert c == pytest.approx(confidence[i - program_base], abs=5e-6)
 
