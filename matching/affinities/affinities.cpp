@@ -79,6 +79,16 @@ public:
         }
         return heap.size();
     }
+    // The same k nearest, left in `heap` as (squared distance, position)
+    // in the heap's order, the farthest first.
+    std::size_t nearestUnordered(const double* query, std::size_t k, Heap& heap) const {
+        heap.clear();
+        if (k == 0 || nodes_.empty()) return 0;
+        double gaps[3];
+        const double toRoot = toBox(query, gaps);
+        searchNearest(0, query, k, toRoot, gaps, heap);
+        return heap.size();
+    }
     // Every position nearer than `radius` (a squared distance), in no order.
     void withinRadius(const double* query, double radius, std::vector<std::pair<std::uint32_t, double>>& found) const {
         found.clear();
@@ -536,17 +546,17 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                     const int r = static_cast<int>(index.stored(position) % 3);
                     return back ? (3 - r) % 3 : r;
                 };
-                positions.resize(k);
-                squared.resize(k);
-                const std::size_t got = index.nearest(w, k, positions.data(), squared.data(), heap);
+                // The k nearest in the tree's heap, unsorted: they are
+                // ordered once, by their own sums.
+                const std::size_t got = index.nearestUnordered(w, k, heap);
                 found.clear();
-                for (std::size_t p = 0; p < got; ++p) found.push_back(candidate(positions[p], rotationOf(positions[p])));
+                for (const auto& [d, position] : heap) found.push_back(candidate(position, rotationOf(position)));
                 keepNearest();
                 // The tree's sums of the same squares, in another order, may
                 // differ by a few units in the last place: a list cut near
                 // the last kept one is taken again by radius.
                 const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
-                if (got == k && k < 3 * count && squared[got - 1] <= bound) {
+                if (got == k && k < 3 * count && heap.front().first <= bound) {
                     index.withinRadius(w, bound, around);
                     found.clear();
                     for (const auto& hit : around) found.push_back(candidate(hit.first, rotationOf(hit.first)));
