@@ -479,8 +479,9 @@ int main(int argc, char** argv) {
     match->add_option("first", o.firstPath, "CSV file of set 1 (-: standard input)")->required();
     match->add_option("second", o.secondPath, "CSV file of set 2 (-: standard input)")->required();
     match->add_option("-o,--output", o.outputPath,
-                      "where to write \"point1,point2,confidence\" lines (points numbered from 1; with --ids "
-                      "\"id1,id2,confidence\"); default: standard output")
+                      "where to write the pairs as CSV: a header \"point1,point2,confidence\", then a line per "
+                      "pair, points numbered from 1 (a point left unmatched has no line; with --ids the header is "
+                      "\"id1,id2,confidence\" and the points are named by their ids); default: standard output")
         ->check(cli::fileName());
     match->add_option("--svg", o.svgPath, "write a picture of the matching (-: standard output, with -o FILE)")
         ->check(cli::fileName());
@@ -489,7 +490,7 @@ int main(int argc, char** argv) {
     addPictureOptions(*match, o);
     match->add_option("--method", o.method, "walk or power")->check(CLI::IsMember({"walk", "power"}))
         ->capture_default_str();
-    match->add_option("--min-confidence", o.minConfidence, "leave out matches of lower confidence (0 to 1)")
+    match->add_option("--min-confidence", o.minConfidence, "leave out the pairs of lower confidence (0 to 1)")
         ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
     match->add_option("--report", o.reportPath,
                       "write the report as JSON: fitted similarity, residual, score, warnings (-: standard output, "

@@ -43,10 +43,19 @@ function varargout = match_points(varargin)
 %
 %   Outputs:
 %     MATCH       n1-by-1 double: MATCH(i) is the row of P2 matched to row i
-%                 of P1 (one-based), 0 where it is left unmatched
+%                 of P1 (one-based), 0 where it is left unmatched: no free
+%                 point of P2 near where the fitted similarity takes it (an
+%                 outlier, a point outside the part the sets share), P1 the
+%                 larger set and no point of P2 takes it, or MinConfidence
 %     CONFIDENCE  n1-by-1 double in [0, 1]: how clearly each match beats its
-%                 best alternative (0 for a point paired only to complete
-%                 the matching)
+%                 alternatives. Where INFO.polished, tanh((dn^2 - d^2) /
+%                 (4 sigma^2)), d and dn the distances from where the fitted
+%                 similarity takes the point to its partner and to the
+%                 nearest other point of P2, sigma the noise of the pairs;
+%                 otherwise 1 - b/v, v the matcher's value on the match and
+%                 b the best other in its row or column. 0 where another
+%                 point is nearer, for a point paired only to complete the
+%                 matching, and where MATCH(i) is 0 but for MinConfidence
 %     INFO        struct of what to act on:
 %                   score        the matching's third-order score
 %                   scale, rotation, translation

@@ -22,7 +22,8 @@ const PipelineOption kPipelineOptions[] = {
     {"--no-refine", "refine", "Refine", nullptr, nullptr, nullptr, &PipelineParameters::refine, 0, 1,
      "keep the matcher's matching, without the local search on the third-order score", false},
     {"--no-polish", "polish", "Polish", nullptr, nullptr, nullptr, &PipelineParameters::polish, 0, 1,
-     "keep the search's matching, without the reassignment under the similarity it implies", false},
+     "keep the search's matching, every point of the smaller set paired, without the reassignment under the "
+     "similarity it implies (which leaves out points with no partner near their image)", false},
     {"--walk-iterations", "walk_iterations", "WalkIterations", "--iterations", "iterations", "Iterations",
      &PipelineParameters::walkIterations, 1, 100000, "iteration limit of the random walk"},
     {"--walk-alpha", "walk_alpha", "WalkAlpha", "--alpha", "alpha", "Alpha", &PipelineParameters::walkAlpha, 0, 1,

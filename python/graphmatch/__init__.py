@@ -199,9 +199,10 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     for ``"power"``) scores every candidate and an optimal one-to-one
     assignment picks the matching. Larger sets are matched from a seed of 30
     central points, grown outward, with the matcher run over the few
-    candidates per point that the growth proposes. The points of the
-    smaller set are paired, but for those that the polish finds without a
-    partner (sets that share only part of a scene), which get -1.
+    candidates per point that the growth proposes. Every point of the
+    smaller set is paired but those that the polish finds without a partner
+    (no free point of the other set near where the fitted similarity takes
+    it: an outlier, a point outside the part the sets share).
 
     Parameters
     ----------
@@ -234,14 +235,21 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     -------
     MatchResult
         Unpacks as ``match, confidence``: ((n1,) integer array, (n1,)
-        float64 array). ``match[i]`` is the point of set 2 matched to point
-        i of set 1, or -1 (only when set 1 is the larger set: its points
-        beyond n2); ``confidence[i]`` is 1 - b/v, v being the matcher's value
-        on the match and b the best other value in its row or column (1:
-        nothing competes; each pair's support in the matching when the search
-        on the score changed it; 0 for a point paired only to complete the
-        matching). Its attributes report the similarity the pairs imply, its
-        residual, the score and the warnings (see ``MatchResult``).
+        float64 array). ``match[i]`` is the 0-based row of set 2 matched to
+        row i of set 1, or -1 where it has none: left without a partner by
+        the polish, or, set 1 being the larger, taken by no point of set 2.
+        ``confidence[i]`` says how clearly the match beats its alternatives,
+        from 0 to 1 (0 where there is none). For a polished match
+        (``polished``) it is tanh((d_next^2 - d^2) / (4 sigma^2)), d and
+        d_next the distances from where the fitted similarity takes the point
+        to its partner and to the nearest other point of set 2, sigma the
+        noise the pairs show (0 where another point is nearer); otherwise
+        1 - b/v, v being the matcher's value on the match and b the best
+        other value in its row or column (each pair's support in the matching
+        when the search on the score changed it; 0 for a point paired only to
+        complete the matching). Its attributes report the similarity the
+        pairs imply, its residual, the score and the warnings (see
+        ``MatchResult``).
 
     Warns
     -----
@@ -328,7 +336,9 @@ class MatchResult(tuple):
     - ``warnings``: a list of ``MatchWarning`` (empty when nothing is amiss);
     - ``transform(points)``: set-1 points taken where the fitted similarity
       puts them in set 2's coordinates, and ``transform.inverse(points)``
-      the way back.
+      the way back;
+    - ``matrix``: the 3 x 3 matrix of ``transform`` in homogeneous
+      coordinates (``transform.matrix``).
 
     Example
     -------
@@ -342,6 +352,8 @@ class MatchResult(tuple):
     (12, 12, (0, 0), [])
     >>> np.round(result.transform([[1.0, 1.0]]), 6).tolist()
     [[3.0, 2.0]]
+    >>> np.allclose(result.matrix, [[2, 0, 1], [0, 2, 0], [0, 0, 1]])
+    True
     """
 
     def __new__(cls, match, confidence, scale=1.0, rotation=0.0, translation=(0.0, 0.0), mirrored=False,
@@ -367,6 +379,11 @@ class MatchResult(tuple):
         """The fitted similarity as a callable on (n, 2) points (and one
         point as a length-2 sequence), with ``.inverse``."""
         return SimilarityTransform(self.scale, self.rotation, self.translation, self.mirrored)
+
+    @property
+    def matrix(self):
+        """The 3 x 3 matrix of ``transform`` in homogeneous coordinates."""
+        return self.transform.matrix
 
     def __reduce__(self):
         return (MatchResult, (self[0], self[1]), dict(self.__dict__))
