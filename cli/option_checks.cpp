@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "base/point_set.h"
@@ -136,19 +137,41 @@ std::string nearestOption(const CLI::App& app, const std::string& word) {
 }
 
 std::string usageMessage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
-    std::string text = std::string("graphmatch: ") + error.what();
+    const std::string what = error.what();
+    std::smatch m;
+    // An option or an argument the command does not take: named, with the
+    // option meant where the word is near one.
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        static const std::regex extras("The following arguments? (?:was|were) not expected: (.*)");
+        const std::string words = std::regex_match(what, m, extras) ? m[1].str() : what;
+        const std::string first = words.substr(0, words.find(' '));
+        std::string text = "graphmatch: " + std::string(first.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") +
+                           words;
         for (int k = 1; k < argc; ++k) {
             const std::string word = argv[k];
-            if (word.compare(0, 2, "--") != 0 || text.find(word.substr(0, word.find('='))) == std::string::npos)
+            if (word.compare(0, 2, "--") != 0 || words.find(word.substr(0, word.find('='))) == std::string::npos)
                 continue;
             if (const std::string meant = nearestOption(app, word); !meant.empty() && meant != word) {
                 text += "; did you mean " + meant + "?";
                 break;
             }
         }
+        return text;
     }
-    return text;
+    // Too few or too many values for an option.
+    static const std::regex count("(\\S+): (?:At least|At Most|at least|at most)? ?(\\d+) required but received (\\d+)");
+    static const std::regex missing("(\\S+): (\\d+) required .* missing");
+    if (std::regex_match(what, m, count))
+        return "graphmatch: " + m[1].str() + " takes " + m[2].str() + (m[2] == "1" ? " value" : " values") +
+               ", not " + m[3].str();
+    if (std::regex_match(what, m, missing))
+        return "graphmatch: " + m[1].str() + " needs " + (m[2] == "1" ? "a value" : m[2].str() + " values");
+    // A file the command needs.
+    static const std::regex required("(first|second) is required");
+    if (std::regex_match(what, m, required))
+        return "graphmatch: the file of set " + std::string(m[1] == "first" ? "1" : "2") +
+               " is missing: give two files, as in graphmatch match first.csv second.csv";
+    return "graphmatch: " + what;
 }
 
 std::string unknownSubcommand(const CLI::App& app, int argc, char** argv) {

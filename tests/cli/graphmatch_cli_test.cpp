@@ -108,11 +108,15 @@ TEST_F(GraphmatchProgram, UsageErrorsNameTheProblemBeforeAnyWork) {
         {"match - -", "only one of the two point sets can be read from standard input"},
         {"match " + a + " " + b + " --svg -", "give the matches a file with -o"},
         {"match " + a + " " + b + " --columns 2,2", "--columns: x and y need two different columns"},
-        // CLI11's own refusals in the program's words, with the option meant.
-        {"match " + a + " " + b + " --columns 2", "graphmatch: --columns: At least 2 required but received 1"},
-        {"match " + a + " " + b + " --allowmirror", "not expected: --allowmirror; did you mean --allow-mirror?"},
+        // The option library's refusals in the program's words, with the option meant.
+        {"match " + a + " " + b + " --columns 2", "graphmatch: --columns takes 2 values, not 1\n"},
+        {"match " + a + " " + b + " --columns 1,2,3", "graphmatch: --columns takes 2 values, not 3\n"},
+        {"match " + a + " " + b + " --columns", "graphmatch: --columns needs a value\n"},
+        {"match " + a + " " + b + " --allowmirror", "unknown option --allowmirror; did you mean --allow-mirror?"},
+        {"match " + a + " " + b + " " + a, "graphmatch: unexpected argument " + a + "\n"},
+        {"match " + a, "graphmatch: the file of set 2 is missing: give two files"},
         {"example --walk-alpa 0.3", "did you mean --walk-alpha?"},
-        {"example --zzz", "graphmatch: The following argument was not expected: --zzz\n"},
+        {"example --zzz", "graphmatch: unknown option --zzz\n"},
         {"match " + a + " " + b + " --columns 0,2", "--columns: Value 0 not in range 1"},
         // An empty name is no file, and no longer the default's standard output.
         {"match " + a + " " + b + " -o ''", "--output: the file name is empty; give a file, or - for standard output"},
