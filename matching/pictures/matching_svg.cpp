@@ -119,8 +119,11 @@ OverlaySimilarity fitOverlaySimilarity(const PointSet& first, const PointSet& se
                                        const std::vector<bool>& use) {
     OverlaySimilarity fit;
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // set 1 -> set 2
-    for (std::size_t i = 0; i < match.size(); ++i)
-        if (match[i] >= 0 && use[i]) pairs.emplace_back(static_cast<std::int32_t>(i), match[i]);
+    // Only pairs of points that exist: a caller's partner past set 2 is none.
+    const std::size_t n1 = std::min(match.size(), static_cast<std::size_t>(first.size()));
+    for (std::size_t i = 0; i < n1; ++i)
+        if (match[i] >= 0 && match[i] < second.size() && i < use.size() && use[i])
+            pairs.emplace_back(static_cast<std::int32_t>(i), match[i]);
     fit.pairs = static_cast<int>(pairs.size());
     if (fit.pairs < 2) return fit;
     bool distinct = false;
