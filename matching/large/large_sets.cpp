@@ -37,9 +37,11 @@ constexpr double kSmallestScale = 1e-300;
 constexpr std::size_t kPollUnitsPerDescriptor = 16;
 constexpr std::size_t kPollUnitsPerProposal = 1024;
 // Entries copied between two polls.
+constexpr std::size_t kEntriesPerCopy = std::size_t{1} << 18;
 // Set-1 triangles per block of the candidates' affinities, the unit that
-// threads share.
+// threads share, and the blocks per thread listed before they are appended.
 constexpr std::size_t kTrianglesPerBlock = 2048;
+constexpr std::size_t kBlocksPerThread = 2;
 
 // The `count` points nearest the set's spatial median, nearest first.
 std::vector<std::int32_t> centralPoints(const PointSet& points, int count, const graphmatch::InterruptHook& interrupt) {
@@ -632,57 +634,75 @@ Affinities candidateAffinities(const PointSet& first, const PointSet& second, co
                                const CandidateSet& candidates, double scale, const graphmatch::InterruptHook& interrupt,
                                std::size_t expected, int threads) {
     const std::size_t most = entriesPerTriangle(triangles.size());
-    // Blocks of triangles side by side, each listing its own entries, then
-    // joined in the blocks' order: the entries are the same whatever the
-    // number of threads. Each block's lists are cut to their size, and
-    // released as they are copied, so that the lists and the joined ones
-    // together hold no more than one list's room for each entry.
+    std::vector<std::int32_t> a, b, c;
+    std::vector<double> values;
+    for (std::vector<std::int32_t>* list : {&a, &b, &c}) list->reserve(expected);
+    values.reserve(expected);
+    // Blocks of triangles side by side, a few per thread at a time, each
+    // listing its own entries, then appended in the blocks' order: the
+    // entries are the same whatever the number of threads, and the blocks
+    // waiting to be appended hold few of them.
     struct Block {
-        std::vector<std::int32_t> a, b, c;
+        std::vector<TripleEntry> found;
         std::vector<double> values;
     };
     const std::size_t blocks = (triangles.size() + kTrianglesPerBlock - 1) / kTrianglesPerBlock;
-    std::vector<Block> listed(blocks);
-    const std::size_t perBlock = triangles.empty() ? 0 : expected / std::max<std::size_t>(blocks, 1);
-    forEachBlock(blocks, threads, interrupt, [&](std::size_t block, graphmatch::InterruptPoll& poll) {
-        Block& out = listed[block];
-        for (std::vector<std::int32_t>* list : {&out.a, &out.b, &out.c}) list->reserve(perBlock);
-        out.values.reserve(perBlock);
-        std::vector<TripleEntry> found;
-        std::vector<double> edges;
-        const std::size_t end = std::min(triangles.size(), (block + 1) * kTrianglesPerBlock);
-        for (std::size_t t = block * kTrianglesPerBlock; t < end; ++t) {
-            const std::size_t described =
-                closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found, edges);
-            poll.add(kPollUnitsPerDescriptor * (described + 1));
-            for (const TripleEntry& f : found) {
-                out.a.push_back(f.x);
-                out.b.push_back(f.y);
-                out.c.push_back(f.z);
-                out.values.push_back(std::exp(-f.d2 / scale));
+    const int workers = threadsFor(threads, blocks);
+    const std::size_t perRound = kBlocksPerThread * static_cast<std::size_t>(workers);
+    std::vector<Block> listed(std::min(blocks, perRound));
+    // Their room taken here, on the calling thread, twice a block's share of
+    // the entries expected, and kept from round to round: room that threads
+    // took for themselves would stay with them once freed.
+    const std::size_t room = 2 * expected / std::max<std::size_t>(blocks, 1) + 1024;
+    for (Block& block : listed) {
+        block.found.reserve(room);
+        block.values.reserve(room);
+    }
+    graphmatch::InterruptPoll poll(interrupt);
+    for (std::size_t firstBlock = 0; firstBlock < blocks; firstBlock += perRound) {
+        const std::size_t inRound = std::min(perRound, blocks - firstBlock);
+        forEachBlock(inRound, workers, interrupt, [&](std::size_t k, graphmatch::InterruptPoll& blockPoll) {
+            Block& out = listed[k];
+            out.found.clear();
+            out.values.clear();
+            std::vector<TripleEntry> found;
+            std::vector<double> edges;
+            const std::size_t block = firstBlock + k;
+            const std::size_t end = std::min(triangles.size(), (block + 1) * kTrianglesPerBlock);
+            for (std::size_t t = block * kTrianglesPerBlock; t < end; ++t) {
+                const std::size_t described =
+                    closeTriples(first, second, candidates, triangles[t], 4.0 * scale, most, found, edges);
+                blockPoll.add(kPollUnitsPerDescriptor * (described + 1));
+                out.found.insert(out.found.end(), found.begin(), found.end());
+                for (const TripleEntry& f : found) out.values.push_back(std::exp(-f.d2 / scale));
             }
+        });
+        for (std::size_t k = 0; k < inRound; ++k) {
+            for (const TripleEntry& f : listed[k].found) {
+                a.push_back(f.x);
+                b.push_back(f.y);
+                c.push_back(f.z);
+            }
+            values.insert(values.end(), listed[k].values.begin(), listed[k].values.end());
+            poll.add(listed[k].found.size());
         }
-    });
+    }
+    std::vector<Block>().swap(listed);
     // The three lists one after another, copied a block at a time between
     // polls (tens of millions of entries take a large part of a second).
-    graphmatch::InterruptPoll poll(interrupt);
     Affinities affinities;
-    std::size_t count = 0;
-    for (const Block& block : listed) count += block.values.size();
+    const std::size_t count = values.size();
     affinities.indices.reserve(3 * count);
-    for (std::vector<std::int32_t> Block::*list : {&Block::a, &Block::b, &Block::c})
-        for (Block& block : listed) {
-            std::vector<std::int32_t>& from = block.*list;
-            affinities.indices.insert(affinities.indices.end(), from.begin(), from.end());
-            poll.add(from.size());
-            std::vector<std::int32_t>().swap(from);
+    for (std::vector<std::int32_t>* list : {&a, &b, &c}) {
+        for (std::size_t begin = 0; begin < count; begin += kEntriesPerCopy) {
+            const std::size_t end = std::min(count, begin + kEntriesPerCopy);
+            affinities.indices.insert(affinities.indices.end(), list->begin() + static_cast<std::ptrdiff_t>(begin),
+                                      list->begin() + static_cast<std::ptrdiff_t>(end));
+            poll.add(end - begin);
         }
-    affinities.values.reserve(count);
-    for (Block& block : listed) {
-        affinities.values.insert(affinities.values.end(), block.values.begin(), block.values.end());
-        poll.add(block.values.size());
-        std::vector<double>().swap(block.values);
+        std::vector<std::int32_t>().swap(*list);
     }
+    affinities.values = std::move(values);
     return affinities;
 }
 
