@@ -527,14 +527,14 @@ int main(int argc, char** argv) {
         command->add_option("--warp-size", o.warpSize,
                             "--transform warp: how far the deformation moves its control points (the corners and "
                             "centre of set 2's box), as a share of the box's larger side; --transform sine: the "
-                            "displacement's amplitude, as a share of the larger side of set 1's box")
+                            "displacement's amplitude, as a share of the larger side of the box of set 1's inliers")
             ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
         command->add_option("--tilt", o.tiltDegrees,
                             "--transform homography: the largest tilt of the plane in degrees (each problem's tilt "
                             "uniform from 0 to this; the camera at twice the set's extent)")
             ->check(cli::finiteInRange(0.0, matching::kMaxTiltDegrees))->capture_default_str();
         command->add_option("--periods", o.periods,
-                            "--transform sine: periods of the wave across set 1's box, along a random direction")
+                            "--transform sine: periods of the wave across the box of set 1's inliers, along a random direction")
             ->check(cli::finiteInRange(0.001, 100.0))->capture_default_str();
         command->add_option("--scale-range", o.scaleRange, "range of the random scale of a similarity")
             ->delimiter(',')->expected(2)->check(cli::finiteAbove(0.0))->capture_default_str();
