@@ -25,7 +25,7 @@ the noise alone leaves.
 
 CPD comes from pycpd (RigidRegistration, DeformableRegistration, defaults)
 where it is installed, otherwise from probreg (cpd.registration_cpd,
-'rigid' then 'nonrigid', on the points with z = 0). Neither is a Debian
+'rigid' then 'nonrigid', defaults). Neither is a Debian
 package; where neither imports, graphmatch's side is printed with a note.
 
     bench/pipeline/cpd_comparison.py --graphmatch build/graphmatch --points 50 --trials 20
@@ -122,18 +122,15 @@ class ProbReg:
     def __init__(self, module):
         self.module = module
 
-    @staticmethod
-    def lifted(points):
-        return np.hstack([points, np.zeros((len(points), 1))])
-
+    # registration_cpd returns (transformation, sigma2, q); its rigid and
+    # non-rigid steps work in any dimension.
     def rigid(self, source, target):
-        result = self.module.registration_cpd(self.lifted(source), self.lifted(target), tf_type_name="rigid")
-        moved = np.asarray(result[0].transform(self.lifted(source)))[:, :2]
-        return moved, float(result[1])
+        result = self.module.registration_cpd(source, target, tf_type_name="rigid")
+        return np.asarray(result[0].transform(source)), float(result[1])
 
     def nonrigid(self, source, target):
-        result = self.module.registration_cpd(self.lifted(source), self.lifted(target), tf_type_name="nonrigid")
-        return np.asarray(result[0].transform(self.lifted(source)))[:, :2]
+        result = self.module.registration_cpd(source, target, tf_type_name="nonrigid")
+        return np.asarray(result[0].transform(source))
 
 
 def coherent_point_drift():
