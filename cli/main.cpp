@@ -531,7 +531,7 @@ int main(int argc, char** argv) {
             ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
         command->add_option("--tilt", o.tiltDegrees,
                             "--transform homography: the largest tilt of the plane in degrees (each problem's tilt "
-                            "uniform from 0 to this; the camera at twice the set's extent)")
+                            "uniform from 0 to this; the camera at twice the extent of the points)")
             ->check(cli::finiteInRange(0.0, matching::kMaxTiltDegrees))->capture_default_str();
         command->add_option("--periods", o.periods,
                             "--transform sine: periods of the wave across the box of set 1's inliers, along a random direction")

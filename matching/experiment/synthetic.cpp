@@ -58,13 +58,17 @@ std::mt19937_64 sideStream(const std::mt19937_64& random, std::uint32_t tag) {
 }
 
 // The deformation of p (none, a tilted plane's view or a sine displacement)
-// for points whose partnered ones are the first `partnered` of `images`: it
-// is laid over their bounding box (its centre, its larger side; a side of 1
-// for a single point), drawn from a side stream.
+// for points whose partnered ones are the first `partnered` of `images`,
+// drawn from a side stream. It is laid over a bounding box (its centre, its
+// larger side; a side of 1 for a single point): the sine over the partnered
+// points', the plane over all the points', so that the camera sees every
+// one of them in front of it (a catalogue reaches far beyond set 1).
 void drawDeformation(TrueTransformation& t, const std::vector<double>& images, std::size_t partnered,
                      const SyntheticParameters& p, const std::mt19937_64& random) {
     if (p.deformation == SyntheticParameters::Deformation::None) return;
-    const std::size_t n = std::min(partnered, images.size() / 2);
+    const std::size_t n = p.deformation == SyntheticParameters::Deformation::TiltedPlane
+                              ? images.size() / 2
+                              : std::min(partnered, images.size() / 2);
     double lo[2] = {0, 0}, hi[2] = {0, 0};
     for (std::size_t i = 0; i < n; ++i)
         for (int d = 0; d < 2; ++d) {
@@ -365,8 +369,8 @@ double ClusteredField::density(double x, double y) const {
 
 PlaneView tiltedPlaneView(double tilt, double axis, double distance, double centreX, double centreY) {
     // The rotation by `tilt` about the unit axis a = (cos axis, sin axis, 0)
-    // (Rodrigues): R = cos I + sin [a]x + (1 - cos) a a^T; of its last
-    // column only the plane's points' z = 0 is needed, so it drops out.
+    // (Rodrigues): R = cos I + sin [a]x + (1 - cos) a a^T. The plane's
+    // points have z = 0, so R's last column drops out.
     const double c = std::cos(tilt), s = std::sin(tilt), ax = std::cos(axis), ay = std::sin(axis);
     const double r[3][2] = {{c + (1.0 - c) * ax * ax, (1.0 - c) * ax * ay},
                             {(1.0 - c) * ax * ay, c + (1.0 - c) * ay * ay},
@@ -437,7 +441,8 @@ std::string protocolConflict(const SyntheticParameters& p, FrontEnd frontEnd) {
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
     if (!(p.tiltDegrees >= 0.0 && p.tiltDegrees <= kMaxTiltDegrees))
-        throw std::invalid_argument("the tilt must be from 0 to 80 degrees");
+        throw std::invalid_argument("the tilt must be from 0 to " + std::to_string(static_cast<int>(kMaxTiltDegrees)) +
+                                    " degrees");
     if (!(p.periods > 0.0 && std::isfinite(p.periods))) throw std::invalid_argument("the periods must be above 0");
     if (const std::string conflict = protocolConflict(p, FrontEnd::Program); !conflict.empty())
         throw std::invalid_argument(conflict);

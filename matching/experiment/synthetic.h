@@ -27,7 +27,8 @@ struct SyntheticParameters {
     double warpSize = 0.15;
     // A deformation of the points before the similarity (see
     // TrueTransformation), drawn from a stream of its own as the warp is:
-    // the view of a tilted plane (a homography), or a sinusoidal
+    // the view of a tilted plane (a homography; the camera kCameraDistance
+    // times the extent of all the points away), or a sinusoidal
     // displacement of amplitude warpSize times the extent of set 1's inliers.
     enum class Deformation { None, TiltedPlane, Sine };
     Deformation deformation = Deformation::None;
@@ -100,8 +101,9 @@ struct PlaneView {
 // The homography of a plane so tilted and seen (see PlaneView).
 PlaneView tiltedPlaneView(double tilt, double axis, double distance, double centreX, double centreY);
 
-// A camera this many times the extent of the set away from its centre:
-// about the field of view of a normal lens.
+// A camera this many times the extent of the points away from their
+// centre: about the field of view of a normal lens, and every point of
+// the box in front of it at any tilt.
 constexpr double kCameraDistance = 2.0;
 // The largest tilt drawn: the plane is still seen well off edge-on.
 constexpr double kMaxTiltDegrees = 80.0;

@@ -423,7 +423,7 @@ TEST(Deformations, TiltedPlaneIsThePinholeViewOfThePlaneDrawn) {
             for (int j = 0; j < p.inliers; ++j)
                 for (int d = 0; d < 2; ++d)
                     extent = std::max(extent, p.first.xy[2 * i + d] - p.first.xy[2 * j + d]);
-        EXPECT_NEAR(view.distance, kCameraDistance * extent, 1e-12 * extent);
+        EXPECT_GE(view.distance, kCameraDistance * extent * (1 - 1e-12)) << "the camera is nearer than twice the set";
         const double a[3] = {std::cos(view.axis), std::sin(view.axis), 0.0};
         for (int i = 0; i < p.first.size(); ++i) {
             const double x = p.first.xy[2 * i], y = p.first.xy[2 * i + 1];
@@ -454,6 +454,38 @@ TEST(Deformations, TiltedPlaneIsThePinholeViewOfThePlaneDrawn) {
         EXPECT_NEAR(area, 0.0, 1e-12);
     }
     EXPECT_GT(largestTilt, 0.3) << "no draw tilted the plane much";
+}
+
+// However far the points reach (a catalogue around set 1), each point of
+// set 2 is seen in front of the camera: undoing the similarity and the
+// homography, its point of the plane has a positive depth.
+TEST(Deformations, TiltedPlaneSeesEveryPointInFront) {
+    for (const bool gaussian : {false, true}) {
+        SCOPED_TRACE(gaussian ? "gaussian" : "uniform");
+        SyntheticParameters sp = deformed(Deformation::TiltedPlane, 12, 400, false, 0.0);
+        sp.gaussianPoints = gaussian;
+        sp.catalogue = true;
+        sp.tiltDegrees = kMaxTiltDegrees;
+        for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+            std::mt19937_64 random(seed);
+            const SyntheticProblem p = makeSyntheticProblem(sp, random);
+            const TrueTransformation& t = p.transformation;
+            const double* m = t.plane.matrix;
+            // The homography's inverse, up to a factor: its adjugate.
+            const double inverse[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                                       m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                                       m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+            for (int j = 0; j < p.second.size(); ++j) {
+                const double sx = p.second.xy[2 * j] / t.scale, sy = p.second.xy[2 * j + 1] / t.scale;
+                const double x = t.cosine * sx + t.sine * sy, y = -t.sine * sx + t.cosine * sy;
+                const double h[3] = {inverse[0] * x + inverse[1] * y + inverse[2],
+                                     inverse[3] * x + inverse[4] * y + inverse[5],
+                                     inverse[6] * x + inverse[7] * y + inverse[8]};
+                const double depth = m[6] * h[0] / h[2] + m[7] * h[1] / h[2] + m[8];
+                EXPECT_GT(depth, 0.0) << "seed " << seed << ", set-2 point " << j;
+            }
+        }
+    }
 }
 
 // Noise-free, unrotated and unscaled, set 2 minus set 1 is the displacement:
