@@ -64,7 +64,9 @@ struct Options {
     double minConfidence = 0.0;
     std::string outliersIn = "both", points = "uniform", transform = "similarity", plotPath;
     std::vector<double> scaleRange{0.5, 1.5};
-    double warpSize = matching::SyntheticParameters{}.warpSize;  // `--transform warp`
+    double warpSize = matching::SyntheticParameters{}.warpSize;  // `--transform warp` or `sine`
+    double tiltDegrees = matching::SyntheticParameters{}.tiltDegrees;  // `--transform homography`
+    double periods = matching::SyntheticParameters{}.periods;          // `--transform sine`
     double overlap = 1.0, repeatability = 1.0;                     // experiment: two views of one field
     bool catalogue = false;                                        // experiment: set 2 a catalogue around set 1
     int jobs = matching::usableProcessors();
@@ -138,11 +140,15 @@ matching::SyntheticParameters syntheticParameters(const Options& o, int outliers
     p.gaussianPoints = o.points == "gaussian";
     p.clustered = o.points == "clustered";
     p.rotate = o.transform != "none";
-    const bool similarity = o.transform == "similarity" || o.transform == "warp";
+    const bool similarity = o.transform != "rotation" && o.transform != "none";
     p.scaleMin = similarity ? o.scaleRange[0] : 1.0;
     p.scaleMax = similarity ? o.scaleRange[1] : 1.0;
     p.warp = o.transform == "warp";
     p.warpSize = o.warpSize;
+    if (o.transform == "homography") p.deformation = matching::SyntheticParameters::Deformation::TiltedPlane;
+    if (o.transform == "sine") p.deformation = matching::SyntheticParameters::Deformation::Sine;
+    p.tiltDegrees = o.tiltDegrees;
+    p.periods = o.periods;
     p.overlap = o.overlap;
     p.repeatability = o.repeatability;
     p.catalogue = o.catalogue;
@@ -182,9 +188,15 @@ int runExperiment(const Options& o) {
 
     std::cout << "Synthetic experiment: " << o.inliers << " inliers, " << o.points << " points, outliers in "
               << (o.outliersIn == "both" ? "both sets" : "set 2 only") << ", transformation " << o.transform;
-    if (o.transform == "similarity" || o.transform == "warp")
+    if (o.transform != "rotation" && o.transform != "none")
         std::cout << " (scale " << o.scaleRange[0] << " to " << o.scaleRange[1] << ")";
     if (o.transform == "warp") std::cout << " and a warp of size " << o.warpSize;
+    if (o.transform == "homography")
+        std::cout << " of a plane tilted by up to " << o.tiltDegrees << " degrees, seen from " << matching::kCameraDistance
+                  << " times its extent";
+    if (o.transform == "sine")
+        std::cout << " after a sinusoidal displacement of amplitude " << o.warpSize << " of the extent, "
+                  << o.periods << (o.periods == 1.0 ? " period" : " periods") << " across it";
     const bool views = o.overlap != 1.0 || o.repeatability != 1.0;
     const bool precisionShown = views || o.catalogue;  // where points without a partner are meant to stay out
     if (views)
@@ -531,12 +543,23 @@ int main(int argc, char** argv) {
             ->check(CLI::IsMember({"uniform", "gaussian", "clustered"}))->capture_default_str();
         command->add_option("--transform", o.transform,
                             "set 2 is set 1 under: similarity (rotation and scale), warp (a similarity and a "
-                            "smooth non-rigid deformation), rotation, or none")
-            ->check(CLI::IsMember({"similarity", "warp", "rotation", "none"}))->capture_default_str();
+                            "smooth non-rigid deformation), homography (set 1 a plane tilted by up to --tilt "
+                            "degrees about a random axis, seen by a pinhole camera, then a similarity), sine (a "
+                            "sinusoidal displacement along a random direction, then a similarity), rotation, or none")
+            ->check(CLI::IsMember({"similarity", "warp", "homography", "sine", "rotation", "none"}))
+            ->capture_default_str();
         command->add_option("--warp-size", o.warpSize,
                             "--transform warp: how far the deformation moves its control points (the corners and "
-                            "centre of set 2's box), as a share of the box's larger side")
+                            "centre of set 2's box), as a share of the box's larger side; --transform sine: the "
+                            "displacement's amplitude, as a share of the larger side of the box of set 1's inliers")
             ->check(cli::finiteInRange(0.0, 1.0))->capture_default_str();
+        command->add_option("--tilt", o.tiltDegrees,
+                            "--transform homography: the largest tilt of the plane in degrees (each problem's tilt "
+                            "uniform from 0 to this; the camera at twice the extent of the points)")
+            ->check(cli::finiteInRange(0.0, matching::kMaxTiltDegrees))->capture_default_str();
+        command->add_option("--periods", o.periods,
+                            "--transform sine: periods of the wave across the box of set 1's inliers, along a random direction")
+            ->check(cli::finiteInRange(0.001, 100.0))->capture_default_str();
         command->add_option("--scale-range", o.scaleRange, "range of the random scale of a similarity")
             ->delimiter(',')->expected(2)->check(cli::finiteAbove(0.0))->capture_default_str();
     }

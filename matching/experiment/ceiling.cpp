@@ -58,8 +58,9 @@ std::vector<std::pair<double, std::int32_t>> partnersWithin(const PointIndex& in
 // exp(-d^2 / (2 sigma^2)) / (2 pi sigma^2); left unmatched, j is explained as
 // an outlier, of density rho = (set-2 outliers) p(x_i) / s^2 near the image
 // (p the points' density at the set-1 point, 1 in the unit square or
-// exp(-|x|^2 / 2) / (2 pi) for N(0, 1); s the similarity's scale; the warp's
-// change of area is left out). Pairing pays when the likelihood exceeds rho:
+// exp(-|x|^2 / 2) / (2 pi) for N(0, 1); s the similarity's scale; the
+// change of area of a warp, a tilted plane or a sine displacement is left
+// out). Pairing pays when the likelihood exceeds rho:
 //   d^2 < -2 sigma^2 ln(2 pi sigma^2 rho),
 // and taking 2 sigma^2 times the negative log-likelihood, the assignment's
 // cost is the sum of d^2 over pairs plus that bound for each unmatched set-1

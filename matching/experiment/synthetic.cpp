@@ -48,18 +48,70 @@ bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int col
 }
 
 
-// The images under the similarity of t and, with p.warp, a random warp on
-// top, drawn from a stream seeded from the next values of `random` without
-// taking them (t.warp receives it).
-std::vector<double> movedBy(TrueTransformation& t, const std::vector<double>& images, const SyntheticParameters& p,
-                            std::mt19937_64& random) {
+// A random stream seeded from the next two values of `random` without
+// taking them, and a tag of its own, so that what it draws leaves the
+// problem's other draws as they were.
+std::mt19937_64 sideStream(const std::mt19937_64& random, std::uint32_t tag) {
+    std::mt19937_64 peek = random;
+    std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), tag};
+    return std::mt19937_64(seeds);
+}
+
+// The deformation of p (none, a tilted plane's view or a sine displacement)
+// for points whose partnered ones are the first `partnered` of `images`,
+// drawn from a side stream. It is laid over a bounding box (its centre, its
+// larger side; a side of 1 for a single point): the sine over the partnered
+// points', the plane over all the points', so that the camera sees every
+// one of them in front of it (a catalogue reaches far beyond set 1).
+void drawDeformation(TrueTransformation& t, const std::vector<double>& images, std::size_t partnered,
+                     const SyntheticParameters& p, const std::mt19937_64& random) {
+    if (p.deformation == SyntheticParameters::Deformation::None) return;
+    const std::size_t n = p.deformation == SyntheticParameters::Deformation::TiltedPlane
+                              ? images.size() / 2
+                              : std::min(partnered, images.size() / 2);
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (std::size_t i = 0; i < n; ++i)
+        for (int d = 0; d < 2; ++d) {
+            lo[d] = i == 0 ? images[2 * i + d] : std::min(lo[d], images[2 * i + d]);
+            hi[d] = i == 0 ? images[2 * i + d] : std::max(hi[d], images[2 * i + d]);
+        }
+    double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (!(extent > 0.0)) extent = 1.0;
+    const double centre[2] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1])};
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    if (p.deformation == SyntheticParameters::Deformation::TiltedPlane) {
+        std::mt19937_64 side = sideStream(random, 0x74696c74u);
+        const double axis = 2.0 * kPi * unit(side);
+        const double tilt = p.tiltDegrees * kPi / 180.0 * unit(side);
+        t.plane = tiltedPlaneView(tilt, axis, kCameraDistance * extent, centre[0], centre[1]);
+        return;
+    }
+    std::mt19937_64 side = sideStream(random, 0x73696e65u);
+    const double waveAngle = 2.0 * kPi * unit(side), moveAngle = 2.0 * kPi * unit(side);
+    SineDisplacement& s = t.sineDisplacement;
+    s.phase = 2.0 * kPi * unit(side);
+    s.amplitude = p.warpSize * extent;
+    const double k = 2.0 * kPi * p.periods / extent;
+    s.wave[0] = k * std::cos(waveAngle);
+    s.wave[1] = k * std::sin(waveAngle);
+    s.direction[0] = std::cos(moveAngle);
+    s.direction[1] = std::sin(moveAngle);
+    s.origin[0] = centre[0];
+    s.origin[1] = centre[1];
+}
+
+// The images under t: the deformation of p (drawn here over the first
+// `partnered` images), the similarity of t and, with p.warp, a random warp
+// on top. Deformation and warp are drawn from side streams of `random`
+// (t receives them).
+std::vector<double> movedBy(TrueTransformation& t, const std::vector<double>& images, std::size_t partnered,
+                            const SyntheticParameters& p, std::mt19937_64& random) {
     const std::size_t n = images.size() / 2;
     std::vector<double> moved(images.size());
+    drawDeformation(t, images, partnered, p, random);
     for (std::size_t i = 0; i < n; ++i) t.apply(images[2 * i], images[2 * i + 1], moved[2 * i], moved[2 * i + 1]);
     if (p.warp) {
-        std::mt19937_64 peek = random;
-        std::seed_seq seeds{static_cast<std::uint32_t>(peek()), static_cast<std::uint32_t>(peek()), 0x77617270u};
-        std::mt19937_64 warpRandom(seeds);
+        std::mt19937_64 warpRandom = sideStream(random, 0x77617270u);
         PointSet similar;
         similar.xy = moved;
         t.warp = randomWarp(similar, p.warpSize, warpRandom);
@@ -223,7 +275,7 @@ SyntheticProblem makeFieldProblem(const SyntheticParameters& p, std::mt19937_64&
     t.sine = std::sin(angle);
     std::vector<double> noise(2 * static_cast<std::size_t>(n2), 0.0);  // on the field's points, not the outliers
     for (std::size_t i = 0; i < 2 * (both.size() + secondOnly.size()); ++i) noise[i] = p.noise * gaussian(random);
-    std::vector<double> moved = movedBy(t, images, p, random);
+    std::vector<double> moved = movedBy(t, images, both.size(), p, random);
     for (std::size_t i = 0; i < moved.size(); ++i) moved[i] += noise[i];
 
     placeShuffled(problem, moved, n1, problem.inliers, random);
@@ -315,7 +367,56 @@ double ClusteredField::density(double x, double y) const {
     return background + (1.0 - background) * area * clustered;
 }
 
+PlaneView tiltedPlaneView(double tilt, double axis, double distance, double centreX, double centreY) {
+    // The rotation by `tilt` about the unit axis a = (cos axis, sin axis, 0)
+    // (Rodrigues): R = cos I + sin [a]x + (1 - cos) a a^T. The plane's
+    // points have z = 0, so R's last column drops out.
+    const double c = std::cos(tilt), s = std::sin(tilt), ax = std::cos(axis), ay = std::sin(axis);
+    const double r[3][2] = {{c + (1.0 - c) * ax * ax, (1.0 - c) * ax * ay},
+                            {(1.0 - c) * ax * ay, c + (1.0 - c) * ay * ay},
+                            {-s * ay, s * ax}};
+    // (x, y, 1) -> (u, v, 1) -> (distance X, distance Y, Z) -> centre added
+    // back, over a common factor 1 / distance to keep the entries near 1.
+    const double camera[3][3] = {{r[0][0], r[0][1], 0.0}, {r[1][0], r[1][1], 0.0},
+                                 {r[2][0] / distance, r[2][1] / distance, 1.0}};
+    const double toPlane[3][3] = {{1, 0, -centreX}, {0, 1, -centreY}, {0, 0, 1}};
+    const double back[3][3] = {{1, 0, centreX}, {0, 1, centreY}, {0, 0, 1}};
+    double seen[3][3] = {}, h[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) seen[i][j] += camera[i][k] * toPlane[k][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) h[i][j] += back[i][k] * seen[k][j];
+    PlaneView view;
+    view.tilted = true;
+    view.tilt = tilt;
+    view.axis = axis;
+    view.distance = distance;
+    view.centre[0] = centreX;
+    view.centre[1] = centreY;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) view.matrix[3 * i + j] = h[i][j];
+    return view;
+}
+
+void PlaneView::apply(double x, double y, double& outX, double& outY) const {
+    const double w = matrix[6] * x + matrix[7] * y + matrix[8];
+    const double u = (matrix[0] * x + matrix[1] * y + matrix[2]) / w;
+    const double v = (matrix[3] * x + matrix[4] * y + matrix[5]) / w;
+    outX = u;
+    outY = v;
+}
+
+void SineDisplacement::apply(double x, double y, double& outX, double& outY) const {
+    const double move = amplitude * std::sin(wave[0] * (x - origin[0]) + wave[1] * (y - origin[1]) + phase);
+    outX = x + move * direction[0];
+    outY = y + move * direction[1];
+}
+
 void TrueTransformation::apply(double x, double y, double& outX, double& outY) const {
+    if (plane.tilted) plane.apply(x, y, x, y);
+    if (sineDisplacement.amplitude != 0.0) sineDisplacement.apply(x, y, x, y);
     outX = scale * (cosine * x - sine * y);
     outY = scale * (sine * x + cosine * y);
     if (!warp.control.empty()) warp.apply(outX, outY, outX, outY);
@@ -339,6 +440,10 @@ std::string protocolConflict(const SyntheticParameters& p, FrontEnd frontEnd) {
 
 SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937_64& random) {
     if (p.inliers < 0 || p.outliers < 0) throw std::invalid_argument("point counts must not be negative");
+    if (!(p.tiltDegrees >= 0.0 && p.tiltDegrees <= kMaxTiltDegrees))
+        throw std::invalid_argument("the tilt must be from 0 to " + std::to_string(static_cast<int>(kMaxTiltDegrees)) +
+                                    " degrees");
+    if (!(p.periods > 0.0 && std::isfinite(p.periods))) throw std::invalid_argument("the periods must be above 0");
     if (const std::string conflict = protocolConflict(p, FrontEnd::Program); !conflict.empty())
         throw std::invalid_argument(conflict);
     if (p.overlap != 1.0 || p.repeatability != 1.0 || p.clustered) return makeFieldProblem(p, random);
@@ -391,7 +496,7 @@ SyntheticProblem makeSyntheticProblem(const SyntheticParameters& p, std::mt19937
         images.xy[2 * i] = x;
         images.xy[2 * i + 1] = y;
     }
-    std::vector<double> moved = movedBy(t, images.xy, p, random);  // the similarity alone, then with the warp
+    std::vector<double> moved = movedBy(t, images.xy, p.inliers, p, random);  // the similarity alone, then with the warp
     for (int i = 0; i < p.inliers; ++i) {
         moved[2 * i] = moved[2 * i] + noise[2 * i];
         moved[2 * i + 1] = moved[2 * i + 1] + noise[2 * i + 1];

@@ -25,6 +25,15 @@ struct SyntheticParameters {
     // of size 0 leaves every point and every later draw as without it.
     bool warp = false;
     double warpSize = 0.15;
+    // A deformation of the points before the similarity (see
+    // TrueTransformation), drawn from a stream of its own as the warp is:
+    // the view of a tilted plane (a homography; the camera kCameraDistance
+    // times the extent of all the points away), or a sinusoidal
+    // displacement of amplitude warpSize times the extent of set 1's inliers.
+    enum class Deformation { None, TiltedPlane, Sine };
+    Deformation deformation = Deformation::None;
+    double tiltDegrees = 40.0;  // TiltedPlane: the tilt is uniform from 0 to this
+    double periods = 1.0;       // Sine: periods of the wave across the extent
     // Views of one uniform field (see makeSyntheticProblem): set 2's window
     // shares `overlap` of its area with set 1's, and each field point is kept
     // in each view with probability `repeatability`. Both 1: the sets above.
@@ -74,10 +83,47 @@ ThinPlateWarp fitThinPlateWarp(const std::vector<double>& control, const std::ve
 // uniformly random direction. Nothing moves for points on a line.
 ThinPlateWarp randomWarp(const PointSet& points, double size, std::mt19937_64& random);
 
-// Set 2's noise-free image of a set-1 point: rotation and scale, then the
-// warp. makeSyntheticProblem computes set 2 with this, so it maps set 1's
-// inliers onto set 2's noise-free points bit for bit.
+// A plane tilted by `tilt` radians about an axis through `centre` at angle
+// `axis` (radians, in the plane), seen by a pinhole camera at `distance`
+// above the centre, looking down the untilted plane's normal, its focal
+// length `distance` (so an untilted plane is seen as it is). A plane point
+// c + (u, v) goes to R (u, v, 0) + (0, 0, distance) in the camera's frame
+// (R the rotation about the axis) and is seen at c + distance (X, Y) / Z:
+// the homography `matrix` (3 x 3, row-major) applied to (x, y, 1). Untilted
+// (tilted false) it is skipped.
+struct PlaneView {
+    bool tilted = false;
+    double tilt = 0.0, axis = 0.0, distance = 1.0, centre[2] = {0, 0};
+    double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    void apply(double x, double y, double& outX, double& outY) const;
+};
+
+// The homography of a plane so tilted and seen (see PlaneView).
+PlaneView tiltedPlaneView(double tilt, double axis, double distance, double centreX, double centreY);
+
+// A camera this many times the extent of the points away from their
+// centre: about the field of view of a normal lens, and every point of
+// the box in front of it at any tilt.
+constexpr double kCameraDistance = 2.0;
+// The largest tilt drawn: the plane is still seen well off edge-on.
+constexpr double kMaxTiltDegrees = 80.0;
+
+// (x, y) moves by amplitude * sin(wave . ((x, y) - origin) + phase) along
+// the unit vector `direction`; `wave` is 2 pi periods / extent along a unit
+// vector. Of amplitude 0 it moves nothing.
+struct SineDisplacement {
+    double amplitude = 0.0, phase = 0.0;
+    double wave[2] = {0, 0}, direction[2] = {1, 0}, origin[2] = {0, 0};
+    void apply(double x, double y, double& outX, double& outY) const;
+};
+
+// Set 2's noise-free image of a set-1 point: the plane's view or the sine
+// displacement, then rotation and scale, then the warp. makeSyntheticProblem
+// computes set 2 with this, so it maps set 1's inliers onto set 2's
+// noise-free points bit for bit.
 struct TrueTransformation {
+    PlaneView plane;
+    SineDisplacement sineDisplacement;
     double scale = 1.0, cosine = 1.0, sine = 0.0;
     ThinPlateWarp warp;
     void apply(double x, double y, double& outX, double& outY) const;

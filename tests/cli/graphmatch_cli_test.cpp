@@ -158,6 +158,10 @@ TEST_F(GraphmatchProgram, OutOfRangeAndNaNOptionsAreRefused) {
         {"example --scale inf", "--scale: value inf is not a finite number at least 0"},
         {"experiment --transform warp --warp-size 2", "--warp-size: value 2 is not a number from 0 to 1"},
         {"example --warp-size nan", "--warp-size: value nan is not a number from 0 to 1"},
+        {"experiment --transform homography --tilt 90", "--tilt: value 90 is not a number from 0 to 80"},
+        {"example --tilt -1", "--tilt: value -1 is not a number from 0 to 80"},
+        {"experiment --transform sine --periods 0", "--periods: value 0 is not a number from 0.001 to 100"},
+        {"experiment --transform shear", "--transform: shear not in {similarity,warp,homography,sine,rotation,none}"},
         {"experiment --overlap 0", "--overlap: value 0 is not a number above 0 and at most 1"},
         {"experiment --overlap 1.5", "--overlap: value 1.5 is not a number above 0 and at most 1"},
         {"experiment --repeatability nan", "--repeatability: value nan is not a number above 0 and at most 1"},
@@ -726,6 +730,33 @@ TEST_F(GraphmatchProgram, WarpOfSizeZeroGivesTheSimilarityTable) {
     EXPECT_EQ(rows.size(), 4u) << plain.output;
     EXPECT_EQ(rowsWithoutTimes(flat.output), rows);
     EXPECT_NE(rowsWithoutTimes(run(command + "warp --warp-size 0.2").output), rows);
+}
+
+// The tilted plane and the sine displacement run and name themselves; untilted
+// or of amplitude 0 they give the similarity's table.
+TEST_F(GraphmatchProgram, TiltedPlaneAndSineProtocolsRun) {
+    const std::string command = "experiment --inliers 8 --noise 0,0.05 --outliers 0,3 --trials 2 --points gaussian "
+                                "--transform ";
+    const std::vector<std::string> rows = rowsWithoutTimes(run(command + "similarity").output);
+    ASSERT_EQ(rows.size(), 4u);
+    const struct {
+        std::string options, named;
+    } cases[] = {
+        {"homography", "transformation homography (scale 0.5 to 1.5) of a plane tilted by up to 40 degrees"},
+        {"homography --tilt 25", "of a plane tilted by up to 25 degrees"},
+        {"sine", "transformation sine (scale 0.5 to 1.5) after a sinusoidal displacement of amplitude 0.15 of the "
+                 "extent, 1 period across it"},
+        {"sine --periods 0.5 --warp-size 0.1", "amplitude 0.1 of the extent, 0.5 periods across it"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run(command + c.options);
+        ASSERT_EQ(r.status, 0) << c.options << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << r.output;
+        EXPECT_EQ(rowsWithoutTimes(r.output).size(), 4u) << r.output;
+        EXPECT_NE(rowsWithoutTimes(r.output), rows) << c.options << " gave the similarity's table";
+    }
+    EXPECT_EQ(rowsWithoutTimes(run(command + "sine --warp-size 0").output), rows);
+    EXPECT_EQ(run("example --inliers 10 --transform homography --tilt 30").status, 0);
 }
 
 // Overlap and repeatability of 1 are the plain protocol, table and all;

@@ -1,5 +1,6 @@
 // The accuracy ceiling (the optimal assignment under the true
-// transformation) and the synthetic warp it maps through.
+// transformation) and the synthetic warp, tilted plane and sine
+// displacement it maps through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +360,212 @@ TEST(Warp, NeedsControlPointsOffALine) {
     one.xy = {2.0, 3.0, 2.0, 3.0};
     std::mt19937_64 random(1);
     EXPECT_TRUE(randomWarp(one, 0.2, random).control.empty());  // nothing to bend
+}
+
+// ---- The tilted plane and the sine displacement ----
+
+using Deformation = SyntheticParameters::Deformation;
+
+SyntheticParameters deformed(Deformation deformation, int inliers, int outliers, bool both, double noise) {
+    SyntheticParameters sp;
+    sp.inliers = inliers;
+    sp.outliers = outliers;
+    sp.outliersInBoth = both;
+    sp.gaussianPoints = true;
+    sp.noise = noise;
+    sp.deformation = deformation;
+    return sp;
+}
+
+// Untilted, the plane is seen as it is, and a sine of amplitude 0 moves
+// nothing: the plain similarity's problem, and the problem's stream left
+// where the similarity leaves it.
+TEST(Deformations, OfSizeZeroAreThePlainSimilarity) {
+    for (const Deformation deformation : {Deformation::TiltedPlane, Deformation::Sine})
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE("deformation " + std::to_string(static_cast<int>(deformation)) + ", seed " +
+                         std::to_string(seed));
+            SyntheticParameters flat = deformed(deformation, 30, 8, false, 0.01);
+            flat.tiltDegrees = 0.0;
+            flat.warpSize = 0.0;
+            std::mt19937_64 plainRandom(seed), flatRandom(seed);
+            const SyntheticProblem plain = makeSyntheticProblem(deformed(Deformation::None, 30, 8, false, 0.01),
+                                                                plainRandom);
+            const SyntheticProblem same = makeSyntheticProblem(flat, flatRandom);
+            EXPECT_TRUE(sameBits(plain.first.xy, same.first.xy));
+            EXPECT_EQ(plain.truth, same.truth);
+            ASSERT_EQ(plain.second.xy.size(), same.second.xy.size());
+            for (std::size_t k = 0; k < plain.second.xy.size(); ++k)
+                EXPECT_NEAR(plain.second.xy[k], same.second.xy[k], 1e-12) << k;
+            EXPECT_EQ(plainRandom(), flatRandom()) << "the deformation took draws from the problem's stream";
+        }
+}
+
+// Noise-free set 2 is the true transformation's image of set 1 to the bit;
+// the plane's homography is the pinhole view of the tilted plane, worked out
+// here in space; the tilt stays within its bound, and bends straight lines
+// into none (a homography) while it keeps them straight.
+TEST(Deformations, TiltedPlaneIsThePinholeViewOfThePlaneDrawn) {
+    const double pi = 3.14159265358979323846;
+    double largestTilt = 0.0;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SyntheticParameters sp = deformed(Deformation::TiltedPlane, 40, 5, true, 0.0);
+        std::mt19937_64 random(seed);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        const PlaneView& view = p.transformation.plane;
+        ASSERT_TRUE(view.tilted);
+        EXPECT_GE(view.tilt, 0.0);
+        EXPECT_LE(view.tilt, sp.tiltDegrees * pi / 180.0);
+        largestTilt = std::max(largestTilt, view.tilt);
+        double extent = 0.0;
+        for (int i = 0; i < p.inliers; ++i)
+            for (int j = 0; j < p.inliers; ++j)
+                for (int d = 0; d < 2; ++d)
+                    extent = std::max(extent, p.first.xy[2 * i + d] - p.first.xy[2 * j + d]);
+        EXPECT_GE(view.distance, kCameraDistance * extent * (1 - 1e-12)) << "the camera is nearer than twice the set";
+        const double a[3] = {std::cos(view.axis), std::sin(view.axis), 0.0};
+        for (int i = 0; i < p.first.size(); ++i) {
+            const double x = p.first.xy[2 * i], y = p.first.xy[2 * i + 1];
+            // Rodrigues on the plane point q = (u, v, 0): q cos + (a x q) sin + a (a . q)(1 - cos).
+            const double q[3] = {x - view.centre[0], y - view.centre[1], 0.0};
+            const double cross[3] = {a[1] * q[2] - a[2] * q[1], a[2] * q[0] - a[0] * q[2], a[0] * q[1] - a[1] * q[0]};
+            const double along = a[0] * q[0] + a[1] * q[1] + a[2] * q[2];
+            double r[3];
+            for (int d = 0; d < 3; ++d)
+                r[d] = q[d] * std::cos(view.tilt) + cross[d] * std::sin(view.tilt) + a[d] * along * (1 - std::cos(view.tilt));
+            const double z = r[2] + view.distance;
+            double seenX, seenY;
+            view.apply(x, y, seenX, seenY);
+            EXPECT_NEAR(seenX, view.centre[0] + view.distance * r[0] / z, 1e-12 * extent);
+            EXPECT_NEAR(seenY, view.centre[1] + view.distance * r[1] / z, 1e-12 * extent);
+            if (i < p.inliers) {
+                double mx, my;
+                p.transformation.apply(x, y, mx, my);
+                EXPECT_EQ(mx, p.second.xy[2 * p.truth[i]]);
+                EXPECT_EQ(my, p.second.xy[2 * p.truth[i] + 1]);
+            }
+        }
+        // A line of the plane is seen as a line (collinear points stay so).
+        double ends[3][2];
+        for (int k = 0; k < 3; ++k) view.apply(0.3 * k - 0.2, 0.7 * k + 0.1, ends[k][0], ends[k][1]);
+        const double area = (ends[1][0] - ends[0][0]) * (ends[2][1] - ends[0][1]) -
+                            (ends[1][1] - ends[0][1]) * (ends[2][0] - ends[0][0]);
+        EXPECT_NEAR(area, 0.0, 1e-12);
+    }
+    EXPECT_GT(largestTilt, 0.3) << "no draw tilted the plane much";
+}
+
+// However far the points reach (a catalogue around set 1), each point of
+// set 2 is seen in front of the camera: undoing the similarity and the
+// homography, its point of the plane has a positive depth.
+TEST(Deformations, TiltedPlaneSeesEveryPointInFront) {
+    for (const bool gaussian : {false, true}) {
+        SCOPED_TRACE(gaussian ? "gaussian" : "uniform");
+        SyntheticParameters sp = deformed(Deformation::TiltedPlane, 12, 400, false, 0.0);
+        sp.gaussianPoints = gaussian;
+        sp.catalogue = true;
+        sp.tiltDegrees = kMaxTiltDegrees;
+        for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+            std::mt19937_64 random(seed);
+            const SyntheticProblem p = makeSyntheticProblem(sp, random);
+            const TrueTransformation& t = p.transformation;
+            const double* m = t.plane.matrix;
+            // The homography's inverse, up to a factor: its adjugate.
+            const double inverse[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                                       m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                                       m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+            for (int j = 0; j < p.second.size(); ++j) {
+                const double sx = p.second.xy[2 * j] / t.scale, sy = p.second.xy[2 * j + 1] / t.scale;
+                const double x = t.cosine * sx + t.sine * sy, y = -t.sine * sx + t.cosine * sy;
+                const double h[3] = {inverse[0] * x + inverse[1] * y + inverse[2],
+                                     inverse[3] * x + inverse[4] * y + inverse[5],
+                                     inverse[6] * x + inverse[7] * y + inverse[8]};
+                const double depth = m[6] * h[0] / h[2] + m[7] * h[1] / h[2] + m[8];
+                EXPECT_GT(depth, 0.0) << "seed " << seed << ", set-2 point " << j;
+            }
+        }
+    }
+}
+
+// Noise-free, unrotated and unscaled, set 2 minus set 1 is the displacement:
+// every move along the one direction drawn, none longer than the amplitude
+// (the share of set 1's extent asked for), the longest of many points at it;
+// the wave spans the periods asked for across the extent.
+TEST(Deformations, SineMovesByAtMostItsAmplitudeAlongOneDirection) {
+    for (const double periods : {1.0, 0.5, 3.0}) {
+        SCOPED_TRACE("periods " + std::to_string(periods));
+        SyntheticParameters sp = deformed(Deformation::Sine, 2000, 0, true, 0.0);
+        sp.gaussianPoints = false;
+        sp.rotate = false;
+        sp.scaleMin = sp.scaleMax = 1.0;
+        sp.warpSize = 0.2;
+        sp.periods = periods;
+        std::mt19937_64 random(5);
+        const SyntheticProblem p = makeSyntheticProblem(sp, random);
+        const SineDisplacement& s = p.transformation.sineDisplacement;
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        for (int i = 0; i < p.inliers; ++i)
+            for (int d = 0; d < 2; ++d) {
+                lo[d] = std::min(lo[d], p.first.xy[2 * i + d]);
+                hi[d] = std::max(hi[d], p.first.xy[2 * i + d]);
+            }
+        const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+        EXPECT_NEAR(s.amplitude, 0.2 * extent, 1e-15);
+        EXPECT_NEAR(std::hypot(s.wave[0], s.wave[1]) * extent, 2 * 3.14159265358979323846 * periods, 1e-12);
+        double longest = 0.0;
+        for (int i = 0; i < p.inliers; ++i) {
+            const double dx = p.second.xy[2 * p.truth[i]] - p.first.xy[2 * i];
+            const double dy = p.second.xy[2 * p.truth[i] + 1] - p.first.xy[2 * i + 1];
+            EXPECT_NEAR(dx * s.direction[1] - dy * s.direction[0], 0.0, 1e-12);
+            const double move = std::hypot(dx, dy);
+            EXPECT_LE(move, s.amplitude * (1 + 1e-12));
+            longest = std::max(longest, move);
+        }
+        EXPECT_NEAR(longest, s.amplitude, 1e-3 * s.amplitude);
+    }
+}
+
+// The ceiling maps set 1 through the deformation: without noise the true
+// partner is the only exact image (100%, dense and sparse paths); with
+// noise it is the cheapest assignment under the deformed map.
+TEST(Deformations, CeilingIsTheOptimalAssignmentUnderTheTrueMap) {
+    const struct {
+        const char* name;
+        int inliers, outliers;
+        bool both;
+    } cases[] = {{"set 2 outliers", 20, 10, false}, {"both sets", 20, 10, true}, {"large complete", 600, 0, true}};
+    for (const Deformation deformation : {Deformation::TiltedPlane, Deformation::Sine}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", deformation " + std::to_string(static_cast<int>(deformation)));
+            const SyntheticParameters sp = deformed(deformation, c.inliers, c.outliers, c.both, 0.0);
+            std::mt19937_64 random(3);
+            const SyntheticProblem p = makeSyntheticProblem(sp, random);
+            EXPECT_EQ(accuracyCeiling(p, sp), 1.0);
+        }
+        SyntheticParameters noisy = deformed(deformation, 5, 2, true, 0.25);
+        noisy.warpSize = 0.3;
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+            std::mt19937_64 random(seed);
+            const SyntheticProblem p = makeSyntheticProblem(noisy, random);
+            const std::vector<int> best = bruteForce(p, noisy);
+            EXPECT_NEAR(cost(p, noisy, ceilingAssignment(p, noisy)), cost(p, noisy, best),
+                        1e-12 * std::max(1.0, cost(p, noisy, best)))
+                << "seed " << seed;
+        }
+    }
+}
+
+TEST(Deformations, RefuseTiltsAndPeriodsOutOfRange) {
+    for (const auto& [tilt, periods] : std::vector<std::pair<double, double>>{
+             {-1.0, 1.0}, {kMaxTiltDegrees + 1.0, 1.0}, {std::nan(""), 1.0}, {40.0, 0.0}, {40.0, -1.0},
+             {40.0, std::numeric_limits<double>::infinity()}}) {
+        SyntheticParameters sp = deformed(Deformation::TiltedPlane, 10, 0, true, 0.0);
+        sp.tiltDegrees = tilt;
+        sp.periods = periods;
+        std::mt19937_64 random(1);
+        EXPECT_THROW(makeSyntheticProblem(sp, random), std::invalid_argument) << tilt << " " << periods;
+    }
 }
 
 }  // namespace
