@@ -206,19 +206,14 @@ extern "C" void mexErrMsgTxt(const char* message) {
 extern "C" int mexPrintf(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    std::va_list measured;
-    va_copy(measured, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measured);
-    va_end(measured);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    const std::string text = printed(format, arguments);
     va_end(arguments);
     // Outside a call, as MATLAB's command window would show it.
     if (embedded::activeCall)
         embedded::activeCall->printed += text;
     else
         std::fputs(text.c_str(), stdout);
-    return length;
+    return static_cast<int>(text.size());
 }
 
 extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
