@@ -532,6 +532,8 @@ def _points(value, name):
     array = np.asarray(value)
     if array.ndim != 2 or array.shape[1] != 2:
         raise ValueError(f"{name} should be an (n, 2) array of points, not of shape {array.shape}.")
+    if array.dtype.kind == "c":
+        raise TypeError(f"{name} should not be complex.")  # as MATLAB and Octave say it
     if array.dtype.kind not in "fiu" or array.dtype.itemsize > 8:
         raise TypeError(f"{name} should hold real numbers, not {array.dtype}.")
     return np.ascontiguousarray(array, dtype=np.float64)

@@ -138,7 +138,7 @@ REFUSED = [
     (dict(seed=1.5), TypeError, "seed should be an integer, not float"),
     (dict(seed=2**64), ValueError, "seed should be from 0 to 18446744073709551615, not 18446744073709551616"),
     (dict(P1=SQUARE.T), ValueError, "P1 should be an (n, 2) array of points, not of shape (2, 4)."),
-    (dict(P2=SQUARE.astype(complex)), TypeError, "P2 should hold real numbers, not complex128."),
+    (dict(P2=SQUARE.astype(complex)), TypeError, "P2 should not be complex."),
     # The values under the mask would be taken for points.
     (dict(P1=np.ma.masked_invalid(np.vstack([SQUARE, [[np.nan, 0.0]]]))), TypeError,
      "P1 should not be a masked array (numpy.ma): fill it (.filled(value)) or compress its rows "
