@@ -158,14 +158,17 @@ bench: configure-bench
 	$(PIPELINE_BENCH)
 	$(SMALL_BENCH)
 
-# `graphmatch match` end to end on generated problems of 100 to 10,000 points:
+# `graphmatch match` end to end on generated problems of 100 to 100,000 points,
+# on the CPUs BENCH_CPUS (default all; one CPU number for a single-CPU run),
+# the new program with every thread and with one:
 # time, peak memory and accuracy of this tree's program against those of
 # PREVIOUS=<source tree>, or else of the commit BASELINE (default HEAD) built
 # in a temporary folder.
 BASELINE ?= HEAD
+BENCH_CPUS ?= all
 PIPELINE_BENCH = $(PYTHON) bench/pipeline/pipeline_bench.py --new build-bench/graphmatch --previous "$(PREVIOUS)" \
 	--previous-build build-bench/pipeline-previous --baseline "$(BASELINE)" --cmake "$(CMAKE)" --jobs $(JOBS) \
-	$(BENCH_ARGS)
+	--cpus "$(BENCH_CPUS)" $(BENCH_ARGS)
 # The small problems with one and with every thread, beside the previous
 # build that the pipeline bench made, and beside astroalign.
 SMALL_BENCH = $(PYTHON) bench/pipeline/small_problems.py --new build-bench/graphmatch \

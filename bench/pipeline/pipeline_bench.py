@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """End-to-end time and peak memory of `graphmatch match` on generated
 problems of growing size, for the program of this tree (--new) and that of a
-previous source tree, side by side in one run.
+previous source tree, side by side in one run: with --cpus naming more than
+one CPU, the new program also on one thread (--threads 1), so that the
+curve shows both.
 
 The previous tree is --previous DIR (built in --previous-build), or else the
 commit --baseline (default HEAD) unpacked with `git archive` into a temporary
 folder and built there; the folder is removed afterwards. Both programs run
-the same files, pinned to one CPU, old and new alternating, and each
+the same files, pinned to one CPU (or to --cpus), old and new alternating, and each
 (tree, method) run's output is scored against the truth. A run that the
 program refuses (exit 3: a set too large for it), that exceeds --timeout or
 that fails is named in the table; only a failure of the new program makes
@@ -51,6 +53,7 @@ PROBLEMS = [
     Problem("100 / 100", 5, ["--inliers", "100", "--noise-spacing", "0.1", "--seed", "100"]),
     Problem("1,000 / 1,000", 3, ["--inliers", "1000", "--noise-spacing", "0.1", "--seed", "1000"]),
     Problem("10,000 / 10,000", 3, ["--inliers", "10000", "--noise-spacing", "0.1", "--seed", "10000"]),
+    Problem("100,000 / 100,000", 1, ["--inliers", "100000", "--noise-spacing", "0.1", "--seed", "100000"]),
     Problem("10 / 10 + 200", 5, ["--inliers", "10", "--points", "gaussian", "--outliers-second", "200",
                                  "--noise", "0.01", "--seed", "10"]),
 ]
@@ -130,11 +133,11 @@ def timed_run(argv, error_path, timeout):
     return finished, code, seconds, usage
 
 
-def run_match(pin, program, problem, method, output, error_path, timeout):
+def run_match(pin, program, problem, method, output, error_path, timeout, extra=()):
     """One `graphmatch match`: wall time from start to exit, and the peak
     resident memory of that process (taskset execs the program in place)."""
     argv = pin + [program, "match", problem.prefix + "-first.csv", problem.prefix + "-second.csv",
-                  "-o", output, "--method", method]
+                  "-o", output, "--method", method, *extra]
     finished, code, seconds, usage = timed_run(argv, error_path, timeout)
     if not finished:
         return Run("timeout")
@@ -160,14 +163,20 @@ def main(argv=None):
     add_program_options(parser)
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds before a run is stopped")
     parser.add_argument("--cpu", type=int, help="CPU to run on (default: the last one allowed)")
+    parser.add_argument("--cpus", help="CPUs to run on instead, as taskset takes them (2-14), or all that "
+                                      "are allowed: the new program then also runs on one thread")
     parser.add_argument("--quick", action="store_true", help="the small problems only")
     args = parser.parse_args(argv)
 
     new_program = os.path.abspath(args.new)
     if not os.access(new_program, os.X_OK):
         sys.exit(f"pipeline bench: {args.new} is not a program")
-    cpu = args.cpu if args.cpu is not None else max(os.sched_getaffinity(0))
-    pin = ["taskset", "-c", str(cpu)] if shutil.which("taskset") else []
+    allowed = sorted(os.sched_getaffinity(0))
+    if args.cpus == "all":
+        args.cpus = ",".join(map(str, allowed))
+    cpu = args.cpus or str(args.cpu if args.cpu is not None else allowed[-1])
+    pin = ["taskset", "-c", cpu] if shutil.which("taskset") else []
+    several = bool(args.cpus) and ("," in args.cpus or "-" in args.cpus)
     scorer = load_scorer()
     problems = [p for p in PROBLEMS if not args.quick or p.label in QUICK]
 
@@ -202,22 +211,25 @@ def main(argv=None):
             subprocess.run([sys.executable, GENERATOR, *problem.arguments, "-o", problem.prefix], check=True,
                            stdout=subprocess.DEVNULL)
 
-        trees = [("old", old_program), ("new", new_program)]
+        # (name, program, extra options): the old program with its defaults.
+        trees = [("old", old_program, []), ("new", new_program, [])]
+        if several:
+            trees.append(("one", new_program, ["--threads", "1"]))
         rows = []
         for problem in problems:
             for method in METHODS:
-                runs = {tree: [] for tree, _ in trees}
-                status = {tree: "ok" for tree, _ in trees}
+                runs = {tree: [] for tree, _, _ in trees}
+                status = {tree: "ok" for tree, _, _ in trees}
                 row_start = time.perf_counter()
                 for repetition in range(problem.repetitions):
                     if repetition > 0 and time.perf_counter() - row_start > ROW_SECONDS:
                         break
-                    for tree, program in trees:  # old, new, old, new, ...
+                    for tree, program, extra in trees:  # old, new, old, new, ...
                         if status[tree] != "ok":
                             continue
                         output = os.path.join(work, f"{tree}-out.csv")
                         run = run_match(pin, program, problem, method, output, os.path.join(work, f"{tree}-err.txt"),
-                                        args.timeout)
+                                        args.timeout, extra)
                         if run.status != "ok":
                             status[tree] = run.status
                             with open(os.path.join(work, f"{tree}-err.txt"), errors="replace") as errors:
@@ -230,7 +242,7 @@ def main(argv=None):
                             right, inliers = scorer.score(output, problem.prefix + "-truth.csv")
                             runs[tree][0].accuracy = 100.0 * right / inliers
                 row = {"problem": problem.label, "method": method}
-                for tree, _ in trees:
+                for tree, _, _ in trees:
                     done = runs[tree]
                     row[tree] = None if status[tree] != "ok" else (
                         statistics.median(r.seconds for r in done), max(r.peak_kib for r in done) / 1024.0,
@@ -240,18 +252,20 @@ def main(argv=None):
                 log(f"  {problem.label} {method} done")
 
         print(f"\n`graphmatch match FIRST.csv SECOND.csv -o OUT.csv --method M`, end to end (reading, matching, "
-              f"writing), one process per run{' on CPU ' + str(cpu) if pin else ' (not pinned: no taskset)'}, "
+              f"writing), one process per run{' on CPUs ' + cpu if pin else ' (not pinned: no taskset)'}, "
               "old and new alternating; time = median wall time over the runs (count in brackets), peak = "
               "largest resident memory; accuracy = share of set-1 inliers matched to their true partner.")
-        print(f"old: {old_name}")
-        print(f"new: {args.new}, built from {ROOT}\n")
-        print("| points (set 1 / set 2) | method | old s | new s | new / old | old peak MiB | new peak MiB "
-              "| old accuracy | new accuracy |")
-        print("|---|---|---|---|---|---|---|---|---|")
+        print(f"old: {old_name}, with its defaults")
+        print(f"new: {args.new}, built from {ROOT}, with its defaults (every CPU it may use)"
+              + ("; one thread: the same with --threads 1" if several else "") + "\n")
+        one_header = "| new one thread s " if several else ""
+        print("| points (set 1 / set 2) | method | old s | new s " + one_header + "| new / old | old peak MiB "
+              "| new peak MiB | old accuracy | new accuracy |")
+        print("|---|---|---|---|---|---|---|---|---|" + ("---|" if several else ""))
         for row in rows:
             cells = []
             old, new = row["old"], row["new"]
-            for tree in ("old", "new"):
+            for tree in ("old", "new") + (("one",) if several else ()):
                 cells.append(f"{row[tree][0]:.3f} ({row[tree][3]})" if row[tree] else row[tree + " status"])
             cells.append(f"{new[0] / old[0]:.3f}" if old and new else "–")
             for index, form in ((1, "{:.1f}"), (2, "{:.1f}%")):
