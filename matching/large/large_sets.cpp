@@ -855,9 +855,6 @@ int explainedPairs(const PointSet& first, const PointSet& second, const std::vec
     return explained;
 }
 
-// Refits of a verified similarity at most (matchByVerifiedSimilarity).
-constexpr int kVerifiedRefits = 3;
-
 SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& second, const Affinities& affinities,
                                          Method method, const PipelineParameters& p) {
     const int n1 = first.size();
