@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "base/options.h"
 #include "base/point_set.h"
 #include "checked_output.h"
 #include "point_set_matching.h"
@@ -91,49 +92,15 @@ void checkScaleRange(const std::vector<double>& range) {
                          plainNumber(range[0]) + ")");
 }
 
-namespace {
-
-// Edits (insertions, deletions, substitutions) from a to b.
-std::size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-std::string withoutHyphens(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
-    return text;
-}
-
-}  // namespace
-
 std::string nearestOption(const CLI::App& app, const std::string& word) {
     if (word.size() < 3 || word.compare(0, 2, "--") != 0) return "";
-    const std::string asked = word.substr(0, word.find('='));
-    std::string best;
-    std::size_t bestDistance = 3;
+    std::vector<std::string> known;
     std::vector<const CLI::App*> apps{&app};
     for (const CLI::App* sub : app.get_subcommands()) apps.push_back(sub);
     for (const CLI::App* a : apps)
         for (const CLI::Option* option : a->get_options())
-            for (const std::string& name : option->get_lnames()) {
-                const std::string known = "--" + name;
-                const std::size_t d = withoutHyphens(known) == withoutHyphens(asked) ? 0 : editDistance(asked, known);
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = known;
-                }
-            }
-    return best;
+            for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+    return matching::nearestName(word.substr(0, word.find('=')), known);
 }
 
 std::string usageMessage(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {

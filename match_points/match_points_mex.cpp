@@ -102,12 +102,25 @@ double scalarValue(const mxArray* value, const std::string& name) {
 
 // "Method, Seed, MinConfidence, ... and SampledDescriptors": every name a
 // call may give.
-std::string optionNames() {
-    std::string names = "Method, Seed, MinConfidence";
-    for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k)
-        names += std::string(k + 1 == matching::kPipelineOptionCount ? " and " : ", ") +
-                 matching::kPipelineOptions[k].matlab;
+std::vector<std::string> optionList() {
+    std::vector<std::string> names{"Method", "Seed", "MinConfidence"};
+    for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k) names.push_back(matching::kPipelineOptions[k].matlab);
     return names;
+}
+
+std::string optionNames() {
+    const std::vector<std::string> names = optionList();
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    return text;
+}
+
+// "unknown option 'Methd'; did you mean 'Method'? The options are ...".
+std::string unknownOption(const std::string& name) {
+    const std::string meant = matching::nearestName(name, optionList());
+    return "unknown option '" + name + "'; " + (meant.empty() ? "" : "did you mean '" + meant + "'? ") +
+           "the options are " + optionNames() + ".";
 }
 
 void readOption(Request& request, const std::string& name, const mxArray* value) {
@@ -136,7 +149,7 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
     }
     const char* spelled = nullptr;
     const matching::PipelineOption* option = matching::findMatlabOption(name, &spelled);
-    if (!option) throw Refused{kBadOption, "unknown option '" + name + "'; the options are " + optionNames() + "."};
+    if (!option) throw Refused{kBadOption, unknownOption(name)};
     const std::string shown = spelled;
     const double number = scalarValue(value, shown);
     if (!matching::setOption(request.parameters, *option, number)) {

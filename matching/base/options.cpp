@@ -1,9 +1,11 @@
 #include "base/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace matching {
 
@@ -136,6 +138,47 @@ bool setOption(PipelineParameters& parameters, const PipelineOption& option, dou
         },
         option.field);
     return true;
+}
+
+namespace {
+
+// Edits (insertions, deletions, substitutions) from a to b.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string plainName(const std::string& name) {
+    std::string plain;
+    for (const char c : name)
+        if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return plain;
+}
+
+}  // namespace
+
+std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
+    const std::string asked = plainName(word);
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const std::string& name : names) {
+        const std::size_t d = editDistance(asked, plainName(name));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = name;
+        }
+    }
+    return best;
 }
 
 }  // namespace matching

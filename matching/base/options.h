@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <variant>
 
 #include "base/parameters.h"
@@ -61,6 +62,11 @@ extern const std::size_t kPictureOptionCount;
 // the table's spelling of the name found (the former one for a former name).
 const PipelineOption* findPythonOption(const std::string& keyword, const char** spelled = nullptr);
 const PipelineOption* findMatlabOption(const std::string& name, const char** spelled = nullptr);
+
+// The name among `names` nearest `word`, for a "did you mean": within 2
+// edits (insertions, deletions, substitutions), ignoring case, hyphens and
+// underscores, the first of equally near ones; empty where none is.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // The option that sets `field`.
 const PipelineOption& optionOf(ParameterField field);

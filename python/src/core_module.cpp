@@ -349,7 +349,14 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     for (const auto& [key, value] : options) {
         const std::string name = py::str(key);
         const matching::PipelineOption* found = matching::findPythonOption(name);
-        if (!found) throw py::type_error("match_points() got an unexpected keyword argument '" + name + "'");
+        if (!found) {
+            std::vector<std::string> names{"method", "seed"};
+            for (std::size_t k = 0; k < matching::kPipelineOptionCount; ++k)
+                names.push_back(matching::kPipelineOptions[k].python);
+            const std::string meant = matching::nearestName(name, names);
+            throw py::type_error("match_points() got an unexpected keyword argument '" + name + "'" +
+                                 (meant.empty() ? "" : "; did you mean '" + meant + "'?"));
+        }
         setOption(parameters, *found, name, value);
     }
 

@@ -116,6 +116,10 @@ SQUARE = np.array([[0.0, 0.0], [1.0, 0.0], [0.0, 1.0], [1.0, 1.0]])
 REFUSED = [
     (dict(method="fast"), ValueError, "method should be 'walk' or 'power', not 'fast'"),
     (dict(colour=1), TypeError, "match_points() got an unexpected keyword argument 'colour'"),
+    (dict(allowmirror=True), TypeError,
+     "match_points() got an unexpected keyword argument 'allowmirror'; did you mean 'allow_mirror'?"),
+    (dict(methd="walk"), TypeError,
+     "match_points() got an unexpected keyword argument 'methd'; did you mean 'method'?"),
     (dict(iterations=0), ValueError, "iterations should be from 1 to 100000"),
     (dict(iterations=10.0), TypeError, "iterations should be an integer"),
     (dict(iterations=10**30), ValueError, "iterations should be from 1 to 100000"),

@@ -324,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Refused,
     ::testing::Values(
         RefusedCase{"NameWithoutValue", {"Alpha"}, {}, 1, "options come in name-value pairs.\n"},
-        RefusedCase{"UnknownName", {"Speed"}, {1}, 1, std::string("unknown option 'Speed'; ") + kOptionList},
+        RefusedCase{"UnknownName", {"Colour"}, {1}, 1, std::string("unknown option 'Colour'; ") + kOptionList},
+        RefusedCase{"NearAName", {"Speed"}, {1}, 1, std::string("unknown option 'Speed'; did you mean 'Seed'? ") + kOptionList},
         RefusedCase{"OutOfRange", {"alpha"}, {1.5}, 1, "option 'Alpha' should be from 0 to 1.\n"},
         RefusedCase{"NotWhole", {"Iterations"}, {2.5}, 1,
                     "option 'Iterations' should be a whole number from 1 to 100000.\n"},

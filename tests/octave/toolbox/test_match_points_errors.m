@@ -28,7 +28,8 @@ calls = {
                                  'more than the scale of a similarity can hold in a double; give both sets in ' ...
                                  'comparable units.'], 'badPoints'
     {P, P, 'Alpha'}, 1, 'match_points: options come in name-value pairs.', 'badOption'
-    {P, P, 'Speed', 1}, 1, ['match_points: unknown option ''Speed''; ' options], 'badOption'
+    {P, P, 'Speed', 1}, 1, ['match_points: unknown option ''Speed''; did you mean ''Seed''? ' options], 'badOption'
+    {P, P, 'allow_mirror', 1}, 1, ['match_points: unknown option ''allow_mirror''; did you mean ''AllowMirror''? ' options], 'badOption'
     {P, P, '%s%d', 1}, 1, ['match_points: unknown option ''%s%d''; ' options], 'badOption'
     {P, P, 'Alpha', 2}, 1, 'match_points: option ''Alpha'' should be from 0 to 1.', 'badOption'
     {P, P, 'walkalpha', 2}, 1, 'match_points: option ''WalkAlpha'' should be from 0 to 1.', 'badOption'
