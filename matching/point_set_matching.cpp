@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "assignment/assignment.h"
@@ -374,7 +373,6 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
             fitTransformModel(problem.first, second, best.matching.match, best.matching.confidence,
                               static_cast<TransformModel>(p.transformModel), p.interrupt);
         if (!richer.match.empty()) {
-            if (std::getenv("MODELS_DEBUG")) std::fprintf(stderr, "replaced by %d\n", static_cast<int>(richer.model));
             best.matching.match = richer.match;
             best.matching.confidence = richer.confidence;
             best.score = scoreInOrder(problem, best, best.matching.match);

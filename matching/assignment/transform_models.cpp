@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <utility>
-#include <cstdio>
-#include <cstdlib>
 
 #include "assignment/polish.h"
 #include "geometry/median.h"
@@ -208,13 +206,12 @@ ModelMatching fitTransformModel(const PointSet& first, const PointSet& second, c
     Candidate best;
     for (const TransformModel kind : kinds) {
         Candidate c = polishUnder(kind, first, second, index, match, radius2, spacing, interrupt);
-        if (std::getenv("MODELS_DEBUG"))
-            std::fprintf(stderr, "n1 %d sim %.3f E %d | kind %d cost %.3f E %d freedom %.2f\n", n1, similarityCost,
-                         out.similarityExplained, static_cast<int>(kind), c.cost, c.explained, c.map.freedom);
-        // Kept where it explains more pairs than the similarity by more than
-        // its extra freedom, leaves at most kNoiseShare of its noise
-        // variance, and costs less.
-        const bool explainsMore = c.explained - similarity.explained > c.map.freedom - 4.0 &&
+        // Kept where it explains at least half of set 1 (fewer: no
+        // matching to refine, but a guess), more pairs than the similarity
+        // by more than its extra freedom, leaves at most kNoiseShare of its
+        // noise variance, and costs less.
+        const bool explainsMore = 2 * c.explained >= first.size() &&
+                                  c.explained - similarity.explained > c.map.freedom - 4.0 &&
                                   c.noise2 < kNoiseShare * similarity.noise2;
         if (asked != TransformModel::Auto || (explainsMore && c.cost < bestCost)) {
             bestCost = c.cost;
