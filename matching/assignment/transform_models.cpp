@@ -33,14 +33,28 @@ int explainedPairs(const PointSet& images, const PointSet& second, const std::ve
     return explained;
 }
 
+// How much farther a pair left out of a least-squares fit of `freedom`
+// parameters to the matched pairs (two coordinates each) lies, squared, on
+// average: 1 / (1 - freedom / 2m)^2 (generalised cross-validation); the
+// pairs a flexible map follows closely say little of the noise. Infinite
+// from 0.9 of the coordinates fitted.
+double heldOutFactor(const std::vector<int>& match, double freedom) {
+    int pairs = 0;
+    for (const int a : match) pairs += a >= 0;
+    const double leverage = freedom / (2.0 * pairs);
+    return leverage < 0.9 ? 1.0 / ((1.0 - leverage) * (1.0 - leverage)) : HUGE_VAL;
+}
+
 // The noise per coordinate that the pairs' median squared distance implies
-// (as the polish measures it), squared.
-double noiseSquared(const PointSet& images, const PointSet& second, const std::vector<int>& match, double spacing) {
+// (as the polish measures it), squared, held out from a fit of `freedom`.
+double noiseSquared(const PointSet& images, const PointSet& second, const std::vector<int>& match, double spacing,
+                    double freedom = 0.0) {
     std::vector<double> squared;
     for (std::size_t i = 0; i < match.size(); ++i)
         if (match[i] >= 0) squared.push_back(squaredDistance(images, static_cast<int>(i), second, match[i]));
     const double floor = 1e-6 * spacing;
-    return std::max(upperMedian(std::move(squared)) / (2.0 * std::log(2.0)), floor * floor);
+    const double factor = freedom > 0.0 ? std::min(heldOutFactor(match, freedom), 1e6) : 1.0;
+    return std::max(factor * upperMedian(std::move(squared)) / (2.0 * std::log(2.0)), floor * floor);
 }
 
 // The penalised likelihood of a model whose map took set 1 to `images` and
@@ -67,15 +81,10 @@ double penalisedCost(const PointSet& images, const PointSet& second, const std::
     for (std::size_t i = 0; i < match.size(); ++i)
         squared.push_back(match[i] >= 0 ? squaredDistance(images, static_cast<int>(i), second, match[i]) : HUGE_VAL);
     if (squared.empty()) return HUGE_VAL;
-    // Held out: a least-squares fit of k parameters to m pairs (2m
-    // coordinates) takes each point closer by about the share k / 2m of its
-    // residual; the residual of a pair left out of the fit is larger by
-    // 1 / (1 - k / 2m) on average (generalised cross-validation).
     int pairs = 0;
     for (const int a : match) pairs += a >= 0;
-    const double leverage = freedom / (2.0 * pairs);
-    if (!(leverage < 0.9)) return HUGE_VAL;
-    const double inflation = 1.0 / ((1.0 - leverage) * (1.0 - leverage));
+    const double inflation = heldOutFactor(match, freedom);
+    if (!(inflation < HUGE_VAL)) return HUGE_VAL;
     for (double& d2 : squared)
         if (d2 < HUGE_VAL) d2 *= inflation;
     const double floor = 1e-6 * spacing * 1e-6 * spacing;
@@ -141,7 +150,7 @@ Candidate polishUnder(TransformModel kind, const PointSet& first, const PointSet
     // pairs that the similarity explains, and a set-1 point without a
     // partner would otherwise take an inlier's and pull the richer fit,
     // which follows it more readily than a similarity does.
-    double gate2 = kPolishGate * kPolishGate * noiseSquared(c.images, second, c.match, spacing);
+    double gate2 = kPolishGate * kPolishGate * noiseSquared(c.images, second, c.match, spacing, c.map.freedom);
     for (int round = 0; round < kPolishIterations; ++round) {
         graphmatch::InterruptPoll(interrupt).check();
         std::vector<int> next = assignImages(c.images, second, index, interrupt, gate2);
@@ -150,11 +159,11 @@ Candidate polishUnder(TransformModel kind, const PointSet& first, const PointSet
         const Pairs kept = pairsOf(c.match);
         if (kept.size() < 3) break;
         refit(kept);
-        gate2 = kPolishGate * kPolishGate * noiseSquared(c.images, second, c.match, spacing);
+        gate2 = kPolishGate * kPolishGate * noiseSquared(c.images, second, c.match, spacing, c.map.freedom);
     }
     c.explained = explainedPairs(c.images, second, c.match, radius2);
     c.cost = penalisedCost(c.images, second, c.match, c.map.freedom, spacing);
-    c.noise2 = noiseSquared(c.images, second, c.match, spacing);
+    c.noise2 = noiseSquared(c.images, second, c.match, spacing, c.map.freedom);
     return c;
 }
 
