@@ -66,8 +66,8 @@ double noiseSquared(const PointSet& images, const PointSet& second, const std::v
 // held-out distances and the penalty weigh against freedom: the choice
 // errs towards the similarity. Chance pairs cost every model alike; a map
 // that takes the partnered points closer gains for each.
-double penalisedCost(const PointSet& images, const PointSet& second, const std::vector<int>& match,
-                     double freedom, double spacing) {
+double penalisedCost(const PointSet& images, const PointSet& second, const std::vector<int>& match, double freedom,
+                     double spacing) {
     double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
     for (int a = 0; a < second.size(); ++a) {
         minX = std::min(minX, second.xy[2 * a]);
@@ -122,13 +122,14 @@ double penalisedCost(const PointSet& images, const PointSet& second, const std::
 // polish's) that a richer model must bring the pairs below: a map with a
 // few more parameters takes pure noise only a little closer.
 constexpr double kNoiseShare = 0.3;
+constexpr double kFirstLookShare = 0.8;
 
 struct Candidate {
     PlaneMap map;
     PointSet images;
     std::vector<int> match;  // the optimal assignment under map
     int explained = 0;
-    double cost = 0.0;  // penalisedCost
+    double cost = 0.0;    // penalisedCost
     double noise2 = 0.0;  // noiseSquared of its pairs
 };
 
@@ -197,19 +198,34 @@ ModelMatching fitTransformModel(const PointSet& first, const PointSet& second, c
     const double radius = kExplainedSpacings * spacing, radius2 = radius * radius;
     const PointIndex index(second);
 
+    std::vector<TransformModel> kinds;
+    if (asked == TransformModel::Auto) {
+        // A first look, on the pairs given: a richer model whose one fit
+        // leaves no less than kFirstLookShare of the similarity's noise
+        // variance is not polished (on similar sets none is, and the
+        // matching stays as it is at the cost of a few fits). Wrong pairs
+        // among those given hide much of what the model gains once it has
+        // reassigned them, so the first look asks less than kNoiseShare.
+        const PointSet similar = imagesUnder(planeMapOf(fitSimilarityTrimmed(first, second, pairs)), first);
+        const double similarNoise = noiseSquared(similar, second, match, spacing, 4.0);
+        for (const TransformModel kind : {TransformModel::Affine, TransformModel::Homography, TransformModel::Warp}) {
+            const PlaneMap map = fitPlaneMapTrimmed(kind, first, second, pairs);
+            const double noise = noiseSquared(imagesUnder(map, first), second, match, spacing, map.freedom);
+            if (noise < kFirstLookShare * similarNoise) kinds.push_back(kind);
+        }
+        if (kinds.empty()) return out;
+    } else {
+        kinds = {asked};
+    }
+
     // The similarity on the same footing as the others: polished by the
     // same steps. Where it costs least, the matching given stays as it is.
-    const Candidate similarity = polishUnder(TransformModel::Similarity, first, second, index, match, radius2,
-                                             spacing, interrupt);
+    const Candidate similarity =
+        polishUnder(TransformModel::Similarity, first, second, index, match, radius2, spacing, interrupt);
     out.similarityExplained = similarity.explained;
     out.explained = similarity.explained;
     const double similarityCost = similarity.cost;
 
-    std::vector<TransformModel> kinds;
-    if (asked == TransformModel::Auto)
-        kinds = {TransformModel::Affine, TransformModel::Homography, TransformModel::Warp};
-    else
-        kinds = {asked};
     double bestCost = similarityCost;
     bool found = false;
     Candidate best;

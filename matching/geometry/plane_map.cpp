@@ -26,25 +26,31 @@ bool solveInPlace(std::vector<double>& a, std::vector<double>& b, int n, int k, 
     for (int c = 0; c < n; ++c) {
         int pivot = c;
         for (int r = c + 1; r < n; ++r)
-            if (std::fabs(a[static_cast<std::size_t>(r) * n + c]) > std::fabs(a[static_cast<std::size_t>(pivot) * n + c]))
+            if (std::fabs(a[static_cast<std::size_t>(r) * n + c]) >
+                std::fabs(a[static_cast<std::size_t>(pivot) * n + c]))
                 pivot = r;
         if (!(std::fabs(a[static_cast<std::size_t>(pivot) * n + c]) > tiny * largest)) return false;
         if (pivot != c) {
-            for (int j = 0; j < n; ++j) std::swap(a[static_cast<std::size_t>(c) * n + j], a[static_cast<std::size_t>(pivot) * n + j]);
-            for (int j = 0; j < k; ++j) std::swap(b[static_cast<std::size_t>(c) * k + j], b[static_cast<std::size_t>(pivot) * k + j]);
+            for (int j = 0; j < n; ++j)
+                std::swap(a[static_cast<std::size_t>(c) * n + j], a[static_cast<std::size_t>(pivot) * n + j]);
+            for (int j = 0; j < k; ++j)
+                std::swap(b[static_cast<std::size_t>(c) * k + j], b[static_cast<std::size_t>(pivot) * k + j]);
         }
         const double d = a[static_cast<std::size_t>(c) * n + c];
         for (int r = c + 1; r < n; ++r) {
             const double f = a[static_cast<std::size_t>(r) * n + c] / d;
             if (f == 0.0) continue;
-            for (int j = c; j < n; ++j) a[static_cast<std::size_t>(r) * n + j] -= f * a[static_cast<std::size_t>(c) * n + j];
-            for (int j = 0; j < k; ++j) b[static_cast<std::size_t>(r) * k + j] -= f * b[static_cast<std::size_t>(c) * k + j];
+            for (int j = c; j < n; ++j)
+                a[static_cast<std::size_t>(r) * n + j] -= f * a[static_cast<std::size_t>(c) * n + j];
+            for (int j = 0; j < k; ++j)
+                b[static_cast<std::size_t>(r) * k + j] -= f * b[static_cast<std::size_t>(c) * k + j];
         }
     }
     for (int c = n - 1; c >= 0; --c)
         for (int j = 0; j < k; ++j) {
             double v = b[static_cast<std::size_t>(c) * k + j];
-            for (int q = c + 1; q < n; ++q) v -= a[static_cast<std::size_t>(c) * n + q] * b[static_cast<std::size_t>(q) * k + j];
+            for (int q = c + 1; q < n; ++q)
+                v -= a[static_cast<std::size_t>(c) * n + q] * b[static_cast<std::size_t>(q) * k + j];
             b[static_cast<std::size_t>(c) * k + j] = v / a[static_cast<std::size_t>(c) * n + c];
         }
     return true;
@@ -100,7 +106,8 @@ double kernel(double dx, double dy) {
 
 void product(const double a[9], const double b[9], double out[9]) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+        for (int j = 0; j < 3; ++j)
+            out[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
 }
 
 // The similarity's matrix; the fallback of every fit.
@@ -220,7 +227,8 @@ bool warpFit(const PointSet& from, const PointSet& to, const Pairs& all, PlaneMa
         const int columns = 2 + n;
         std::vector<double> b(static_cast<std::size_t>(size) * columns, 0.0);
         for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) a[static_cast<std::size_t>(i) * size + j] = k[static_cast<std::size_t>(i) * n + j];
+            for (int j = 0; j < n; ++j)
+                a[static_cast<std::size_t>(i) * size + j] = k[static_cast<std::size_t>(i) * n + j];
             a[static_cast<std::size_t>(i) * size + i] += lambda;
             const int p = pairs[i].first;
             const double row[3] = {1.0, from.xy[2 * p], from.xy[2 * p + 1]};
@@ -237,7 +245,8 @@ bool warpFit(const PointSet& from, const PointSet& to, const Pairs& all, PlaneMa
         for (int i = 0; i < n; ++i) {
             traceW += b[static_cast<std::size_t>(i) * columns + 2 + i];
             // The residual at a pair is lambda times its weight.
-            const double wx = b[static_cast<std::size_t>(i) * columns], wy = b[static_cast<std::size_t>(i) * columns + 1];
+            const double wx = b[static_cast<std::size_t>(i) * columns],
+                         wy = b[static_cast<std::size_t>(i) * columns + 1];
             rss += lambda * lambda * (wx * wx + wy * wy);
         }
         const double traceS = n - lambda * traceW;
@@ -269,10 +278,14 @@ bool warpFit(const PointSet& from, const PointSet& to, const Pairs& all, PlaneMa
 
 std::size_t fewestPairs(TransformModel kind) {
     switch (kind) {
-        case TransformModel::Affine: return 3;
-        case TransformModel::Homography: return 4;
-        case TransformModel::Warp: return 6;
-        default: return 2;
+        case TransformModel::Affine:
+            return 3;
+        case TransformModel::Homography:
+            return 4;
+        case TransformModel::Warp:
+            return 6;
+        default:
+            return 2;
     }
 }
 

@@ -50,6 +50,6 @@ PlaneMap fitPlaneMap(TransformModel kind, const PointSet& from, const PointSet& 
 PlaneMap fitPlaneMapTrimmed(TransformModel kind, const PointSet& from, const PointSet& to,
                             const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs);
 
-constexpr int kWarpCentres = 200;
+constexpr int kWarpCentres = 100;
 
 }  // namespace matching

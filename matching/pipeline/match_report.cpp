@@ -683,7 +683,9 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
         const PlaneMap map = fitPlaneMapTrimmed(found.model, oneFitted, two.normalised, pairs);
         std::vector<double> errors;
         for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(map, oneFitted, i, two.normalised, a));
-        const double limit = pairs.size() >= 4 ? std::max(trimLimit(errors), kExactResidual * kExactResidual * spacing * spacing) : HUGE_VAL;
+        const double limit =
+            pairs.size() >= 4 ? std::max(trimLimit(errors), kExactResidual * kExactResidual * spacing * spacing)
+                              : HUGE_VAL;
         double sum = 0.0;
         int kept = 0;
         judged.close = judged.near = 0;

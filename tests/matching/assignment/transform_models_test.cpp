@@ -2,15 +2,16 @@
 // on a small fixture (an affine map, a homography of a tilted plane, a
 // smooth warp); the choice keeps the similarity on similar sets, bit for bit,
 // and takes a richer model where the data need it; the report carries it.
+#include "assignment/transform_models.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "assignment/transform_models.h"
 #include "geometry/plane_map.h"
 #include "pipeline/match_point_sets.h"
 
@@ -129,8 +130,8 @@ TEST(TransformModels, ReassignmentUnderEachModelUndoesSwaps) {
 TEST(TransformModels, SimilarSetsKeepTheSimilarity) {
     for (const double noise : {0.0, 0.02, 0.1}) {
         const Fixture f = fixture(8, kSimilarity, noise, 11);
-        const ModelMatching m =
-            fitTransformModel(f.first, f.second, f.truth, std::vector<double>(f.truth.size(), 0.5), TransformModel::Auto);
+        const ModelMatching m = fitTransformModel(f.first, f.second, f.truth, std::vector<double>(f.truth.size(), 0.5),
+                                                  TransformModel::Auto);
         EXPECT_TRUE(m.match.empty()) << noise;
         EXPECT_EQ(m.model, TransformModel::Similarity) << noise;
     }
