@@ -170,6 +170,22 @@ TEST(TransformModels, ReportCarriesTheModel) {
         EXPECT_LT(m.report.modelResidual, 1e-6);
         EXPECT_GT(m.report.residual, 0.1) << "the similarity's residual beside it";
     }
+    // A homography: its matrix, scaled to a last entry of 1, takes each
+    // point of set 1 onto its partner in the caller's coordinates.
+    {
+        const Fixture f = fixture(6, kTiltedPlane, 0.0, 23);
+        const MatchedPointSets m = matched(f, TransformModel::Homography);
+        ASSERT_STREQ(m.report.model, "homography");
+        ASSERT_EQ(m.report.modelMatrix.size(), 9u);
+        const std::vector<double>& h = m.report.modelMatrix;
+        EXPECT_EQ(h[8], 1.0);
+        EXPECT_EQ(m.matching.match, f.truth);
+        for (int i = 0; i < f.first.size(); ++i) {
+            const double x = f.first.xy[2 * i], y = f.first.xy[2 * i + 1], w = h[6] * x + h[7] * y + h[8];
+            EXPECT_NEAR((h[0] * x + h[1] * y + h[2]) / w, f.second.xy[2 * i], 1e-6) << i;
+            EXPECT_NEAR((h[3] * x + h[4] * y + h[5]) / w, f.second.xy[2 * i + 1], 1e-6) << i;
+        }
+    }
     // A warp: its size beyond the similarity, no matrix.
     {
         const Fixture f = fixture(6, kWarp, 0.0, 19);
