@@ -97,6 +97,17 @@ void addPipelineOptions(CLI::App& app, Options& o) {
                 if constexpr (std::is_same_v<Value, bool>) {
                     app.add_flag_callback(names, [&value, on = option.flagSets] { value = on; }, option.help);
                 } else if constexpr (std::is_same_v<Value, int>) {
+                    if (option.choices) {
+                        std::vector<std::string> choices;
+                        for (int c = 0; option.choices[c]; ++c) choices.push_back(option.choices[c]);
+                        app.add_option_function<std::string>(
+                               names,
+                               [&o, &option](const std::string& name) { matching::setChoice(o.pipeline, option, name); },
+                               option.help)
+                            ->check(CLI::IsMember(choices))
+                            ->default_str(option.choices[value]);
+                        return;
+                    }
                     app.add_option(names, value, option.help)
                         ->check(CLI::Range(static_cast<int>(option.lowest), static_cast<int>(option.highest)))
                         ->capture_default_str();
@@ -287,6 +298,17 @@ void writeReport(std::ostream& out, const Options& o, const matching::MatchRepor
     json["score"] = report.score;
     if (report.trueScore) json["true_score"] = *report.trueScore;  // example alone knows the true matching
     json["model"] = report.model;
+    if (report.modelMatrix.empty()) {
+        json["model_matrix"] = nullptr;
+    } else {
+        json["model_matrix"] = nlohmann::ordered_json::array();
+        for (int r = 0; r < 3; ++r)
+            json["model_matrix"].push_back({report.modelMatrix[3 * r], report.modelMatrix[3 * r + 1],
+                                            report.modelMatrix[3 * r + 2]});
+    }
+    json["warp_largest"] = report.warpLargest;
+    json["warp_median"] = report.warpMedian;
+    json["model_residual"] = report.modelResidual;
     if (matched) {
         json["matched"] = report.matched;
         json["unmatched"] = {report.unmatched[0], report.unmatched[1]};

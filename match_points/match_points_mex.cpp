@@ -151,6 +151,13 @@ void readOption(Request& request, const std::string& name, const mxArray* value)
     const matching::PipelineOption* option = matching::findMatlabOption(name, &spelled);
     if (!option) throw Refused{kBadOption, unknownOption(name)};
     const std::string shown = spelled;
+    if (option->choices) {
+        char text[32];
+        if (!mexapi::isChar(value) || !mexapi::textOf(value, text, sizeof text) ||
+            !matching::setChoice(request.parameters, *option, lowered(text)))
+            throw Refused{kBadOption, "option '" + shown + "' should be " + matching::choiceList(*option) + "."};
+        return;
+    }
     const double number = scalarValue(value, shown);
     if (!matching::setOption(request.parameters, *option, number)) {
         if (option->isFlag()) throw Refused{kBadOption, "option '" + shown + "' should be true or false."};
@@ -199,7 +206,8 @@ mxArray* column(const std::vector<double>& values) {
 mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     const char* fields[] = {"score",    "scale",       "rotation", "translation", "mirrored",
                             "residual", "pairsFitted", "warnings", "method",      "seed",
-                            "polished", "model",       "matched",  "unmatched"};
+                            "polished", "model",       "matched",  "unmatched", "modelMatrix",
+                            "warpLargest", "warpMedian", "modelResidual"};
     mxArray* info = mexapi::createStructs(1, static_cast<int>(std::size(fields)), fields);
     const auto set = [&](const char* name, mxArray* value) { mexapi::setField(info, 0, name, value); };
     set("score", mexapi::createScalar(report.score));
@@ -214,6 +222,13 @@ mxArray* infoOf(const matching::MatchReport& report, const Request& request) {
     set("residual", mexapi::createScalar(report.residual));
     set("pairsFitted", mexapi::createScalar(report.pairsFitted));
     set("model", mexapi::createText(report.model));
+    mxArray* matrix = mexapi::createMatrix(report.modelMatrix.empty() ? 0 : 3, report.modelMatrix.empty() ? 0 : 3);
+    for (std::size_t k = 0; k < report.modelMatrix.size(); ++k)
+        mexapi::dataOf(matrix)[(k % 3) * 3 + k / 3] = report.modelMatrix[k];  // column-major
+    set("modelMatrix", matrix);
+    set("warpLargest", mexapi::createScalar(report.warpLargest));
+    set("warpMedian", mexapi::createScalar(report.warpMedian));
+    set("modelResidual", mexapi::createScalar(report.modelResidual));
     set("matched", mexapi::createScalar(report.matched));
     mxArray* unmatched = mexapi::createMatrix(1, 2);
     mexapi::dataOf(unmatched)[0] = report.unmatched[0];

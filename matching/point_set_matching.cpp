@@ -8,6 +8,7 @@
 
 #include "assignment/assignment.h"
 #include "assignment/polish.h"
+#include "assignment/transform_models.h"
 #include "geometry/normalisation.h"
 #include "geometry/point_index.h"
 #include "matchers/active_score.h"
@@ -365,6 +366,17 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
                 std::count(best.matching.confidence.begin(), best.matching.confidence.end(), 0.0);
             if (problem.large && completed >= kCompletedForGated * problem.n1)
                 polishReplaces(problem, best, second, PolishStart::Gated, p, gated, kGatedResidual);
+        }
+        // A richer model than the similarity, where it explains the points
+        // better (transform_models.h).
+        const ModelMatching richer =
+            fitTransformModel(problem.first, second, best.matching.match, best.matching.confidence,
+                              static_cast<TransformModel>(p.transformModel), p.interrupt);
+        if (!richer.match.empty()) {
+            best.matching.match = richer.match;
+            best.matching.confidence = richer.confidence;
+            best.score = scoreInOrder(problem, best, best.matching.match);
+            best.model = richer.model;
         }
     }
     p.progress("polish", 1.0);

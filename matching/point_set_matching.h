@@ -75,6 +75,8 @@ struct PointSetMatch {
     double score = 0.0;             // tolbin score of the matching on the affinities it came from
     bool mirrored = false;          // set 2 was matched as its mirror image
     bool polished = false;          // the geometric polish (polish.h) replaced the search's matching
+    // The model the final matching was reassigned under (transform_models.h).
+    TransformModel model = TransformModel::Similarity;
     // What the score was taken on, so that other matchings can be scored the same way.
     const Affinities* affinities = nullptr;     // small path
     std::shared_ptr<const SparseMatching> sparse;  // large path

@@ -19,6 +19,9 @@ function varargout = match_points(varargin)
 %     'Refine'            the search on the score after the matcher (true)
 %     'Polish'            the matching reassigned under the similarity it
 %                         implies, where that explains the matches (true)
+%     'TransformModel'    after the polish: 'similarity', 'affine',
+%                         'homography', 'warp' or 'auto' (default: a richer
+%                         model where it explains the points better)
 %     'Neighbours'        nearest descriptors per triangle, 0..1000 (0: chosen)
 %     'TrianglesPerPoint' random triangles per point, 0..1000 (0: chosen)
 %     'Scale'             affinity exp(-d^2/Scale), 0 or more (0: the mean d^2)
@@ -67,7 +70,13 @@ function varargout = match_points(varargin)
 %                   polished     the polish replaced the search's matching
 %                   residual     RMS distance of the fitted pairs, in P2's units
 %                   pairsFitted  how many pairs the trimmed fit kept
-%                   model        what was fitted: 'similarity'
+%                   model        the model the matching was reassigned under:
+%                                'similarity', 'affine', 'homography' or 'warp'
+%                   modelMatrix  3-by-3 matrix of an affine map or homography
+%                                on [x; y; 1] of P1 (empty for the others)
+%                   warpLargest, warpMedian  a warp's largest and median
+%                                displacement beyond the similarity
+%                   modelResidual  RMS distance of the pairs under the model
 %                   matched      the pairs in MATCH (its nonzero entries)
 %                   unmatched    1-by-2: the points of P1 and of P2 left
 %                                without a partner

@@ -133,6 +133,12 @@ double noiseOf(const Similarity& t, const PointSet& first, const PointSet& secon
 
 }  // namespace
 
+std::vector<int> assignImages(const PointSet& images, const PointSet& second, const PointIndex& index,
+                              const graphmatch::InterruptHook& interrupt, double gate2) {
+    // The identity similarity takes each coordinate to itself exactly.
+    return assignUnder(Similarity{}, images, second, index, interrupt, gate2);
+}
+
 void leaveOutLonePairs(const PointSet& first, std::vector<int>& match, const graphmatch::InterruptHook& interrupt) {
     const int n1 = first.size();
     const int k = std::min(kLonePairNeighbours, n1 - 1);

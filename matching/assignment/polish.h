@@ -9,6 +9,7 @@
 // score, and the search's matching is kept (polishExplains).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -90,6 +91,12 @@ constexpr double kOverlapGate = 3.5;
 // that the sets share lands near a set-2 point by chance now and then, and
 // alone, where a point inside it has paired neighbours.
 void leaveOutLonePairs(const PointSet& first, std::vector<int>& match, const graphmatch::InterruptHook& interrupt = {});
+
+// The polish's assignment step on set 1's images under any map (`images`,
+// point i the image of set 1's point i): the optimal one-to-one assignment on
+// squared distances, and with a finite gate2 the gated one.
+std::vector<int> assignImages(const PointSet& images, const PointSet& second, const PointIndex& index,
+                              const graphmatch::InterruptHook& interrupt = {}, double gate2 = HUGE_VAL);
 
 constexpr int kPolishIterations = 10;
 constexpr double kPolishGate = 5.0;

@@ -26,6 +26,11 @@ const PipelineOption kPipelineOptions[] = {
     {"--no-polish", "polish", "Polish", nullptr, nullptr, nullptr, &PipelineParameters::polish, 0, 1,
      "keep the search's matching, every point of the smaller set paired, without the reassignment under the "
      "similarity it implies (which leaves out points with no partner near their image)", false},
+    {"--transform-model", "transform_model", "TransformModel", nullptr, nullptr, nullptr,
+     &PipelineParameters::transformModel, 0, 4,
+     "after the polish, the model the matching is reassigned under: similarity, affine, homography, warp (a "
+     "thin-plate spline), or auto (a richer one where it explains the points better than its freedom allows)",
+     true, kTransformModelNames},
     {"--walk-iterations", "walk_iterations", "WalkIterations", "--iterations", "iterations", "Iterations",
      &PipelineParameters::walkIterations, 1, 100000, "iteration limit of the random walk"},
     {"--walk-alpha", "walk_alpha", "WalkAlpha", "--alpha", "alpha", "Alpha", &PipelineParameters::walkAlpha, 0, 1,
@@ -179,6 +184,25 @@ std::string nearestName(const std::string& word, const std::vector<std::string>&
         }
     }
     return best;
+}
+
+bool setChoice(PipelineParameters& parameters, const PipelineOption& option, const std::string& name) {
+    if (!option.choices || !option.isInteger()) return false;
+    for (int k = 0; option.choices[k]; ++k)
+        if (name == option.choices[k]) {
+            parameters.*std::get<int PipelineParameters::*>(option.field) = k;
+            return true;
+        }
+    return false;
+}
+
+std::string choiceList(const PipelineOption& option) {
+    std::string text;
+    int count = 0;
+    while (option.choices && option.choices[count]) ++count;
+    for (int k = 0; k < count; ++k)
+        text += (k == 0 ? "" : k + 1 == count ? " or " : ", ") + std::string("'") + option.choices[k] + "'";
+    return text;
 }
 
 }  // namespace matching

@@ -34,6 +34,9 @@ struct PipelineOption {
     double lowest, highest;
     const char* help;  // the program's help text
     bool flagSets = true;
+    // For an option that names one of a few choices (an integer field, the
+    // index of its name): the names, ending with a null.
+    const char* const* choices = nullptr;
 
     bool isInteger() const { return std::holds_alternative<int PipelineParameters::*>(field); }
     bool isFlag() const { return std::holds_alternative<bool PipelineParameters::*>(field); }
@@ -84,5 +87,12 @@ std::string optionRange(const PipelineOption& option);
 // whole numbers only); otherwise leaves `parameters` as they were and returns
 // false.
 bool setOption(PipelineParameters& parameters, const PipelineOption& option, double value);
+
+// A choice option set by name: false, and `parameters` unchanged, for a
+// name that is none of its choices.
+bool setChoice(PipelineParameters& parameters, const PipelineOption& option, const std::string& name);
+
+// Its choices as a message lists them: "'similarity', 'affine' or 'auto'".
+std::string choiceList(const PipelineOption& option);
 
 }  // namespace matching

@@ -14,6 +14,16 @@ namespace matching {
 // samples set-2 triangles instead, in a fixed budget of memory.
 constexpr int kAllTriplesMaxPoints = 250;
 
+// The map of the plane fitted to the matching after the similarity polish
+// (assignment/transform_models.h); Auto keeps a richer one only where it
+// explains the points better by more than its extra freedom allows.
+enum class TransformModel { Similarity, Affine, Homography, Warp, Auto };
+
+// The models' names, in the enumeration's order, as the front ends take them.
+inline constexpr const char* kTransformModelNames[] = {"similarity", "affine", "homography", "warp", "auto", nullptr};
+
+inline const char* transformModelName(TransformModel model) { return kTransformModelNames[static_cast<int>(model)]; }
+
 // 0 for trianglesPerPoint, neighbours or affinityScale lets the pipeline
 // choose the value from the problem (see chooseSettings).
 struct PipelineParameters {
@@ -43,6 +53,9 @@ struct PipelineParameters {
     // reassigned under the similarity it implies, kept where that explains
     // the matches.
     bool polish = true;
+    // After the polish, the model fitted to the matching (a TransformModel,
+    // named by kTransformModelNames): Auto tries each richer one.
+    int transformModel = static_cast<int>(TransformModel::Auto);
     // Above this size of set 2 its triangles are sampled, in a budget of
     // this many descriptors (their bytes each, with the lists and the search
     // tree: memory/out_of_memory.cpp).

@@ -10,6 +10,7 @@
 
 #include "base/number_text.h"
 #include "assignment/polish.h"
+#include "geometry/plane_map.h"
 #include "geometry/median.h"
 #include "geometry/normalisation.h"
 #include "geometry/point_index.h"
@@ -680,6 +681,69 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
     report.ty = std::ldexp(shift.imag(), two.how.exponent);
     report.residual = std::ldexp(s2 * fit.rms, two.how.exponent);
     report.pairsFitted = fit.kept;
+    report.model = transformModelName(found.model);
+    report.modelResidual = report.residual;
+    // The richer model refitted as the similarity is, and the counts that
+    // judge the fit taken under it.
+    Fit judged = fit;
+    if (found.model != TransformModel::Similarity) {
+        Pairs pairs;
+        for (std::size_t i = 0; i < found.matching.match.size(); ++i)
+            if (found.matching.match[i] >= 0 && !one.far[i] && !two.far[found.matching.match[i]])
+                pairs.emplace_back(static_cast<std::int32_t>(i), found.matching.match[i]);
+        const PlaneMap map = fitPlaneMapTrimmed(found.model, oneFitted, two.normalised, pairs);
+        std::vector<double> errors;
+        for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(map, oneFitted, i, two.normalised, a));
+        const double limit =
+            pairs.size() >= 4 ? std::max(trimLimit(errors), kExactResidual * kExactResidual * spacing * spacing)
+                              : HUGE_VAL;
+        double sum = 0.0;
+        int kept = 0;
+        judged.close = judged.near = 0;
+        for (const double e : errors) {
+            if (e <= limit) {
+                ++kept;
+                sum += e;
+            }
+            judged.close += e <= 0.25 * spacing * spacing;
+            judged.near += e <= spacing * spacing;
+        }
+        report.modelResidual = std::ldexp(s2 * (kept > 0 ? std::sqrt(sum / kept) : 0.0), two.how.exponent);
+        if (found.model == TransformModel::Warp) {
+            std::vector<double> beyond;
+            for (const auto& [i, a] : pairs) {
+                double wx, wy, sx, sy;
+                map.apply(oneFitted.xy[2 * i], oneFitted.xy[2 * i + 1], wx, wy);
+                fit.t.apply(oneFitted.xy[2 * i], oneFitted.xy[2 * i + 1], sx, sy);
+                beyond.push_back(std::ldexp(s2 * std::hypot(wx - sx, wy - sy), two.how.exponent));
+            }
+            report.warpLargest = beyond.empty() ? 0.0 : *std::max_element(beyond.begin(), beyond.end());
+            report.warpMedian = upperMedian(std::move(beyond));
+        } else {
+            // Caller's set 1 to the normalised (and mirrored) one, the map,
+            // then normalised set 2 back to the caller's.
+            const double m = found.mirrored ? -1.0 : 1.0;
+            const double f1 = std::ldexp(1.0, -one.how.exponent) / s1, f2 = std::ldexp(s2, two.how.exponent);
+            const double in[9] = {f1, 0, -one.how.centreX / s1, 0, m * f1, -m * one.how.centreY / s1, 0, 0, 1};
+            const double out[9] = {f2, 0, std::ldexp(two.how.centreX, two.how.exponent),
+                                   0,  f2, std::ldexp(two.how.centreY, two.how.exponent),
+                                   0,  0, 1};
+            double left[9], whole[9];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    left[r * 3 + c] = 0.0;
+                    for (int k = 0; k < 3; ++k) left[r * 3 + c] += out[r * 3 + k] * map.h[k * 3 + c];
+                }
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    whole[r * 3 + c] = 0.0;
+                    for (int k = 0; k < 3; ++k) whole[r * 3 + c] += left[r * 3 + k] * in[k * 3 + c];
+                }
+            const double last = whole[8] != 0.0 ? whole[8] : 1.0;
+            report.modelMatrix.assign(whole, whole + 9);
+            for (double& v : report.modelMatrix) v /= last;
+        }
+    }
 
     // The input.
     const Shape shape1 = shapeOf(one);
@@ -715,8 +779,8 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
     };
     // A weak fit is compared with the mirrored orientation, unless chance
     // could not have given it (a partial overlap, many points unpaired).
-    if (!parameters.allowMirror && !degenerate && weak(fit) &&
-        !(fit.pairs >= 3 && !offTheFit(fit) && fitChance().chance.logFalseAlarms < kSureFit)) {
+    if (!parameters.allowMirror && !degenerate && weak(judged) &&
+        !(fit.pairs >= 3 && !offTheFit(judged) && fitChance().chance.logFalseAlarms < kSureFit)) {
         const PointSetMatch other = matchMirrored();
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
                                             other.matching, spacing, parameters.interrupt);
@@ -727,9 +791,12 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
                      " against " + numberText(found.score) + "; match again with " +
                      optionText(frontEnd, optionOf(&PipelineParameters::allowMirror)) + ".");
     }
-    if (offTheFit(fit)) {
-        const std::string off = "only " + std::to_string(fit.near) + " of the " + std::to_string(fit.pairs) +
-                                " pairs lie within a point spacing of where one similarity takes them";
+    if (offTheFit(judged)) {
+        const std::string off = "only " + std::to_string(judged.near) + " of the " + std::to_string(fit.pairs) +
+                                " pairs lie within a point spacing of where " +
+                                (found.model == TransformModel::Similarity ? std::string("one similarity")
+                                                                           : std::string("the fitted ") + report.model) +
+                                " takes them";
         const std::string check = "the sets differ by more than a similarity and noise; check that they show the "
                                   "same scene, with noise well below the points' spacing and most of set 1 also "
                                   "in set 2.";
@@ -740,7 +807,10 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
                      ": the matching is probably wrong, or " + check);
         else
             warn(report, "poor-fit", off + ": most of the matching is probably wrong, or " + check);
-    } else if (!degenerate && !fewPoints && !looksMirrored && fit.pairs >= 3) {
+    } else if (!degenerate && !fewPoints && !looksMirrored && fit.pairs >= 3 &&
+               found.model == TransformModel::Similarity) {
+        // The chance model judges a similarity; a richer model was kept for
+        // explaining the points better than any similarity does.
         chanceWarnings(report, fitChance());
     }
     return report;

@@ -36,8 +36,20 @@ struct MatchReport {
     double score = 0;        // the matching's third-order score (PointSetMatch::score)
     std::optional<double> trueScore;  // when the caller knows the true matching
     std::vector<MatchWarning> warnings;
-    // The model the fit is of.
+    // The model the final matching was reassigned under (PointSetMatch::model):
+    // "similarity", "affine", "homography" or "warp", refitted to the pairs
+    // in the caller's coordinates. modelMatrix: an affine map's or a
+    // homography's 3 x 3 matrix, row-major, acting on (x, y, 1) of set 1
+    // (y negated first when mirrored), a homography's scaled to a last
+    // entry of 1; empty for the others. A warp's size: the largest and the
+    // median distance, over the matched points of set 1, between where it
+    // and the similarity above take them, in set-2 units. modelResidual: the
+    // RMS distance of the pairs its trimmed fit keeps (the similarity's
+    // residual for a similarity).
     const char* model = "similarity";
+    std::vector<double> modelMatrix;
+    double warpLargest = 0, warpMedian = 0;
+    double modelResidual = 0;
     // The pairs the caller gets (matchPointSets: those of at least the
     // minimum confidence), and the points of set 1 and of set 2 left
     // without a partner.

@@ -327,7 +327,13 @@ class MatchResult(tuple):
     - ``residual``: the RMS distance of the pairs the fit kept, in set 2's
       units, and ``pairs_fitted``, their number;
     - ``score``: the matching's third-order score;
-    - ``model``: what was fitted, ``"similarity"``;
+    - ``model``: the model the matching was reassigned under (the
+      ``transform_model`` option): ``"similarity"``, ``"affine"``,
+      ``"homography"`` or ``"warp"``; ``model_matrix``, an affine map's or
+      homography's 3 x 3 matrix on (x, y, 1) in the callers' coordinates (None
+      for the others); ``warp_largest`` and ``warp_median``, a warp's largest
+      and median displacement beyond the similarity; ``model_residual``, the
+      RMS distance of the pairs under the model;
     - ``matched``: the pairs in ``match`` (its entries that are not -1),
       and ``unmatched``: ``(points of set 1, points of set 2)`` without a
       partner;
@@ -358,12 +364,15 @@ class MatchResult(tuple):
 
     def __new__(cls, match, confidence, scale=1.0, rotation=0.0, translation=(0.0, 0.0), mirrored=False,
                 residual=0.0, pairs_fitted=0, score=0.0, warnings=(), polished=False, model="similarity",
-                matched=0, unmatched=(0, 0)):
+                matched=0, unmatched=(0, 0), model_matrix=None, warp_largest=0.0, warp_median=0.0,
+                model_residual=0.0):
         result = super().__new__(cls, (match, confidence))
         result.scale, result.rotation, result.translation = scale, rotation, tuple(translation)
         result.mirrored, result.residual, result.pairs_fitted = mirrored, residual, pairs_fitted
         result.score, result.warnings, result.polished = score, list(warnings), polished
         result.model, result.matched, result.unmatched = model, matched, tuple(unmatched)
+        result.model_matrix, result.warp_largest, result.warp_median = model_matrix, warp_largest, warp_median
+        result.model_residual = model_residual
         return result
 
     @property

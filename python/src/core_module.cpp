@@ -287,6 +287,12 @@ void setOption(matching::PipelineParameters& parameters, const matching::Pipelin
                const std::string& name, const py::handle& value) {
     const py::module_ numpy = py::module_::import("numpy");
     double number = 0.0;
+    if (option.choices) {
+        if (!py::isinstance<py::str>(value)) throw py::type_error(name + " should be " + matching::choiceList(option));
+        if (!matching::setChoice(parameters, option, value.cast<std::string>()))
+            throw py::value_error(name + " should be " + matching::choiceList(option));
+        return;
+    }
     if (option.isFlag()) {
         if (!PyBool_Check(value.ptr()) && !py::isinstance(value, numpy.attr("bool_")))
             throw py::type_error(name + " should be True or False");
@@ -412,6 +418,16 @@ py::tuple matchPoints(const Points& points1, const Points& points2, const std::s
     fields["pairs_fitted"] = report.pairsFitted;
     fields["score"] = report.score;
     fields["model"] = report.model;
+    if (report.modelMatrix.empty()) {
+        fields["model_matrix"] = py::none();
+    } else {
+        py::array_t<double> matrix({3, 3});
+        for (int k = 0; k < 9; ++k) matrix.mutable_data()[k] = report.modelMatrix[k];
+        fields["model_matrix"] = matrix;
+    }
+    fields["warp_largest"] = report.warpLargest;
+    fields["warp_median"] = report.warpMedian;
+    fields["model_residual"] = report.modelResidual;
     fields["matched"] = report.matched;
     fields["unmatched"] = py::make_tuple(report.unmatched[0], report.unmatched[1]);
     fields["warnings"] = warnings;

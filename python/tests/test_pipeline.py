@@ -62,6 +62,7 @@ def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
     explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, walk_iterations=100, walk_alpha=0.5,
                     power_mode=2, power_weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
+                    transform_model="auto",
                     all_triples_max_points=250, sampled_descriptors=25e6, threads=0, progress=False)
     for method in ("walk", "power"):
         a = graphmatch.match_points(P1, P2, method, 4)
@@ -352,3 +353,31 @@ def test_result_counts_the_pairs_and_the_points_left_unmatched():
     paired = int(np.count_nonzero(result.match >= 0))
     assert result.model == "similarity"
     assert (result.matched, result.unmatched) == (paired, (len(P1) - paired, len(extra) - paired))
+
+
+def _grid():
+    x, y = np.meshgrid(np.arange(6.0) - 2.5, np.arange(6.0) - 2.5)
+    P1 = np.column_stack([x.ravel(), y.ravel()])
+    return P1 + np.random.default_rng(5).uniform(-0.25, 0.25, P1.shape)
+
+
+def test_transform_model_is_reported():
+    P1 = _grid()
+    A = np.array([[1.2, 0.3, 1.0], [-0.1, 0.8, 3.0], [0.0, 0.0, 1.0]])
+    result = graphmatch.match_points(P1, P1 @ A[:2, :2].T + A[:2, 2], transform_model="affine")
+    assert np.array_equal(result.match, np.arange(len(P1)))
+    assert result.model == "affine" and result.model_matrix.shape == (3, 3)
+    assert np.allclose(result.model_matrix, A, atol=1e-6)
+    assert result.model_residual < 1e-6 < 0.1 < result.residual
+    warped = graphmatch.match_points(P1, P1 + 0.9 * np.sin(0.5 * P1[:, ::-1]), transform_model="warp")
+    assert warped.model == "warp" and warped.model_matrix is None
+    assert 0 < warped.warp_median <= warped.warp_largest and warped.warp_largest > 0.3
+    # Similar sets: the similarity kept by default, the same bits as named.
+    S = 1.5 * P1 @ np.array([[0.8, 0.6], [-0.6, 0.8]]) + [2, -1]
+    plain, named = graphmatch.match_points(P1, S), graphmatch.match_points(P1, S, transform_model="similarity")
+    assert plain.model == "similarity" and plain.model_matrix is None and plain.model_residual == plain.residual
+    assert np.array_equal(plain[0], named[0]) and np.array_equal(plain[1], named[1])
+    with pytest.raises(ValueError, match="transform_model should be 'similarity', 'affine', 'homography', 'warp' or 'auto'"):
+        graphmatch.match_points(P1, S, transform_model="rigid")
+    with pytest.raises(TypeError, match="transform_model should be"):
+        graphmatch.match_points(P1, S, transform_model=1)

@@ -1268,7 +1268,8 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"scale", "rotation", "translation", "mirrored", "polished", "residual",
-                                              "pairs_fitted", "score", "model", "matched", "unmatched", "warnings",
+                                              "pairs_fitted", "score", "model", "model_matrix", "warp_largest",
+                                              "warp_median", "model_residual", "matched", "unmatched", "warnings",
                                               "n1", "n2", "method", "seed"}));
     // kMovedSquare is kSquare rotated by 90 degrees, doubled and shifted by (2, 1).
     EXPECT_NEAR(json["scale"].get<double>(), 2.0, 1e-12);
@@ -1281,6 +1282,8 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     EXPECT_EQ(json["pairs_fitted"], 5);
     EXPECT_GT(json["score"].get<double>(), 0.0);
     EXPECT_EQ(json["model"], "similarity");
+    EXPECT_EQ(json["model_matrix"], nullptr);
+    EXPECT_EQ(json["model_residual"], json["residual"]);
     EXPECT_EQ(json["matched"], 5);
     EXPECT_EQ(json["unmatched"], nlohmann::ordered_json::array({0, 0}));
     EXPECT_EQ(json["warnings"], nlohmann::ordered_json::array());
@@ -1307,6 +1310,33 @@ TEST_F(GraphmatchProgram, ReportWritesTheFittedSimilarityAsJson) {
     EXPECT_NE(example.output.find(trueScore, powerLine), std::string::npos) << trueScore << "\n" << example.output;
     EXPECT_EQ(exampleJson["method"], "power");
     EXPECT_EQ(exampleJson["n1"], 12);
+}
+
+TEST_F(GraphmatchProgram, ReportNamesTheTransformModel) {
+    // A jittered 6 x 6 grid and its image under a shear.
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> jitter(-0.25, 0.25);
+    std::string first = "x,y\n", second = "x,y\n";
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const double x = c - 2.5 + jitter(random), y = r - 2.5 + jitter(random);
+            first += std::to_string(x) + "," + std::to_string(y) + "\n";
+            second += std::to_string(1.2 * x + 0.3 * y + 1.0) + "," + std::to_string(-0.1 * x + 0.8 * y + 3.0) + "\n";
+        }
+    const std::string a = temporaryFile("grid.csv", first), b = temporaryFile("sheared.csv", second);
+    const std::string path = temporaryPath("report.json");
+    const ProgramRun affine = run("match " + a + " " + b + " --transform-model affine --report " + path);
+    ASSERT_EQ(affine.status, 0) << affine.output;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(readFile(path));
+    EXPECT_EQ(json["model"], "affine");
+    const double expected[3][3] = {{1.2, 0.3, 1.0}, {-0.1, 0.8, 3.0}, {0, 0, 1}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(json["model_matrix"][r][c].get<double>(), expected[r][c], 1e-5);
+    EXPECT_LT(json["model_residual"].get<double>(), 1e-5);
+    EXPECT_GT(json["residual"].get<double>(), 0.1);
+    const ProgramRun refused = run("match " + a + " " + b + " --transform-model rigid");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.output.find("--transform-model"), std::string::npos) << refused.output;
 }
 
 // After a match, one line on standard error says what was written and
