@@ -25,4 +25,25 @@ inline double trimLimit(const std::vector<double>& squaredResiduals) {
     return kTrimFactor * upperMedian(squaredResiduals);
 }
 
+// fit(pairs) refitted, up to three times, to the pairs whose residual(t, i,
+// a) under the last fit is within trimLimit, while at least two are kept;
+// below four pairs, the fit of them all.
+template <class Pairs, class Fit, class Residual>
+auto trimmedFit(const Pairs& pairs, Fit fit, Residual residual) {
+    auto t = fit(pairs);
+    Pairs kept;
+    std::vector<double> errors;
+    for (int round = 0; round < 3 && pairs.size() >= 4; ++round) {
+        errors.clear();
+        for (const auto& [i, a] : pairs) errors.push_back(residual(t, i, a));
+        const double limit = trimLimit(errors);
+        kept.clear();
+        for (std::size_t e = 0; e < pairs.size(); ++e)
+            if (errors[e] <= limit) kept.push_back(pairs[e]);
+        if (kept.size() < 2) break;
+        t = fit(kept);
+    }
+    return t;
+}
+
 }  // namespace matching

@@ -346,20 +346,9 @@ PlaneMap fitPlaneMap(TransformModel kind, const PointSet& from, const PointSet& 
 }
 
 PlaneMap fitPlaneMapTrimmed(TransformModel kind, const PointSet& from, const PointSet& to, const Pairs& pairs) {
-    PlaneMap t = fitPlaneMap(kind, from, to, pairs);
-    Pairs kept;
-    std::vector<double> errors;
-    for (int round = 0; round < 3 && pairs.size() >= 4; ++round) {
-        errors.clear();
-        for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(t, from, i, to, a));
-        const double limit = trimLimit(errors);
-        kept.clear();
-        for (std::size_t e = 0; e < pairs.size(); ++e)
-            if (errors[e] <= limit) kept.push_back(pairs[e]);
-        if (kept.size() < 2) break;
-        t = fitPlaneMap(kind, from, to, kept);
-    }
-    return t;
+    return trimmedFit(
+        pairs, [&](const Pairs& p) { return fitPlaneMap(kind, from, to, p); },
+        [&](const PlaneMap& t, std::int32_t i, std::int32_t a) { return squaredResidual(t, from, i, to, a); });
 }
 
 }  // namespace matching

@@ -241,20 +241,10 @@ double squaredResidual(const Similarity& t, const PointSet& from, std::int32_t i
 
 Similarity fitSimilarityTrimmed(const PointSet& from, const PointSet& to,
                                 const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs) {
-    Similarity t = fitSimilarity(from, to, pairs);
-    std::vector<std::pair<std::int32_t, std::int32_t>> kept;
-    std::vector<double> errors;
-    for (int round = 0; round < 3 && pairs.size() >= 4; ++round) {
-        errors.clear();
-        for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(t, from, i, to, a));
-        const double limit = trimLimit(errors);
-        kept.clear();
-        for (std::size_t e = 0; e < pairs.size(); ++e)
-            if (errors[e] <= limit) kept.push_back(pairs[e]);
-        if (kept.size() < 2) break;
-        t = fitSimilarity(from, to, kept);
-    }
-    return t;
+    using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    return trimmedFit(
+        pairs, [&](const Pairs& p) { return fitSimilarity(from, to, p); },
+        [&](const Similarity& s, std::int32_t i, std::int32_t a) { return squaredResidual(s, from, i, to, a); });
 }
 
 void spatialMedian(const PointSet& points, double& x, double& y, const graphmatch::InterruptHook& interrupt) {
