@@ -205,6 +205,17 @@ Similarity robustSimilarity(const PointSet& from, const PointSet& to, const Pair
     return fitSimilarityTrimmed(from, to, inliers.size() >= 2 ? inliers : pairs);
 }
 
+void matchedPairs(const std::vector<int>& match, const std::vector<double>& confidence, Pairs& pairs,
+                  std::vector<double>& pairConfidence) {
+    pairs.clear();
+    pairConfidence.clear();
+    for (std::size_t i = 0; i < match.size(); ++i)
+        if (match[i] >= 0) {
+            pairs.emplace_back(static_cast<std::int32_t>(i), match[i]);
+            pairConfidence.push_back(confidence[i]);
+        }
+}
+
 PolishedMatching polishMatching(const PointSet& first, const PointSet& second, const std::vector<int>& match,
                                 const std::vector<double>& confidence, const graphmatch::InterruptHook& interrupt,
                                 PolishStart how) {
@@ -215,11 +226,7 @@ PolishedMatching polishMatching(const PointSet& first, const PointSet& second, c
     out.spacing = medianSpacing(second, interrupt);
     Pairs pairs;
     std::vector<double> pairConfidence;
-    for (int i = 0; i < n1; ++i)
-        if (match[i] >= 0) {
-            pairs.emplace_back(i, match[i]);
-            pairConfidence.push_back(confidence[i]);
-        }
+    matchedPairs(match, confidence, pairs, pairConfidence);
     if (pairs.size() < 3 || first.size() > second.size()) {
         out.residual = HUGE_VAL;  // nothing to fit: never explains the matching
         return out;

@@ -86,6 +86,11 @@ constexpr int kLonePairNeighbours = 8;
 constexpr int kPairedNeighbours = 2;
 constexpr double kOverlapGate = 3.5;
 
+// The matching's pairs (set-1 point, its partner) in set 1's order, and the
+// confidence of each, for the fits that follow a matching.
+void matchedPairs(const std::vector<int>& match, const std::vector<double>& confidence,
+                  std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, std::vector<double>& pairConfidence);
+
 // Leaves out the pairs of set-1 points of which fewer than kPairedNeighbours
 // of the kLonePairNeighbours nearest are paired: a point outside the part
 // that the sets share lands near a set-2 point by chance now and then, and

@@ -188,11 +188,7 @@ ModelMatching fitTransformModel(const PointSet& first, const PointSet& second, c
     const int n1 = first.size();
     Pairs pairs;
     std::vector<double> pairConfidence;
-    for (int i = 0; i < n1; ++i)
-        if (match[i] >= 0) {
-            pairs.emplace_back(i, match[i]);
-            pairConfidence.push_back(confidence[i]);
-        }
+    matchedPairs(match, confidence, pairs, pairConfidence);
     if (asked == TransformModel::Similarity || pairs.size() < 3 || n1 > second.size()) return out;
     const double spacing = medianSpacing(second, interrupt);
     const double radius = kExplainedSpacings * spacing, radius2 = radius * radius;
