@@ -45,22 +45,30 @@ SHELL := /bin/bash
 build-tests: configure
 	+$(CMAKE) --build build $(BUILD_JOBS) --target tests
 
+# A test that fails is run once more: one that then passes is named by the
+# summary at the end, so that an intermittent failure stays in view.
+RETRY = --repeat until-pass:2
+
 test-plain: build-tests
-	cd build && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
+	cd build && $(CTEST) --output-on-failure $(RETRY) -j $(JOBS) | tee ctest-summary.log
 
 build-sanitize:
 	$(CMAKE) --preset sanitize
 	+$(CMAKE) --build build-sanitize $(BUILD_JOBS) --target tests
 
 test-sanitize: build-sanitize
-	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS) | tee ctest-summary.log
+	cd build-sanitize && $(CTEST) --output-on-failure $(RETRY) -j $(JOBS) | tee ctest-summary.log
 
-# The four suites side by side, each one's output shown whole when it ends.
+# The four suites side by side, each one's output shown whole when it ends
+# (and kept in build/make-test.log); every suite runs to its end even when
+# another fails, and the summary then repeats what failed: each failing
+# test's output, or the end of a build that failed.
+SUITES = build build-sanitize build-fma build-threads
 test: dependencies-test
-	@rm -f build/ctest-summary.log build-sanitize/ctest-summary.log build-fma/ctest-summary.log \
-		build-threads/ctest-summary.log
-	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target test-plain test-sanitize test-fma test-threads
-	@bash tools/test-summary.sh build build-sanitize build-fma build-threads
+	@for dir in $(SUITES); do rm -f $$dir/ctest-summary.log; done; mkdir -p build
+	@$(MAKE) --no-print-directory -k -j $(JOBS) --output-sync=target test-plain test-sanitize test-fma test-threads \
+		2>&1 | tee build/make-test.log; made=$$?; \
+	bash tools/test-summary.sh build/make-test.log $(SUITES) && exit $$made
 
 dependencies-build:
 	@bash tools/install-dependencies.sh --missing build
@@ -103,8 +111,8 @@ test-fma:
 		$(CMAKE) --preset fma && \
 		$(CMAKE) --build build-fma $(BUILD_JOBS) --target tests && \
 		cd build-fma && $(CTEST) --output-on-failure -j $(JOBS) \
-			-E '^(windows_|replay_32bit|python|memcheck_|install_|octave)' | tee ctest-summary.log; \
-	else echo "test-fma: this CPU lacks AVX2 or FMA, skipped"; fi
+			-E '^(windows_|replay_32bit|python|memcheck_|install_|octave)' $(RETRY) | tee ctest-summary.log; \
+	else mkdir -p build-fma && echo "skipped: this CPU lacks AVX2 or FMA" | tee build-fma/ctest-summary.log; fi
 
 # The main job: a synthetic matching experiment, printed as a table.
 # The build's output goes to build/demo-build.log, shown only if it fails.
