@@ -113,6 +113,52 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
     return lines;
 }
 
+// The lines of a grid over the box of set 1's points (kGridLines each way,
+// each sampled at kGridSamples points) taken through `map`, as polylines in
+// set 2's coordinates. A line is cut where the map sends a sample to no
+// finite place, or far beyond the box's image (a homography near its
+// horizon).
+constexpr int kGridLines = 9, kGridSamples = 24;
+template <class Map>
+std::vector<std::vector<Point>> modelGrid(const PointSet& first, const Map& map) {
+    std::vector<std::vector<Point>> lines;
+    if (first.size() == 0) return lines;
+    double lowX = first.xy[0], highX = lowX, lowY = first.xy[1], highY = lowY;
+    for (int p = 0; p < first.size(); ++p) {
+        lowX = std::min(lowX, first.xy[2 * p]);
+        highX = std::max(highX, first.xy[2 * p]);
+        lowY = std::min(lowY, first.xy[2 * p + 1]);
+        highY = std::max(highY, first.xy[2 * p + 1]);
+    }
+    if (!(highX > lowX) || !(highY > lowY)) return lines;
+    // How far the box's corners land from one another: a sample farther
+    // than that from the image of the box's centre is no longer drawn.
+    const Point centre = map(Point((lowX + highX) / 2, (lowY + highY) / 2));
+    double reach = 0;
+    for (const Point corner : {Point(lowX, lowY), Point(highX, lowY), Point(lowX, highY), Point(highX, highY)})
+        reach = std::max(reach, std::abs(map(corner) - centre));
+    const double farthest = 4 * reach;
+    for (int direction = 0; direction < 2; ++direction)
+        for (int g = 0; g < kGridLines; ++g) {
+            const double across = static_cast<double>(g) / (kGridLines - 1);
+            std::vector<Point> line;
+            for (int k = 0; k < kGridSamples; ++k) {
+                const double along = static_cast<double>(k) / (kGridSamples - 1);
+                const double u = direction == 0 ? along : across, v = direction == 0 ? across : along;
+                const Point image = map(Point(lowX + u * (highX - lowX), lowY + v * (highY - lowY)));
+                if (std::isfinite(image.real()) && std::isfinite(image.imag()) &&
+                    std::abs(image - centre) <= farthest) {
+                    line.push_back(image);
+                    continue;
+                }
+                if (line.size() >= 2) lines.push_back(line);
+                line.clear();
+            }
+            if (line.size() >= 2) lines.push_back(line);
+        }
+    return lines;
+}
+
 }  // namespace
 
 OverlaySimilarity fitOverlaySimilarity(const PointSet& first, const PointSet& second, const std::vector<int>& match,
@@ -195,11 +241,21 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         fit = fitOverlaySimilarity(first, second, match, confident);
     }
     const Point c = std::polar(fit.scale, fit.angle), shift(fit.dx, fit.dy);
+    // A richer model than the similarity lays set 1 over set 2 itself, and
+    // shows itself by the image of a grid over set 1's box.
+    const bool modelled = fit.valid && labels.report && std::string(labels.report->model) != "similarity";
+    const auto underModel = [&](const Point& a) {
+        double x, y;
+        labels.report->applyModel(a.real(), a.imag(), x, y);
+        return Point(x, y);
+    };
     std::vector<Point> mapped;  // set 1 in set 2's coordinates
     for (int p = 0; p < n1; ++p) {
         const Point a = pointOf(first, p);
-        mapped.push_back(c * (mirrored ? std::conj(a) : a) + shift);
+        mapped.push_back(modelled ? underModel(a) : c * (mirrored ? std::conj(a) : a) + shift);
     }
+    std::vector<std::vector<Point>> grid;
+    if (modelled) grid = modelGrid(first, underModel);
 
     // What is drawn: points of set 1 evenly over its order, their partners
     // and set 2's unmatched points in proportion, and lines from the drawn
@@ -231,6 +287,7 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     two.fit(pointsOf(second));
     std::vector<Point> both = pointsOf(second);
     if (fit.valid) both.insert(both.end(), mapped.begin(), mapped.end());
+    for (const std::vector<Point>& gridLine : grid) both.insert(both.end(), gridLine.begin(), gridLine.end());
     three.fit(both);
     one.left = margin;
     two.left = margin + panel + gap;
@@ -295,7 +352,8 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         << "<style>.title{font-size:16px;font-weight:bold}.panel{font-size:13px}.legend{font-size:12px}"
            ".warning{font-size:12px;fill:#b2182b}.number{font-size:9px;fill:#444444}"
            "circle,rect{stroke-width:" << symbolStroke << "}line{stroke-width:" << lineStroke << "}"
-           "#legend circle,#legend rect{stroke-width:1.5}.frame{stroke-width:1}</style>\n"
+           "#legend circle,#legend rect{stroke-width:1.5}.frame{stroke-width:1}"
+           ".grid{fill:none;stroke:#b8b8b8;stroke-width:0.75}</style>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\" stroke=\"none\"/>\n";
     std::string title = labels.title.empty() ? "Matching of two point sets" : labels.title;
     if (!labels.method.empty()) title += " \xE2\x80\x94 " + labels.method;
@@ -304,8 +362,12 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     const std::string name2 = labels.secondName.empty() ? "set 2" : "set 2: " + labels.secondName;
     text(one.left, top - 16, name1 + " (" + countText(n1) + " points)", "panel");
     text(two.left, top - 16, name2 + " (" + countText(n2) + " points)", "panel");
+    const std::string modelName = labels.report ? labels.report->model : "similarity";
     text(three.left, top - 16,
-         fit.valid ? "set 1 on set 2, by the similarity below" : "set 1 on set 2: too few matches to fit", "panel");
+         !fit.valid  ? "set 1 on set 2: too few matches to fit"
+         : modelled  ? "set 1 on set 2, by the " + modelName + " (grid: set 1's box under it)"
+                     : "set 1 on set 2, by the similarity below",
+         "panel");
     for (const Frame* f : {&one, &two, &three})
         out << "<rect class=\"frame\" x=\"" << f->left - 10 << "\" y=\"" << top - 10 << "\" width=\"" << panel + 20
             << "\" height=\"" << panel + 20 << "\" fill=\"none\" stroke=\"#cccccc\"/>\n";
@@ -328,7 +390,19 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
         circle(two.x(b), two.y(b), radius, matched2[p], pointColour(outlier2[p]));
         number(two.x(b), two.y(b), p, labels.secondIds);
     }
-    out << "</g>\n<g id=\"overlay\">\n";
+    out << "</g>\n";
+    if (!grid.empty()) {
+        // Under the overlay's points and lines: the model's image of set 1's grid.
+        out << "<g id=\"grid\">\n";
+        for (const std::vector<Point>& gridLine : grid) {
+            out << "<polyline class=\"grid\" points=\"";
+            for (std::size_t k = 0; k < gridLine.size(); ++k)
+                out << (k ? " " : "") << three.x(gridLine[k]) << ',' << three.y(gridLine[k]);
+            out << "\"/>\n";
+        }
+        out << "</g>\n";
+    }
+    out << "<g id=\"overlay\">\n";
     if (fit.valid) {
         // A short line from where each drawn point of set 1 lands to its
         // match: the residual of the similarity.
@@ -382,6 +456,7 @@ void writeMatchingSvg(std::ostream& out, const PointSet& first, const PointSet& 
     } else {
         similarity << "no similarity: too few matches to fit one";
     }
+    if (modelled) similarity << "; set 1 laid over set 2 by the " << modelName;
     text(margin, row3, similarity.str(), "legend");
 
     std::string drawing = labels.yDown ? "axes: x right, y down (image coordinates)" : "axes: x right, y up";

@@ -650,6 +650,14 @@ bool saysProbablyWrong(const std::string& code) {
     return code == "low-confidence" || code == "poor-fit" || code == "mirrored";
 }
 
+void MatchReport::applyModel(double x, double y, double& outX, double& outY) const {
+    const double u = modelIn[0] * x + modelIn[1] * y + modelIn[2], v = modelIn[3] * x + modelIn[4] * y + modelIn[5];
+    double mu, mv;
+    modelMap.apply(u, v, mu, mv);
+    outX = modelOut[0] * mu + modelOut[1] * mv + modelOut[2];
+    outY = modelOut[3] * mu + modelOut[4] * mv + modelOut[5];
+}
+
 MatchReport reportOn(const PointSet& first, const PointSet& second, const PointSetMatch& found,
                      const PipelineParameters& parameters, FrontEnd frontEnd,
                      const std::function<PointSetMatch()>& matchMirrored, const PointIds& ids) {
@@ -683,6 +691,19 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
     report.pairsFitted = fit.kept;
     report.model = transformModelName(found.model);
     report.modelResidual = report.residual;
+    {
+        // Caller's set 1 to the normalised (and mirrored) one; normalised
+        // set 2 back to the caller's.
+        const double m = found.mirrored ? -1.0 : 1.0;
+        const double f1 = std::ldexp(1.0, -one.how.exponent) / s1, f2 = std::ldexp(s2, two.how.exponent);
+        const double in[9] = {f1, 0, -one.how.centreX / s1, 0, m * f1, -m * one.how.centreY / s1, 0, 0, 1};
+        const double out[9] = {f2, 0, std::ldexp(two.how.centreX, two.how.exponent),
+                               0,  f2, std::ldexp(two.how.centreY, two.how.exponent),
+                               0,  0, 1};
+        std::copy(in, in + 9, report.modelIn);
+        std::copy(out, out + 9, report.modelOut);
+        report.modelMap = planeMapOf(fit.t);
+    }
     // The richer model refitted as the similarity is, and the counts that
     // judge the fit taken under it.
     Fit judged = fit;
@@ -692,6 +713,7 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
             if (found.matching.match[i] >= 0 && !one.far[i] && !two.far[found.matching.match[i]])
                 pairs.emplace_back(static_cast<std::int32_t>(i), found.matching.match[i]);
         const PlaneMap map = fitPlaneMapTrimmed(found.model, oneFitted, two.normalised, pairs);
+        report.modelMap = map;
         std::vector<double> errors;
         for (const auto& [i, a] : pairs) errors.push_back(squaredResidual(map, oneFitted, i, two.normalised, a));
         const double limit =
@@ -720,14 +742,9 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
             report.warpLargest = beyond.empty() ? 0.0 : *std::max_element(beyond.begin(), beyond.end());
             report.warpMedian = upperMedian(std::move(beyond));
         } else {
-            // Caller's set 1 to the normalised (and mirrored) one, the map,
-            // then normalised set 2 back to the caller's.
-            const double m = found.mirrored ? -1.0 : 1.0;
-            const double f1 = std::ldexp(1.0, -one.how.exponent) / s1, f2 = std::ldexp(s2, two.how.exponent);
-            const double in[9] = {f1, 0, -one.how.centreX / s1, 0, m * f1, -m * one.how.centreY / s1, 0, 0, 1};
-            const double out[9] = {f2, 0, std::ldexp(two.how.centreX, two.how.exponent),
-                                   0,  f2, std::ldexp(two.how.centreY, two.how.exponent),
-                                   0,  0, 1};
+            // The caller's set 1 through the map to the caller's set 2.
+            const double* in = report.modelIn;
+            const double* out = report.modelOut;
             double left[9], whole[9];
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) {

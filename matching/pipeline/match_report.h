@@ -12,6 +12,7 @@
 #include "base/options.h"
 #include "base/parameters.h"
 #include "base/point_set.h"
+#include "geometry/plane_map.h"
 #include "point_set_matching.h"
 
 namespace matching {
@@ -50,6 +51,13 @@ struct MatchReport {
     std::vector<double> modelMatrix;
     double warpLargest = 0, warpMedian = 0;
     double modelResidual = 0;
+    // The model's map in the pipeline's coordinates, between the affine maps
+    // that take a caller's set-1 point there (mirrored first when the report
+    // is) and bring the result back to set 2's coordinates: applyModel
+    // takes a caller's set-1 point where the model says it lies in set 2.
+    PlaneMap modelMap;
+    double modelIn[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, modelOut[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    void applyModel(double x, double y, double& outX, double& outY) const;
     // The pairs the caller gets (matchPointSets: those of at least the
     // minimum confidence), and the points of set 1 and of set 2 left
     // without a partner.

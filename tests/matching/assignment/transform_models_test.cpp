@@ -158,6 +158,46 @@ TEST(TransformModels, PipelineKeepsTodaysMatchingOnSimilarSets) {
     }
 }
 
+// The report's applyModel takes each caller's point of set 1 onto its
+// partner, through whatever model was kept, and on a mirror image through
+// the mirrored similarity or homography.
+TEST(TransformModels, ReportsMapTakesSetOneOntoItsPartners) {
+    struct Case {
+        const char* name;
+        TransformModel kind;
+        const Map* map;
+        double tolerance;  // in spacings
+        std::uint64_t seed;
+    };
+    const Case cases[] = {{"similarity", TransformModel::Similarity, &kSimilarity, 1e-9, 13},
+                          {"affine map", TransformModel::Affine, &kAffine, 1e-6, 17},
+                          {"homography", TransformModel::Homography, &kTiltedPlane, 1e-6, 23},
+                          {"warp", TransformModel::Warp, &kWarp, 0.1, 19}};
+    for (const Case& c : cases)
+        for (const bool mirrored : {false, true}) {
+            // An affine map, and a warp's affine part, take a mirror image
+            // of the near-symmetric grid as well as the grid itself.
+            if (mirrored && (c.kind == TransformModel::Affine || c.kind == TransformModel::Warp)) continue;
+            Fixture f = fixture(6, *c.map, 0.0, c.seed);
+            if (mirrored)  // set 2 is set 1's image with y negated first
+                f = fixture(6, [&](double x, double y, double& u, double& v) { (*c.map)(x, -y, u, v); }, 0.0, c.seed);
+            MatchRequest request;
+            request.parameters.transformModel = static_cast<int>(c.kind);
+            request.parameters.allowMirror = mirrored;
+            const MatchedPointSets m = matchPointSets(f.first, f.second, request);
+            ASSERT_STREQ(m.report.model, transformModelName(c.kind)) << c.name;
+            ASSERT_EQ(m.matching.match, f.truth) << c.name;
+            if (c.kind == TransformModel::Similarity) EXPECT_EQ(m.report.mirrored, mirrored);
+            for (int i = 0; i < f.first.size(); ++i) {
+                double x, y;
+                m.report.applyModel(f.first.xy[2 * i], f.first.xy[2 * i + 1], x, y);
+                const std::string where = std::string(c.name) + (mirrored ? " mirrored" : "") + ", point ";
+                EXPECT_NEAR(x, f.second.xy[2 * i], c.tolerance) << where << i;
+                EXPECT_NEAR(y, f.second.xy[2 * i + 1], c.tolerance) << where << i;
+            }
+        }
+}
+
 TEST(TransformModels, ReportCarriesTheModel) {
     // An affine map: its matrix in the caller's coordinates.
     {

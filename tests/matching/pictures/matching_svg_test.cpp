@@ -185,6 +185,68 @@ TEST(MatchingPicture, OverlayAndCaptionTakeTheReportsSimilarity) {
     }
 }
 
+// A richer model than the similarity lays set 1 over set 2 itself, and the
+// image of a grid over set 1's box shows it: the grid's lines run between
+// the images of the box's corners, where set 1's corner points land on
+// their partners. With the similarity, no grid.
+TEST(MatchingPicture, ARicherModelLaysSetOneOverSetTwoAndDrawsItsGrid) {
+    const PointSet a{{0, 0, 4, 0, 0, 4, 4, 4, 1, 3}};  // the box's corners, and a point inside
+    MatchReport report;
+    report.pairsFitted = 5;
+    report.model = "affine";
+    report.modelMap.kind = TransformModel::Affine;
+    const double h[9] = {1.4, 0.7, 1.0, -0.2, 0.6, 3.0, 0, 0, 1};  // a shear no similarity takes
+    std::copy(h, h + 9, report.modelMap.h);
+    PointSet b;
+    for (int p = 0; p < a.size(); ++p) {
+        const double x = a.xy[2 * p], y = a.xy[2 * p + 1];
+        b.xy.insert(b.xy.end(), {h[0] * x + h[1] * y + h[2], h[3] * x + h[4] * y + h[5]});
+    }
+    MatchingPicture labels;
+    labels.report = report;
+    const std::string svg = picture(a, b, {0, 1, 2, 3, 4}, {}, labels);
+    EXPECT_NE(svg.find("set 1 on set 2, by the affine (grid: set 1's box under it)"), std::string::npos) << svg;
+
+    const std::string overlay = svgGroup(svg, "overlay");
+    const std::string grid = svgGroup(svg, "grid");
+    const std::vector<double> cx = attributeValues(overlay, "cx"), cy = attributeValues(overlay, "cy");
+    const std::vector<double> rx = attributeValues(overlay, "x"), ry = attributeValues(overlay, "y"),
+                              side = attributeValues(overlay, "width");
+    ASSERT_EQ(cx.size(), 5u);
+    ASSERT_EQ(rx.size(), 5u);
+    for (int p = 0; p < 5; ++p) {  // each square on its partner
+        EXPECT_NEAR(rx[p] + side[p] / 2, cx[p], 0.011) << p;
+        EXPECT_NEAR(ry[p] + side[p] / 2, cy[p], 0.011) << p;
+    }
+    // 9 lines each way; the first of each direction from corner 0, the
+    // first along x to corner 1, the first along y to corner 2.
+    std::vector<std::vector<double>> lines;
+    for (auto at = grid.find("points=\""); at != std::string::npos; at = grid.find("points=\"", at + 1)) {
+        std::istringstream in(grid.substr(at + 8, grid.find('"', at + 8) - at - 8));
+        std::vector<double> values;
+        for (std::string pair; in >> pair;) {
+            const auto comma = pair.find(',');
+            values.push_back(std::stod(pair.substr(0, comma)));
+            values.push_back(std::stod(pair.substr(comma + 1)));
+        }
+        lines.push_back(values);
+    }
+    ASSERT_EQ(lines.size(), 18u) << grid;
+    const auto near = [&](const std::vector<double>& line, std::size_t at, int corner) {
+        EXPECT_NEAR(line[at], cx[corner], 0.011) << corner;
+        EXPECT_NEAR(line[at + 1], cy[corner], 0.011) << corner;
+    };
+    near(lines[0], 0, 0);
+    near(lines[0], lines[0].size() - 2, 1);
+    near(lines[9], 0, 0);
+    near(lines[9], lines[9].size() - 2, 2);
+    near(lines[8], lines[8].size() - 2, 3);
+
+    report.model = "similarity";
+    labels.report = report;
+    EXPECT_EQ(picture(a, b, {0, 1, 2, 3, 4}, {}, labels).find("<polyline"), std::string::npos);
+}
+
 // Without a report the picture fits its own similarity, in the same
 // direction, and says so.
 TEST(MatchingPicture, WithoutAReportFitsItsOwnSimilarity) {
