@@ -58,7 +58,29 @@ public:
             return;
         }
         const std::int32_t* idx = t.affinities.indices.data();
-        for (std::size_t r = t.first[k]; r < t.first[k + 1]; ++r) {
+        const std::size_t end = t.first[k + 1];
+        for (std::size_t r = t.first[k]; r < end; ++r) {
+            // The entries of a candidate lie scattered over the lists: those
+            // a few places ahead are fetched while this one is added, and
+            // their candidates' state nearer still.
+#if defined(__GNUC__)
+            if (r + 2 * kPrefetchAhead < end) {
+                const std::size_t ahead = t.entriesOf[r + 2 * kPrefetchAhead];
+                __builtin_prefetch(&idx[ahead]);
+                __builtin_prefetch(&idx[ahead + t.count]);
+                __builtin_prefetch(&idx[ahead + 2 * t.count]);
+                __builtin_prefetch(&t.affinities.values[ahead]);
+            }
+            if (r + kPrefetchAhead < end) {
+                // Its candidates' state, once its candidates are at hand.
+                const std::size_t ahead = t.entriesOf[r + kPrefetchAhead];
+                for (int c = 0; c < 3; ++c) {
+                    const auto kc = static_cast<std::size_t>(idx[ahead + c * t.count]);
+                    __builtin_prefetch(&active_[kc]);
+                    __builtin_prefetch(&support_[kc], 1);
+                }
+            }
+#endif
             const std::size_t e = t.entriesOf[r];
             std::size_t other[2];
             int n = 0;
@@ -86,6 +108,7 @@ private:
     // At most this many entries of candidates (three per entry) are listed
     // with their partners: 16 bytes each.
     static constexpr std::size_t kMostInlinePartners = std::size_t{6} << 20;
+    static constexpr std::size_t kPrefetchAhead = 8;
     struct Partner {
         std::uint32_t first, second;  // the entry's other two candidates, in the entry's order
         double value;
