@@ -187,7 +187,9 @@ TEST(TransformModels, ReportsMapTakesSetOneOntoItsPartners) {
             const MatchedPointSets m = matchPointSets(f.first, f.second, request);
             ASSERT_STREQ(m.report.model, transformModelName(c.kind)) << c.name;
             ASSERT_EQ(m.matching.match, f.truth) << c.name;
-            if (c.kind == TransformModel::Similarity) EXPECT_EQ(m.report.mirrored, mirrored);
+            if (c.kind == TransformModel::Similarity) {
+                EXPECT_EQ(m.report.mirrored, mirrored);
+            }
             for (int i = 0; i < f.first.size(); ++i) {
                 double x, y;
                 m.report.applyModel(f.first.xy[2 * i], f.first.xy[2 * i + 1], x, y);
