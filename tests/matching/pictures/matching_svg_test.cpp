@@ -51,6 +51,23 @@ std::vector<std::string> texts(const std::string& svg) {
     return contents;
 }
 
+// The overlay's circles (set 2's points) and its squares' centres (set 1's
+// points laid over set 2), in drawing order.
+struct Overlay {
+    std::vector<double> cx, cy, squareX, squareY;
+};
+Overlay overlayOf(const std::string& svg) {
+    const std::string overlay = svgGroup(svg, "overlay");
+    Overlay o{attributeValues(overlay, "cx"), attributeValues(overlay, "cy"), {}, {}};
+    const std::vector<double> x = attributeValues(overlay, "x"), y = attributeValues(overlay, "y"),
+                              side = attributeValues(overlay, "width");
+    for (std::size_t k = 0; k < x.size() && k < y.size() && k < side.size(); ++k) {
+        o.squareX.push_back(x[k] + side[k] / 2);
+        o.squareY.push_back(y[k] + side[k] / 2);
+    }
+    return o;
+}
+
 std::string picture(const PointSet& a, const PointSet& b, const std::vector<int>& match,
                     const std::vector<int>& truth = {}, const MatchingPicture& labels = {}) {
     std::ostringstream out;
@@ -172,15 +189,12 @@ TEST(MatchingPicture, OverlayAndCaptionTakeTheReportsSimilarity) {
                   std::string::npos);
         EXPECT_EQ(svg.find("mirrored first") != std::string::npos, mirrored);
 
-        const std::string overlay = svgGroup(svg, "overlay");
-        const std::vector<double> cx = attributeValues(overlay, "cx"), cy = attributeValues(overlay, "cy");
-        const std::vector<double> rx = attributeValues(overlay, "x"), ry = attributeValues(overlay, "y"),
-                                  side = attributeValues(overlay, "width");
-        ASSERT_EQ(cx.size(), 5u);
-        ASSERT_EQ(rx.size(), 5u);
+        const Overlay o = overlayOf(svg);
+        ASSERT_EQ(o.cx.size(), 5u);
+        ASSERT_EQ(o.squareX.size(), 5u);
         for (int p = 0; p < 5; ++p) {  // set 1's point p on set 2's point 4 - p
-            EXPECT_NEAR(rx[p] + side[p] / 2, cx[4 - p], 0.011) << p << (mirrored ? " mirrored" : "");
-            EXPECT_NEAR(ry[p] + side[p] / 2, cy[4 - p], 0.011) << p << (mirrored ? " mirrored" : "");
+            EXPECT_NEAR(o.squareX[p], o.cx[4 - p], 0.011) << p << (mirrored ? " mirrored" : "");
+            EXPECT_NEAR(o.squareY[p], o.cy[4 - p], 0.011) << p << (mirrored ? " mirrored" : "");
         }
     }
 }
@@ -207,17 +221,15 @@ TEST(MatchingPicture, ARicherModelLaysSetOneOverSetTwoAndDrawsItsGrid) {
     const std::string svg = picture(a, b, {0, 1, 2, 3, 4}, {}, labels);
     EXPECT_NE(svg.find("set 1 on set 2, by the affine (grid: set 1's box under it)"), std::string::npos) << svg;
 
-    const std::string overlay = svgGroup(svg, "overlay");
-    const std::string grid = svgGroup(svg, "grid");
-    const std::vector<double> cx = attributeValues(overlay, "cx"), cy = attributeValues(overlay, "cy");
-    const std::vector<double> rx = attributeValues(overlay, "x"), ry = attributeValues(overlay, "y"),
-                              side = attributeValues(overlay, "width");
+    const Overlay o = overlayOf(svg);
+    const std::vector<double>&cx = o.cx, &cy = o.cy;
     ASSERT_EQ(cx.size(), 5u);
-    ASSERT_EQ(rx.size(), 5u);
+    ASSERT_EQ(o.squareX.size(), 5u);
     for (int p = 0; p < 5; ++p) {  // each square on its partner
-        EXPECT_NEAR(rx[p] + side[p] / 2, cx[p], 0.011) << p;
-        EXPECT_NEAR(ry[p] + side[p] / 2, cy[p], 0.011) << p;
+        EXPECT_NEAR(o.squareX[p], cx[p], 0.011) << p;
+        EXPECT_NEAR(o.squareY[p], cy[p], 0.011) << p;
     }
+    const std::string grid = svgGroup(svg, "grid");
     // 9 lines each way; the first of each direction from corner 0, the
     // first along x to corner 1, the first along y to corner 2.
     std::vector<std::vector<double>> lines;
