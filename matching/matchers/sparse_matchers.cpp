@@ -77,11 +77,11 @@ long long balance(const CandidateSet& s, double* Z, double* spare, double* rowSu
     return passes;
 }
 
-// An entry of the power iteration: the row-major positions of its candidates
 // Entries walked between two interrupt polls: tens of millions of them take
 // most of a second.
 constexpr std::size_t kEntriesPerPoll = std::size_t{1} << 16;
 
+// An entry of the power iteration: the row-major positions of its candidates
 // (p, q, r as the list names them) and its value.
 struct PowerEntry {
     std::int32_t p, q, r;
