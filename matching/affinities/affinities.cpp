@@ -360,7 +360,7 @@ void collectWithinPortable(const ScanQuery& sq, double bound, double* near, std:
 
 #if GRAPHMATCH_AVX2_KERNELS
 // For each mask of four lanes, the permutation that moves the lanes set to
-// the front, in order: of 32-bit halves for the doubles (kDoubleLanes), of
+// the front, in order: of 32-bit halves for the doubles (doubles), of
 // 32-bit lanes for the stored triangles (indices, the first four).
 struct CompressLanes {
     std::int32_t doubles[16][8];
