@@ -482,11 +482,57 @@ void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample,
         std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k - 1), sample.end());
         collectWithin(sq, sample[k - 1], near.data(), at.data(), ends);
     }
-    found.clear();
+    found.resize(ends[2]);
     for (std::size_t i = 0, r = 0; i < ends[2]; ++i) {
         while (i == ends[r]) ++r;
-        found.push_back(Found{near[i], at[i], static_cast<int>(r)});
+        found[i] = Found{near[i], at[i], static_cast<int>(r)};
     }
+}
+
+// The k nearest of `found` (at least k of them) by `nearer`, nearest first,
+// left as `found`. They are spread over buckets of equal width in squared
+// distance, in order: a bucket's number never falls as the distance grows,
+// as rounding is monotone. Only the buckets up to the one of the k-th are
+// then sorted, each on its own by `nearer`, and hold a few each.
+template <class Nearer>
+void keepNearestOf(std::vector<Found>& found, std::size_t k, const Nearer& nearer, std::vector<Found>& spread,
+                   std::vector<std::uint32_t>& ends) {
+    const std::size_t n = found.size();
+    double low = found[0].squared, high = low;
+    for (const Found& f : found) {
+        low = std::min(low, f.squared);
+        high = std::max(high, f.squared);
+    }
+    const std::size_t buckets = n;
+    double scale = static_cast<double>(buckets) / (high - low);
+    if (!(scale < HUGE_VAL)) scale = 0.0;  // all as near: one bucket
+    const auto bucketOf = [&](double squared) {
+        const double at = (squared - low) * scale;
+        return at < static_cast<double>(buckets) ? static_cast<std::size_t>(at) : buckets - 1;
+    };
+    // ends[b]: first the start of bucket b, then, once filled, its end.
+    ends.assign(buckets + 1, 0);
+    for (const Found& f : found) ++ends[bucketOf(f.squared) + 1];
+    for (std::size_t b = 1; b < buckets; ++b) ends[b] += ends[b - 1];
+    spread.resize(n);
+    for (const Found& f : found) spread[ends[bucketOf(f.squared)]++] = f;
+    constexpr std::uint32_t kInsertionSortMost = 16;
+    for (std::size_t b = 0, begin = 0; begin < k; begin = ends[b++]) {
+        const std::uint32_t end = ends[b];
+        if (end - begin > kInsertionSortMost) {
+            std::sort(spread.begin() + static_cast<std::ptrdiff_t>(begin),
+                      spread.begin() + static_cast<std::ptrdiff_t>(end), nearer);
+            continue;
+        }
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            const Found f = spread[i];
+            std::size_t j = i;
+            for (; j > begin && nearer(f, spread[j - 1]); --j) spread[j] = spread[j - 1];
+            spread[j] = f;
+        }
+    }
+    found.swap(spread);
+    found.resize(k);
 }
 
 // Each listed set-1 triangle's `neighbours` nearest descriptors among the
@@ -607,7 +653,8 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         std::vector<std::uint32_t> positions(perRotation);
         std::vector<double> squared(perRotation);
         std::vector<std::pair<std::uint32_t, double>> around;
-        std::vector<Found> found, kept;
+        std::vector<Found> found, kept, spread;
+        std::vector<std::uint32_t> bucketEnds;
         DescriptorIndex::Heap heap;
         bool back = false;  // the query's triangle is reversed
         const double* q = nullptr;
@@ -634,11 +681,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
             triple(y, v);
             return order(storedAt(x.position), x.rotation, u) < order(storedAt(y.position), y.rotation, v);
         };
-        const auto keepNearest = [&] {
-            std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), nearer);
-            std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), nearer);
-            found.resize(k);
-        };
+        const auto keepNearest = [&] { keepNearestOf(found, k, nearer, spread, bucketEnds); };
         const auto writeEntries = [&](std::size_t t) {
             for (std::size_t e = 0; e < k; ++e) {
                 std::int32_t v[3];
