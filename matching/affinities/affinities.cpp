@@ -468,9 +468,12 @@ void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample,
     const std::size_t total = 3 * sq.count;
     near.resize(total + 4);
     at.resize(total + 4);
-    sample.clear();
-    for (std::size_t i = 0; i < total; i += kStride)
-        sample.push_back(scanSum(sq, static_cast<int>(i / sq.count), i % sq.count));
+    // Every eighth of the sums in rotation order, r * count + s.
+    sample.resize((total + kStride - 1) / kStride);
+    for (std::size_t i = 0, r = 0, s = 0; i < sample.size(); ++i, s += kStride) {
+        for (; s >= sq.count; s -= sq.count) ++r;
+        sample[i] = scanSum(sq, static_cast<int>(r), s);
+    }
     const std::size_t expected = k / kStride;
     const std::size_t rank =
         std::min(sample.size() - 1, expected + 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(expected))) + 8);
@@ -478,7 +481,8 @@ void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample,
     collectWithin(sq, smallest(sample, rank + 1), near.data(), at.data(), ends);
     if (ends[2] < k) {
         sample.resize(total);
-        for (std::size_t i = 0; i < total; ++i) sample[i] = scanSum(sq, static_cast<int>(i / sq.count), i % sq.count);
+        for (int r = 0; r < 3; ++r)
+            for (std::size_t s = 0; s < sq.count; ++s) sample[r * sq.count + s] = scanSum(sq, r, s);
         std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k - 1), sample.end());
         collectWithin(sq, sample[k - 1], near.data(), at.data(), ends);
     }
