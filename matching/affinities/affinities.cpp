@@ -459,16 +459,16 @@ double smallest(std::vector<double>& values, std::size_t m) {
 
 // The scan's (stored triangle, rotation) pairs no farther than the k-th
 // nearest, and usually not many more, in `found`. The bound is the matching
-// rank of every eighth sum, with a margin; where it keeps fewer than k, the
+// rank of every 32nd sum, with a margin; where it keeps fewer than k, the
 // k-th smallest of all sums. The bound only limits which sums are then
 // ordered, so any bound that keeps k gives the same nearest k.
 void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample, std::vector<double>& near,
                 std::vector<std::uint32_t>& at, std::vector<Found>& found) {
-    constexpr std::size_t kStride = 8;
+    constexpr std::size_t kStride = 32;
     const std::size_t total = 3 * sq.count;
     near.resize(total + 4);
     at.resize(total + 4);
-    // Every eighth of the sums in rotation order, r * count + s.
+    // Every 32nd of the sums in rotation order, r * count + s.
     sample.resize((total + kStride - 1) / kStride);
     for (std::size_t i = 0, r = 0, s = 0; i < sample.size(); ++i, s += kStride) {
         for (; s >= sq.count; s -= sq.count) ++r;
