@@ -726,9 +726,12 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                     const int r = static_cast<int>(index.stored(position) % 3);
                     return back ? (3 - r) % 3 : r;
                 };
-                // The k nearest in the tree's heap, unsorted: they are
-                // ordered once, by their own sums.
-                const std::size_t got = index.nearestUnordered(w, k, heap);
+                // The k nearest and one more (where there are more) in the
+                // tree's heap, unsorted: they are ordered once, by their own
+                // sums. Every one left out is then no nearer to the tree
+                // than the heap's farthest.
+                const std::size_t asked = std::min(k + 1, 3 * count);
+                index.nearestUnordered(w, asked, heap);
                 found.clear();
                 for (const auto& [d, position] : heap) found.push_back(candidate(position, rotationOf(position)));
                 keepNearest();
@@ -736,7 +739,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                 // differ by a few units in the last place: a list cut near
                 // the last kept one is taken again by radius.
                 const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
-                if (got == k && k < 3 * count && heap.front().first <= bound) {
+                if (asked < 3 * count && heap.front().first <= bound) {
                     index.withinRadius(w, bound, around);
                     found.clear();
                     for (const auto& hit : around) found.push_back(candidate(hit.first, rotationOf(hit.first)));
