@@ -625,6 +625,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         for (std::size_t t = 0; t < count; ++t)
             for (int r = 0; r < 3; ++r)
                 for (int i = 0; i < 3; ++i) rotations[9 * t + 3 * r + i] = descriptors[3 * t + (i + r) % 3];
+        std::vector<double>().swap(descriptors);  // the searches read the tree's copies
     } else if (!scan) {
         rotations = std::move(descriptors);
     }
@@ -632,10 +633,6 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
     // A position is the index's in its leaves' order, the stored triangle's own for the scan.
     const auto storedAt = [&](std::uint32_t position) {
         return scan ? position : (rotated ? index.stored(position) / 3 : index.stored(position));
-    };
-    // The stored triangle's own descriptor (D0, D1, D2).
-    const auto storedDescriptor = [&](std::uint32_t position) {
-        return rotated ? &descriptors[3 * static_cast<std::size_t>(storedAt(position))] : index.descriptor(position);
     };
     const std::size_t entries = nT * k;
     affinities.indices.resize(3 * entries);
@@ -665,11 +662,17 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         std::vector<double> sample, near;  // the scan's sums to find a bound in, and those within it
         std::vector<std::uint32_t> at;     // the stored triangles of those within
         const auto candidate = [&](std::uint32_t position, int r) {
-            const double* d = storedDescriptor(position);
+            // The stored triangle's own descriptor (D0, D1, D2) is D_i =
+            // d[(i + shift) % 3] of the one at the position, which in the
+            // tree of every rotation is rotation stored % 3 of it: read
+            // there, beside what the search has just read, not in a list
+            // of the triangles.
+            const double* d = index.descriptor(position);
+            const int shift = rotated ? 3 - static_cast<int>(index.stored(position) % 3) : 0;
             double sum = 0.0;
             for (int i = 0; i < 3; ++i) {
                 const int at = (i + r) % 3;
-                const double diff = q[i] - (back ? -d[kReversedValue[at]] : d[at]);
+                const double diff = q[i] - (back ? -d[(kReversedValue[at] + shift) % 3] : d[(at + shift) % 3]);
                 sum += diff * diff;
             }
             return Found{sum, position, r};
