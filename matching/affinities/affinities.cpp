@@ -342,15 +342,15 @@ inline double scanSum(const ScanQuery& sq, int r, std::size_t s) {
 }
 
 // The (stored triangle, rotation) pairs whose sums are at most `bound`,
-// rotation by rotation, each in the stored order: their sums in `near`,
+// rotation by rotation, each in the stored order: their sums in `sums`,
 // their stored triangles in `at`, and in ends[r] the number found up to the
-// end of rotation r. Each of `near` and `at` has room for 3 count + 4.
-void collectWithinPortable(const ScanQuery& sq, double bound, double* near, std::uint32_t* at, std::size_t* ends) {
+// end of rotation r. Each of `sums` and `at` has room for 3 count + 4.
+void collectWithinPortable(const ScanQuery& sq, double bound, double* sums, std::uint32_t* at, std::size_t* ends) {
     std::size_t n = 0;
     for (int r = 0; r < 3; ++r) {
         for (std::size_t s = 0; s < sq.count; ++s) {
             const double sum = scanSum(sq, r, s);
-            near[n] = sum;
+            sums[n] = sum;
             at[n] = static_cast<std::uint32_t>(s);
             n += sum <= bound ? 1 : 0;
         }
@@ -359,9 +359,9 @@ void collectWithinPortable(const ScanQuery& sq, double bound, double* near, std:
 }
 
 #if GRAPHMATCH_AVX2_KERNELS
-// For each mask of four lanes, the permutation that moves the lanes set to
-// the front, in order: of 32-bit halves for the doubles (doubles), of
-// 32-bit lanes for the stored triangles (indices, the first four).
+// For each mask of four lanes, the permutations that move the lanes set to
+// the front, in order: `doubles` of the 32-bit halves of four doubles,
+// `indices` of four 32-bit lanes (its first four entries).
 struct CompressLanes {
     std::int32_t doubles[16][8];
     std::int32_t indices[16][8];
@@ -384,7 +384,7 @@ constexpr CompressLanes kCompressLanes;
 // IEEE operations in the same order (no FMA), so the bits are the portable
 // path's; the lanes at most `bound` are moved to the front and stored, the
 // next four written over the rest.
-__attribute__((target("avx2"))) void collectWithinAvx2(const ScanQuery& sq, double bound, double* near,
+__attribute__((target("avx2"))) void collectWithinAvx2(const ScanQuery& sq, double bound, double* sums,
                                                        std::uint32_t* at, std::size_t* ends) {
     const __m256d most = _mm256_set1_pd(bound);
     const __m256d q0 = _mm256_set1_pd(sq.q[0]), q1 = _mm256_set1_pd(sq.q[1]), q2 = _mm256_set1_pd(sq.q[2]);
@@ -405,7 +405,7 @@ __attribute__((target("avx2"))) void collectWithinAvx2(const ScanQuery& sq, doub
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressLanes.doubles[within]));
             const __m256i indexToFront =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressLanes.indices[within]));
-            _mm256_storeu_pd(near + n, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(sum), toFront)));
+            _mm256_storeu_pd(sums + n, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(sum), toFront)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n),
                              _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lane, indexToFront)));
             n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(within)));
@@ -413,7 +413,7 @@ __attribute__((target("avx2"))) void collectWithinAvx2(const ScanQuery& sq, doub
         }
         for (; s < sq.count; ++s) {
             const double sum = scanSum(sq, r, s);
-            near[n] = sum;
+            sums[n] = sum;
             at[n] = static_cast<std::uint32_t>(s);
             n += sum <= bound ? 1 : 0;
         }
@@ -422,14 +422,14 @@ __attribute__((target("avx2"))) void collectWithinAvx2(const ScanQuery& sq, doub
 }
 #endif
 
-void collectWithin(const ScanQuery& sq, double bound, double* near, std::uint32_t* at, std::size_t* ends) {
+void collectWithin(const ScanQuery& sq, double bound, double* sums, std::uint32_t* at, std::size_t* ends) {
 #if GRAPHMATCH_AVX2_KERNELS
     if (cpuRunsAvx2Kernels()) {
-        collectWithinAvx2(sq, bound, near, at, ends);
+        collectWithinAvx2(sq, bound, sums, at, ends);
         return;
     }
 #endif
-    collectWithinPortable(sq, bound, near, at, ends);
+    collectWithinPortable(sq, bound, sums, at, ends);
 }
 
 // The m-th smallest of `values` (1 <= m <= their number), which it
@@ -462,11 +462,11 @@ double smallest(std::vector<double>& values, std::size_t m) {
 // rank of every 32nd sum, with a margin; where it keeps fewer than k, the
 // k-th smallest of all sums. The bound only limits which sums are then
 // ordered, so any bound that keeps k gives the same nearest k.
-void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample, std::vector<double>& near,
+void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample, std::vector<double>& sums,
                 std::vector<std::uint32_t>& at, std::vector<Found>& found) {
     constexpr std::size_t kStride = 32;
     const std::size_t total = 3 * sq.count;
-    near.resize(total + 4);
+    sums.resize(total + 4);
     at.resize(total + 4);
     // Every 32nd of the sums in rotation order, r * count + s.
     sample.resize((total + kStride - 1) / kStride);
@@ -478,18 +478,18 @@ void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample,
     const std::size_t rank =
         std::min(sample.size() - 1, expected + 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(expected))) + 8);
     std::size_t ends[3];
-    collectWithin(sq, smallest(sample, rank + 1), near.data(), at.data(), ends);
+    collectWithin(sq, smallest(sample, rank + 1), sums.data(), at.data(), ends);
     if (ends[2] < k) {
         sample.resize(total);
         for (int r = 0; r < 3; ++r)
             for (std::size_t s = 0; s < sq.count; ++s) sample[r * sq.count + s] = scanSum(sq, r, s);
         std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k - 1), sample.end());
-        collectWithin(sq, sample[k - 1], near.data(), at.data(), ends);
+        collectWithin(sq, sample[k - 1], sums.data(), at.data(), ends);
     }
     found.resize(ends[2]);
     for (std::size_t i = 0, r = 0; i < ends[2]; ++i) {
         while (i == ends[r]) ++r;
-        found[i] = Found{near[i], at[i], static_cast<int>(r)};
+        found[i] = Found{sums[i], at[i], static_cast<int>(r)};
     }
 }
 
@@ -659,7 +659,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         DescriptorIndex::Heap heap;
         bool back = false;  // the query's triangle is reversed
         const double* q = nullptr;
-        std::vector<double> sample, near;  // the scan's sums to find a bound in, and those within it
+        std::vector<double> sample, sums;  // the scan's sums to find a bound in, and those within it
         std::vector<std::uint32_t> at;     // the stored triangles of those within
         const auto candidate = [&](std::uint32_t position, int r) {
             // The stored triangle's own descriptor (D0, D1, D2) is D_i =
@@ -714,7 +714,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                         const int at = (i + r) % 3;
                         sq.c[r][i] = &columns[(back ? 3 + kReversedValue[at] : at) * count];
                     }
-                scanWithin(sq, k, sample, near, at, found);
+                scanWithin(sq, k, sample, sums, at, found);
                 keepNearest();
                 writeEntries(t);
                 continue;
@@ -731,7 +731,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                 };
                 // The k nearest and one more (where there are more) in the
                 // tree's heap, unsorted: they are ordered once, by their own
-                // sums. Every one left out is then no nearer to the tree
+                // sums. Every one left out is, by the tree's sums, no nearer
                 // than the heap's farthest.
                 const std::size_t asked = std::min(k + 1, 3 * count);
                 index.nearestUnordered(w, asked, heap);
