@@ -8,8 +8,13 @@
 
 #include "affinities/sampling.h"
 #include "base/parallel.h"
+#include "cpu_features.h"
 #include "third_order_score.h"
 #include "triangle_descriptors.h"
+
+#if GRAPHMATCH_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 using namespace graphmatch;  // the cores
 
@@ -313,34 +318,226 @@ double adaptiveScale(const std::vector<double>& distances) {
     return mean > 0.0 ? mean : 1.0;
 }
 
-// A distance that at least k of `sums` do not exceed, and not many more:
-// the matching rank of every eighth sum, with a margin, checked by a count
-// (and the k-th smallest itself where the count falls short). The bound
-// only limits which sums are then ordered, so any bound that keeps k gives
-// the same nearest k.
-double scanBound(const std::vector<double>& sums, std::size_t k, std::vector<double>& sample) {
-    constexpr std::size_t kStride = 8;
-    sample.clear();
-    for (std::size_t s = 0; s < sums.size(); s += kStride) sample.push_back(sums[s]);
-    const std::size_t expected = k / kStride;
-    const std::size_t rank =
-        std::min(sample.size() - 1, expected + 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(expected))) + 8);
-    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(rank), sample.end());
-    const double bound = sample[rank];
-    std::size_t within = 0;
-    for (const double sum : sums) within += sum <= bound ? 1 : 0;
-    if (within >= k) return bound;
-    sample = sums;
-    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k - 1), sample.end());
-    return sample[k - 1];
-}
-
 // One stored triangle in one rotation, found for a query.
 struct Found {
     double squared;          // from the query to the rotated descriptor
     std::uint32_t position;  // in the index
     int rotation;
 };
+
+// A scan's query against every stored triangle: rotation r's sums read the
+// columns c[r][0..2] (count values each), the descriptor values that meet
+// q[0..2] there.
+struct ScanQuery {
+    const double* c[3][3];
+    double q[3];
+    std::size_t count;
+};
+
+// The sum of candidate() in its order, ((0 + a^2) + b^2) + e^2; the first
+// addition is left out, as a square is never -0.
+inline double scanSum(const ScanQuery& sq, int r, std::size_t s) {
+    const double a = sq.q[0] - sq.c[r][0][s], b = sq.q[1] - sq.c[r][1][s], e = sq.q[2] - sq.c[r][2][s];
+    return (a * a + b * b) + e * e;
+}
+
+// The (stored triangle, rotation) pairs whose sums are at most `bound`,
+// rotation by rotation, each in the stored order: their sums in `sums`,
+// their stored triangles in `at`, and in ends[r] the number found up to the
+// end of rotation r. Each of `sums` and `at` has room for 3 count + 4.
+void collectWithinPortable(const ScanQuery& sq, double bound, double* sums, std::uint32_t* at, std::size_t* ends) {
+    std::size_t n = 0;
+    for (int r = 0; r < 3; ++r) {
+        for (std::size_t s = 0; s < sq.count; ++s) {
+            const double sum = scanSum(sq, r, s);
+            sums[n] = sum;
+            at[n] = static_cast<std::uint32_t>(s);
+            n += sum <= bound ? 1 : 0;
+        }
+        ends[r] = n;
+    }
+}
+
+#if GRAPHMATCH_AVX2_KERNELS
+// For each mask of four lanes, the permutations that move the lanes set to
+// the front, in order: `doubles` of the 32-bit halves of four doubles,
+// `indices` of four 32-bit lanes (its first four entries).
+struct CompressLanes {
+    std::int32_t doubles[16][8];
+    std::int32_t indices[16][8];
+    constexpr CompressLanes() : doubles(), indices() {
+        for (int mask = 0; mask < 16; ++mask) {
+            int n = 0;
+            for (int j = 0; j < 4; ++j)
+                if (mask & (1 << j)) {
+                    doubles[mask][2 * n] = 2 * j;
+                    doubles[mask][2 * n + 1] = 2 * j + 1;
+                    indices[mask][n] = j;
+                    ++n;
+                }
+        }
+    }
+};
+constexpr CompressLanes kCompressLanes;
+
+// The same sums four at a time: each lane forms its own sum with the same
+// IEEE operations in the same order (no FMA), so the bits are the portable
+// path's; the lanes at most `bound` are moved to the front and stored, the
+// next four written over the rest.
+__attribute__((target("avx2"))) void collectWithinAvx2(const ScanQuery& sq, double bound, double* sums,
+                                                       std::uint32_t* at, std::size_t* ends) {
+    const __m256d most = _mm256_set1_pd(bound);
+    const __m256d q0 = _mm256_set1_pd(sq.q[0]), q1 = _mm256_set1_pd(sq.q[1]), q2 = _mm256_set1_pd(sq.q[2]);
+    std::size_t n = 0;
+    for (int r = 0; r < 3; ++r) {
+        const double *c0 = sq.c[r][0], *c1 = sq.c[r][1], *c2 = sq.c[r][2];
+        __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 0, 0, 0, 0);
+        const __m256i four = _mm256_set1_epi32(4);
+        std::size_t s = 0;
+        for (; s + 4 <= sq.count; s += 4) {
+            const __m256d a = _mm256_sub_pd(q0, _mm256_loadu_pd(c0 + s));
+            const __m256d b = _mm256_sub_pd(q1, _mm256_loadu_pd(c1 + s));
+            const __m256d e = _mm256_sub_pd(q2, _mm256_loadu_pd(c2 + s));
+            const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b)),
+                                              _mm256_mul_pd(e, e));
+            const int within = _mm256_movemask_pd(_mm256_cmp_pd(sum, most, _CMP_LE_OQ));
+            const __m256i toFront =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressLanes.doubles[within]));
+            const __m256i indexToFront =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompressLanes.indices[within]));
+            _mm256_storeu_pd(sums + n, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(sum), toFront)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n),
+                             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lane, indexToFront)));
+            n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(within)));
+            lane = _mm256_add_epi32(lane, four);
+        }
+        for (; s < sq.count; ++s) {
+            const double sum = scanSum(sq, r, s);
+            sums[n] = sum;
+            at[n] = static_cast<std::uint32_t>(s);
+            n += sum <= bound ? 1 : 0;
+        }
+        ends[r] = n;
+    }
+}
+#endif
+
+void collectWithin(const ScanQuery& sq, double bound, double* sums, std::uint32_t* at, std::size_t* ends) {
+#if GRAPHMATCH_AVX2_KERNELS
+    if (cpuRunsAvx2Kernels()) {
+        collectWithinAvx2(sq, bound, sums, at, ends);
+        return;
+    }
+#endif
+    collectWithinPortable(sq, bound, sums, at, ends);
+}
+
+// The m-th smallest of `values` (1 <= m <= their number), which it
+// reorders: the first m in a max-heap, then each later one that is smaller
+// than the heap's largest put in its place. Most are not, and cost one
+// comparison, where a selection over all would move them around.
+double smallest(std::vector<double>& values, std::size_t m) {
+    const auto heapEnd = values.begin() + static_cast<std::ptrdiff_t>(m);
+    std::make_heap(values.begin(), heapEnd);
+    double* heap = values.data();
+    for (std::size_t i = m; i < values.size(); ++i) {
+        const double v = values[i];
+        if (!(v < heap[0])) continue;
+        std::size_t hole = 0;
+        for (;;) {
+            std::size_t child = 2 * hole + 1;
+            if (child >= m) break;
+            if (child + 1 < m && heap[child] < heap[child + 1]) ++child;
+            if (!(v < heap[child])) break;
+            heap[hole] = heap[child];
+            hole = child;
+        }
+        heap[hole] = v;
+    }
+    return heap[0];
+}
+
+// The scan's (stored triangle, rotation) pairs no farther than the k-th
+// nearest, and usually not many more, in `found`. The bound is the matching
+// rank of every 32nd sum, with a margin; where it keeps fewer than k, the
+// k-th smallest of all sums. The bound only limits which sums are then
+// ordered, so any bound that keeps k gives the same nearest k.
+void scanWithin(const ScanQuery& sq, std::size_t k, std::vector<double>& sample, std::vector<double>& sums,
+                std::vector<std::uint32_t>& at, std::vector<Found>& found) {
+    constexpr std::size_t kStride = 32;
+    const std::size_t total = 3 * sq.count;
+    sums.resize(total + 4);
+    at.resize(total + 4);
+    // Every 32nd of the sums in rotation order, r * count + s.
+    sample.resize((total + kStride - 1) / kStride);
+    for (std::size_t i = 0, r = 0, s = 0; i < sample.size(); ++i, s += kStride) {
+        for (; s >= sq.count; s -= sq.count) ++r;
+        sample[i] = scanSum(sq, static_cast<int>(r), s);
+    }
+    const std::size_t expected = k / kStride;
+    const std::size_t rank =
+        std::min(sample.size() - 1, expected + 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(expected))) + 8);
+    std::size_t ends[3];
+    collectWithin(sq, smallest(sample, rank + 1), sums.data(), at.data(), ends);
+    if (ends[2] < k) {
+        sample.resize(total);
+        for (int r = 0; r < 3; ++r)
+            for (std::size_t s = 0; s < sq.count; ++s) sample[r * sq.count + s] = scanSum(sq, r, s);
+        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k - 1), sample.end());
+        collectWithin(sq, sample[k - 1], sums.data(), at.data(), ends);
+    }
+    found.resize(ends[2]);
+    for (std::size_t i = 0, r = 0; i < ends[2]; ++i) {
+        while (i == ends[r]) ++r;
+        found[i] = Found{sums[i], at[i], static_cast<int>(r)};
+    }
+}
+
+// The k nearest of `found` (at least k of them) by `nearer`, nearest first,
+// left as `found`. They are spread over buckets of equal width in squared
+// distance, in order: a bucket's number never falls as the distance grows,
+// as rounding is monotone. Only the buckets up to the one of the k-th are
+// then sorted, each on its own by `nearer`, and hold a few each.
+template <class Nearer>
+void keepNearestOf(std::vector<Found>& found, std::size_t k, const Nearer& nearer, std::vector<Found>& spread,
+                   std::vector<std::uint32_t>& ends) {
+    const std::size_t n = found.size();
+    double low = found[0].squared, high = low;
+    for (const Found& f : found) {
+        low = std::min(low, f.squared);
+        high = std::max(high, f.squared);
+    }
+    const std::size_t buckets = n;
+    double scale = static_cast<double>(buckets) / (high - low);
+    if (!(scale < HUGE_VAL)) scale = 0.0;  // all as near: one bucket
+    const auto bucketOf = [&](double squared) {
+        const double at = (squared - low) * scale;
+        return at < static_cast<double>(buckets) ? static_cast<std::size_t>(at) : buckets - 1;
+    };
+    // ends[b]: first the start of bucket b, then, once filled, its end.
+    ends.assign(buckets + 1, 0);
+    for (const Found& f : found) ++ends[bucketOf(f.squared) + 1];
+    for (std::size_t b = 1; b < buckets; ++b) ends[b] += ends[b - 1];
+    spread.resize(n);
+    for (const Found& f : found) spread[ends[bucketOf(f.squared)]++] = f;
+    constexpr std::uint32_t kInsertionSortMost = 16;
+    for (std::size_t b = 0, begin = 0; begin < k; begin = ends[b++]) {
+        const std::uint32_t end = ends[b];
+        if (end - begin > kInsertionSortMost) {
+            std::sort(spread.begin() + static_cast<std::ptrdiff_t>(begin),
+                      spread.begin() + static_cast<std::ptrdiff_t>(end), nearer);
+            continue;
+        }
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            const Found f = spread[i];
+            std::size_t j = i;
+            for (; j > begin && nearer(f, spread[j - 1]); --j) spread[j] = spread[j - 1];
+            spread[j] = f;
+        }
+    }
+    found.swap(spread);
+    found.resize(k);
+}
 
 // Each listed set-1 triangle's `neighbours` nearest descriptors among the
 // stored set-2 triangles (3 x count in `stored`) in their three rotations,
@@ -428,6 +625,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         for (std::size_t t = 0; t < count; ++t)
             for (int r = 0; r < 3; ++r)
                 for (int i = 0; i < 3; ++i) rotations[9 * t + 3 * r + i] = descriptors[3 * t + (i + r) % 3];
+        std::vector<double>().swap(descriptors);  // the searches read the tree's copies
     } else if (!scan) {
         rotations = std::move(descriptors);
     }
@@ -435,10 +633,6 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
     // A position is the index's in its leaves' order, the stored triangle's own for the scan.
     const auto storedAt = [&](std::uint32_t position) {
         return scan ? position : (rotated ? index.stored(position) / 3 : index.stored(position));
-    };
-    // The stored triangle's own descriptor (D0, D1, D2).
-    const auto storedDescriptor = [&](std::uint32_t position) {
-        return rotated ? &descriptors[3 * static_cast<std::size_t>(storedAt(position))] : index.descriptor(position);
     };
     const std::size_t entries = nT * k;
     affinities.indices.resize(3 * entries);
@@ -460,17 +654,25 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
         std::vector<std::uint32_t> positions(perRotation);
         std::vector<double> squared(perRotation);
         std::vector<std::pair<std::uint32_t, double>> around;
-        std::vector<Found> found, kept;
+        std::vector<Found> found, kept, spread;
+        std::vector<std::uint32_t> bucketEnds;
         DescriptorIndex::Heap heap;
         bool back = false;  // the query's triangle is reversed
         const double* q = nullptr;
-        std::vector<double> sums, cut;  // the scan's distances, and a copy to find the k-th in
+        std::vector<double> sample, sums;  // the scan's sums to find a bound in, and those within it
+        std::vector<std::uint32_t> at;     // the stored triangles of those within
         const auto candidate = [&](std::uint32_t position, int r) {
-            const double* d = storedDescriptor(position);
+            // The stored triangle's own descriptor (D0, D1, D2) is D_i =
+            // d[(i + shift) % 3] of the one at the position, which in the
+            // tree of every rotation is rotation stored % 3 of it: read
+            // there, beside what the search has just read, not in a list
+            // of the triangles.
+            const double* d = index.descriptor(position);
+            const int shift = rotated ? 3 - static_cast<int>(index.stored(position) % 3) : 0;
             double sum = 0.0;
             for (int i = 0; i < 3; ++i) {
                 const int at = (i + r) % 3;
-                const double diff = q[i] - (back ? -d[kReversedValue[at]] : d[at]);
+                const double diff = q[i] - (back ? -d[(kReversedValue[at] + shift) % 3] : d[(at + shift) % 3]);
                 sum += diff * diff;
             }
             return Found{sum, position, r};
@@ -486,11 +688,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
             triple(y, v);
             return order(storedAt(x.position), x.rotation, u) < order(storedAt(y.position), y.rotation, v);
         };
-        const auto keepNearest = [&] {
-            std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), found.end(), nearer);
-            std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(k - 1), nearer);
-            found.resize(k);
-        };
+        const auto keepNearest = [&] { keepNearestOf(found, k, nearer, spread, bucketEnds); };
         const auto writeEntries = [&](std::size_t t) {
             for (std::size_t e = 0; e < k; ++e) {
                 std::int32_t v[3];
@@ -508,30 +706,15 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
             if (scan) {
                 // The same sums as candidate(), each rotation's over every
                 // stored triangle; those no farther than the k-th kept.
-                sums.resize(3 * count);
-                for (int r = 0; r < 3; ++r) {
-                    const double* c[3];
+                ScanQuery sq;
+                sq.count = count;
+                std::copy_n(q, 3, sq.q);
+                for (int r = 0; r < 3; ++r)
                     for (int i = 0; i < 3; ++i) {
                         const int at = (i + r) % 3;
-                        c[i] = &columns[(back ? 3 + kReversedValue[at] : at) * count];
+                        sq.c[r][i] = &columns[(back ? 3 + kReversedValue[at] : at) * count];
                     }
-                    double* out = &sums[r * count];
-                    const double q0 = q[0], q1 = q[1], q2 = q[2];
-                    for (std::size_t s = 0; s < count; ++s) {
-                        const double a = q0 - c[0][s], b = q1 - c[1][s], e = q2 - c[2][s];
-                        double sum = 0.0;
-                        sum += a * a;
-                        sum += b * b;
-                        sum += e * e;
-                        out[s] = sum;
-                    }
-                }
-                const double within = scanBound(sums, k, cut);
-                found.clear();
-                for (int r = 0; r < 3; ++r)
-                    for (std::size_t s = 0; s < count; ++s)
-                        if (sums[r * count + s] <= within)
-                            found.push_back(Found{sums[r * count + s], static_cast<std::uint32_t>(s), r});
+                scanWithin(sq, k, sample, sums, at, found);
                 keepNearest();
                 writeEntries(t);
                 continue;
@@ -546,9 +729,12 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                     const int r = static_cast<int>(index.stored(position) % 3);
                     return back ? (3 - r) % 3 : r;
                 };
-                // The k nearest in the tree's heap, unsorted: they are
-                // ordered once, by their own sums.
-                const std::size_t got = index.nearestUnordered(w, k, heap);
+                // The k nearest and one more (where there are more) in the
+                // tree's heap, unsorted: they are ordered once, by their own
+                // sums. Every one left out is, by the tree's sums, no nearer
+                // than the heap's farthest.
+                const std::size_t asked = std::min(k + 1, 3 * count);
+                index.nearestUnordered(w, asked, heap);
                 found.clear();
                 for (const auto& [d, position] : heap) found.push_back(candidate(position, rotationOf(position)));
                 keepNearest();
@@ -556,7 +742,7 @@ Affinities searchInformative(const std::vector<double>& listed, const std::vecto
                 // differ by a few units in the last place: a list cut near
                 // the last kept one is taken again by radius.
                 const double bound = found.back().squared * (1.0 + 1e-12) + 1e-300;
-                if (got == k && k < 3 * count && heap.front().first <= bound) {
+                if (asked < 3 * count && heap.front().first <= bound) {
                     index.withinRadius(w, bound, around);
                     found.clear();
                     for (const auto& hit : around) found.push_back(candidate(hit.first, rotationOf(hit.first)));
