@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "affinities/affinities.h"
+#include "memory/large_buffer.h"
 #include "interrupt.h"
 
 namespace matching {
@@ -162,7 +163,7 @@ private:
         std::size_t count;
         std::vector<std::size_t> first;
         std::vector<std::uint32_t> entriesOf;  // an entry count fits an int32; empty beside the partners
-        std::vector<Partner> partners;         // by entry of a candidate, as entriesOf; empty when too many
+        LargeBuffer<Partner> partners;         // by entry of a candidate, as entriesOf; empty when too many
         std::vector<double> mass;
     };
 
