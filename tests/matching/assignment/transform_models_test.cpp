@@ -159,43 +159,48 @@ TEST(TransformModels, PipelineKeepsTodaysMatchingOnSimilarSets) {
 }
 
 // The report's applyModel takes each caller's point of set 1 onto its
-// partner, through whatever model was kept, and on a mirror image through
-// the mirrored similarity or homography.
+// partner, through whatever model was kept, on a mirror image too (which
+// the report sees as mirrored, or an affine part takes). Scattered points,
+// which no turn of a grid maps onto themselves.
 TEST(TransformModels, ReportsMapTakesSetOneOntoItsPartners) {
     struct Case {
         const char* name;
         TransformModel kind;
         const Map* map;
         double tolerance;  // in spacings
-        std::uint64_t seed;
     };
-    const Case cases[] = {{"similarity", TransformModel::Similarity, &kSimilarity, 1e-9, 13},
-                          {"affine map", TransformModel::Affine, &kAffine, 1e-6, 17},
-                          {"homography", TransformModel::Homography, &kTiltedPlane, 1e-6, 23},
-                          {"warp", TransformModel::Warp, &kWarp, 0.1, 19}};
+    const Case cases[] = {{"similarity", TransformModel::Similarity, &kSimilarity, 1e-9},
+                          {"affine map", TransformModel::Affine, &kAffine, 1e-6},
+                          {"homography", TransformModel::Homography, &kTiltedPlane, 1e-6},
+                          {"warp", TransformModel::Warp, &kWarp, 0.1}};
     for (const Case& c : cases)
         for (const bool mirrored : {false, true}) {
-            // An affine map, and a warp's affine part, take a mirror image
-            // of the near-symmetric grid as well as the grid itself.
-            if (mirrored && (c.kind == TransformModel::Affine || c.kind == TransformModel::Warp)) continue;
-            Fixture f = fixture(6, *c.map, 0.0, c.seed);
-            if (mirrored)  // set 2 is set 1's image with y negated first
-                f = fixture(6, [&](double x, double y, double& u, double& v) { (*c.map)(x, -y, u, v); }, 0.0, c.seed);
+            const std::string name = std::string(c.name) + (mirrored ? " mirrored" : "");
+            std::mt19937_64 random(31);
+            std::uniform_real_distribution<double> place(-5.0, 5.0);
+            Fixture f;
+            for (int i = 0; i < 20; ++i) {
+                const double x = place(random), y = place(random);
+                double u, v;
+                (*c.map)(x, mirrored ? -y : y, u, v);
+                f.first.xy.insert(f.first.xy.end(), {x, y});
+                f.second.xy.insert(f.second.xy.end(), {u, v});
+                f.truth.push_back(i);
+            }
             MatchRequest request;
             request.parameters.transformModel = static_cast<int>(c.kind);
             request.parameters.allowMirror = mirrored;
             const MatchedPointSets m = matchPointSets(f.first, f.second, request);
-            ASSERT_STREQ(m.report.model, transformModelName(c.kind)) << c.name;
-            ASSERT_EQ(m.matching.match, f.truth) << c.name;
+            ASSERT_STREQ(m.report.model, transformModelName(c.kind)) << name;
+            ASSERT_EQ(m.matching.match, f.truth) << name;
             if (c.kind == TransformModel::Similarity) {
                 EXPECT_EQ(m.report.mirrored, mirrored);
             }
             for (int i = 0; i < f.first.size(); ++i) {
                 double x, y;
                 m.report.applyModel(f.first.xy[2 * i], f.first.xy[2 * i + 1], x, y);
-                const std::string where = std::string(c.name) + (mirrored ? " mirrored" : "") + ", point ";
-                EXPECT_NEAR(x, f.second.xy[2 * i], c.tolerance) << where << i;
-                EXPECT_NEAR(y, f.second.xy[2 * i + 1], c.tolerance) << where << i;
+                EXPECT_NEAR(x, f.second.xy[2 * i], c.tolerance) << name << ", point " << i;
+                EXPECT_NEAR(y, f.second.xy[2 * i + 1], c.tolerance) << name << ", point " << i;
             }
         }
 }
