@@ -21,6 +21,23 @@ using namespace graphmatch;  // the cores
 namespace matching {
 namespace {
 
+// The largest of a max-heap of n (by operator<) replaced by `entry`, sifted
+// down in one pass. Ordered by (distance, position), the heap of the nearest
+// found loses the same one whatever its arrangement.
+template <class T>
+void replaceLargest(T* heap, std::size_t n, const T& entry) {
+    std::size_t hole = 0;
+    for (;;) {
+        std::size_t child = 2 * hole + 1;
+        if (child >= n) break;
+        if (child + 1 < n && heap[child] < heap[child + 1]) ++child;
+        if (!(entry < heap[child])) break;
+        heap[hole] = heap[child];
+        hole = child;
+    }
+    heap[hole] = entry;
+}
+
 // A kd-tree over the descriptors of the stored triangles, which it holds in
 // the order of its leaves, each leaf's descriptors side by side, so that a
 // search reads them in runs. A node splits at the middle of its box's widest
@@ -210,7 +227,7 @@ private:
                     heap_.emplace_back(d, r);
                     std::push_heap(heap_.begin(), heap_.end());
                 } else if (d < heap_.front().first) {
-                    replaceFarthest(heap_, {d, r});
+                    replaceLargest(heap_.data(), heap_.size(), std::pair<double, std::uint32_t>{d, r});
                 }
             }
             return;
@@ -226,22 +243,6 @@ private:
             searchNearest(lower ? node.children + 1 : node.children, query, k, farBound, gaps, heap_);
             gaps[node.axis] = kept;
         }
-    }
-    // The farthest found (the heap's top: the largest distance, then
-    // position, so that which one leaves never depends on the heap's
-    // arrangement) replaced by `entry`, sifted down in one pass.
-    static void replaceFarthest(Heap& heap_, std::pair<double, std::uint32_t> entry) {
-        const std::size_t n = heap_.size();
-        std::size_t hole = 0;
-        for (;;) {
-            std::size_t child = 2 * hole + 1;
-            if (child >= n) break;
-            if (child + 1 < n && heap_[child] < heap_[child + 1]) ++child;
-            if (!(entry < heap_[child])) break;
-            heap_[hole] = heap_[child];
-            hole = child;
-        }
-        heap_[hole] = entry;
     }
     void searchWithin(std::int32_t id, const double* query, double radius, double bound, double* gaps,
                       std::vector<std::pair<std::uint32_t, double>>& found) const {
@@ -442,17 +443,7 @@ double smallest(std::vector<double>& values, std::size_t m) {
     double* heap = values.data();
     for (std::size_t i = m; i < values.size(); ++i) {
         const double v = values[i];
-        if (!(v < heap[0])) continue;
-        std::size_t hole = 0;
-        for (;;) {
-            std::size_t child = 2 * hole + 1;
-            if (child >= m) break;
-            if (child + 1 < m && heap[child] < heap[child + 1]) ++child;
-            if (!(v < heap[child])) break;
-            heap[hole] = heap[child];
-            hole = child;
-        }
-        heap[hole] = v;
+        if (v < heap[0]) replaceLargest(heap, m, v);
     }
     return heap[0];
 }
