@@ -15,6 +15,7 @@
 #include "matchers/refinement.h"
 #include "matchers/sparse_refinement.h"
 #include "memory/out_of_memory.h"
+#include "search/hypotheses.h"
 
 namespace matching {
 namespace {
@@ -36,6 +37,16 @@ bool swapSets(const PointSet& first, const PointSet& second) {
 
 void mirror(PointSet& points) {
     for (int q = 0; q < points.size(); ++q) points.xy[2 * q] = -points.xy[2 * q];  // in the y axis
+}
+
+// Whether the similarity search (search/hypotheses.h) finds one that places
+// set 1 on set 2 at a chance of at most kSimilarityFirstChance; `found`
+// takes it.
+bool convincingSimilarity(const PointSet& first, const PointSet& second, const graphmatch::InterruptHook& interrupt,
+                          Similarity& found) {
+    const SimilaritySearch search = searchSimilarity(first, second, interrupt);
+    found = search.similarity;
+    return !search.seed.empty() && search.log10Chance <= kSimilarityFirstChance;
 }
 
 // The matching in the pipeline's order turned into the caller's.
@@ -185,6 +196,20 @@ DescribedProblem describeProblem(const PointSet& callersFirst, const PointSet& c
         p.progress("describe", 1.0);
         return problem;
     }
+    if (p.similarityFirst) {
+        // A similarity that places set 1 on set 2 far beyond chance leaves
+        // the affinities over every candidate nothing to find.
+        for (int o = 0; o < problem.orientations; ++o) {
+            poll.check();
+            problem.convincing[o] = convincingSimilarity(one, problem.second[o], p.interrupt, problem.similarity[o]);
+            problem.fromSimilarity = problem.fromSimilarity || problem.convincing[o];
+        }
+        if (problem.fromSimilarity) {
+            problem.seconds = secondsSince(start);
+            p.progress("describe", 1.0);
+            return problem;
+        }
+    }
     problem.settings = chooseSettings(problem.n1, problem.n2, p);
     const Settings& s = problem.settings;
     problem.triangles = firstSetTriangles(one, s, random);
@@ -252,7 +277,29 @@ bool polishReplaces(const DescribedProblem& problem, PointSetMatch& best, const 
 PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
                             Method method, const PipelineParameters& parameters) {
     DescribedProblem mirrored;
-    if (problem.large) {
+    // As describeProblem with allowMirror: a similarity found first for the
+    // mirror image matches it where it is convincing. Where set 2 as given
+    // was matched from one, the mirror image has nothing else to be matched
+    // by; a mirror image that none places convincingly finds nothing.
+    bool convincing = false;
+    Similarity similarity;
+    if (!problem.large && parameters.similarityFirst) {
+        PointSet two = problem.second[0];
+        mirror(two);
+        convincing = convincingSimilarity(problem.first, two, parameters.interrupt, similarity);
+    }
+    if (problem.fromSimilarity || convincing) {
+        mirrored.n1 = problem.n1;
+        mirrored.n2 = problem.n2;
+        mirrored.swapped = problem.swapped;
+        mirrored.first = problem.first;
+        mirrored.second[0] = problem.second[0];
+        mirror(mirrored.second[0]);
+        mirrored.fromSimilarity = true;
+        mirrored.convincing[0] = convincing;
+        mirrored.convincing[1] = false;
+        mirrored.similarity[0] = similarity;
+    } else if (problem.large) {
         mirrored = problem;
         PointSet& two = mirrored.second[0];
         for (int q = 0; q < two.size(); ++q) two.xy[2 * q] = -two.xy[2 * q];
@@ -284,6 +331,11 @@ PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const
     return matchProblem(mirrored, method, parameters);
 }
 
+bool preferredOrientation(const PointSetMatch& a, const PointSetMatch& b) {
+    if (a.fromSimilarity != b.fromSimilarity) return a.fromSimilarity;
+    return a.score > b.score;
+}
+
 SmallMatcher smallPathMatcher() {
     return [](const PointSet& first, const PointSet& second, Method method, const PipelineParameters& parameters,
               std::mt19937_64& random) {
@@ -294,9 +346,24 @@ SmallMatcher smallPathMatcher() {
 PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const PipelineParameters& p) {
     const auto start = std::chrono::steady_clock::now();
     PointSetMatch best;
+    bool any = false;
     for (int o = 0; o < problem.orientations; ++o) {
         PointSetMatch found;
-        if (problem.large) {
+        if (problem.fromSimilarity) {
+            if (!problem.convincing[o]) continue;
+            p.progress("search", orientationShare(problem, o, 0.0));
+            auto sparse = std::make_shared<SparseMatching>(duringStage(
+                MemoryStage::LargeSets, problem.n1, problem.n2, p, [&] {
+                    return matchFromSimilarity(problem.first, problem.second[o], problem.similarity[o], method, p);
+                }));
+            sparse->fromHypothesis = true;
+            found.fromSimilarity = true;
+            found.matching.match = sparse->match;
+            found.matching.confidence = sparse->confidence;
+            found.score = sparse->score;
+            found.sparse = std::move(sparse);
+            p.progress("search", orientationShare(problem, o, 1.0));
+        } else if (problem.large) {
             std::mt19937_64 random(problem.stream);
             auto sparse = std::make_shared<SparseMatching>(duringStage(
                 MemoryStage::LargeSets, problem.n1, problem.n2, p,
@@ -338,7 +405,18 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
             }
         }
         found.mirrored = o == 1;
-        if (o == 0 || found.score > best.score) best = std::move(found);
+        if (!any || preferredOrientation(found, best)) best = std::move(found);
+        any = true;
+    }
+    if (!any) {
+        // A mirrored orientation that no similarity places convincingly
+        // (matchMirrored): nothing found, every pair left to the completion.
+        auto none = std::make_shared<SparseMatching>();
+        none->candidates = CandidateSet::fromPairs(problem.n1, problem.n2, {});
+        best.sparse = std::move(none);
+        best.matching.match.assign(problem.n1, -1);
+        best.matching.confidence.assign(problem.n1, 0.0);
+        best.mirrored = false;
     }
     // Every point of the smaller set gets a partner; those the matcher left
     // out at confidence 0, placed in the orientation that won.
@@ -364,7 +442,7 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
         if (!polishReplaces(problem, best, second, how, p, gated) && !gated) {
             const auto completed =
                 std::count(best.matching.confidence.begin(), best.matching.confidence.end(), 0.0);
-            if (problem.large && completed >= kCompletedForGated * problem.n1)
+            if ((problem.large || problem.fromSimilarity) && completed >= kCompletedForGated * problem.n1)
                 polishReplaces(problem, best, second, PolishStart::Gated, p, gated, kGatedResidual);
         }
         // A richer model than the similarity, where it explains the points

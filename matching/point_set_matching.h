@@ -1,7 +1,11 @@
 // The whole pipeline on two point sets: the sets put in a fixed order (the
-// smaller first), normalised coordinates, and then one of three paths.
-// - Small problems (set 1 of at most kSmallFirstSet points, set 2 of at most
-//   kAllTriplesMaxPoints): triangles and search settings chosen for the
+// smaller first), normalised coordinates, and then one of four paths.
+// - Small problems whose similarity is found first (similarityFirst): where
+//   codes of near neighbours find one that places set 1 on set 2 far beyond
+//   chance, the large path's candidates and matcher over the pairs it
+//   proposes; the score is then the candidates' (as on the large path).
+// - Other small problems (set 1 of at most kSmallFirstSet points, set 2 of
+//   at most kAllTriplesMaxPoints): triangles and search settings chosen for the
 //   sizes, third-order affinities over every candidate in one or both
 //   orientations of set 2, a matcher (the dense cores, as the MEX functions
 //   run them) and the discrete matching.
@@ -22,6 +26,7 @@
 #include <string>
 
 #include "affinities/sampling.h"
+#include "geometry/point_index.h"
 #include "large/large_sets.h"
 #include "matchers/dense_matching.h"
 
@@ -29,6 +34,10 @@ namespace matching {
 
 // The largest set 1 (the smaller set) matched over every candidate.
 constexpr int kSmallFirstSet = 60;
+
+// log10 of the chance at or below which a similarity found first matches a
+// small problem (PipelineParameters::similarityFirst).
+constexpr double kSimilarityFirstChance = -12.0;
 
 // The widest ratio of the two sets' sizes, as a power of two, that the
 // pipeline takes: a scale of 2^1000 and its inverse are ordinary doubles.
@@ -62,6 +71,12 @@ struct DescribedProblem {
     int orientations = 1;
     PointSet first, second[2];      // the normalised sets, in this order (second[1] mirrored)
     std::vector<std::int32_t> triangles;  // small path: set 1's triangles, as the affinities list them
+    // Small path matched from a similarity found first (similarityFirst):
+    // the orientations whose search found a convincing one, and that one.
+    // No affinities and no triangles are described then.
+    bool fromSimilarity = false;
+    bool convincing[2] = {false, false};
+    Similarity similarity[2];
     std::uint64_t stream = 0;       // large path: the random stream of its seed
     std::mt19937_64 start;          // the generator as describeProblem got it, to describe the problem again
     double seconds = 0.0;           // time taken to describe the problem
@@ -75,6 +90,9 @@ struct PointSetMatch {
     double score = 0.0;             // tolbin score of the matching on the affinities it came from
     bool mirrored = false;          // set 2 was matched as its mirror image
     bool polished = false;          // the geometric polish (polish.h) replaced the search's matching
+    // Matched from a similarity found first (DescribedProblem::fromSimilarity):
+    // its score is on the candidates that similarity proposed.
+    bool fromSimilarity = false;
     // The model the final matching was reassigned under (transform_models.h).
     TransformModel model = TransformModel::Similarity;
     // What the score was taken on, so that other matchings can be scored the same way.
@@ -91,6 +109,11 @@ PointSetMatch matchProblem(const DescribedProblem& problem, Method method, const
 // is the one allowMirror would compare.
 PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
                             Method method, const PipelineParameters& parameters);
+
+// Whether `a` is kept over `b` when both orientations of set 2 are matched:
+// one matched from a convincing similarity over one that is not (their
+// scores are on different affinities), else the higher score.
+bool preferredOrientation(const PointSetMatch& a, const PointSetMatch& b);
 
 // describeProblem then matchProblem, the matching alone: what the large
 // path's seed runs on the sets' centres.

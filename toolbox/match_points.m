@@ -7,7 +7,9 @@ function varargout = match_points(varargin)
 %   affinities to the nearest triangles of the other set, a matcher (DRAVEL
 %   or SUNMERE), an optimal one-to-one assignment and a search on the
 %   third-order score (TOLBIN). Larger sets are matched from a seed of
-%   central points, grown outward. The same seed gives, bit for bit, the
+%   central points, grown outward. Where a similarity found first from codes
+%   of near neighbours places the smaller set far beyond chance, the
+%   matchers run over the few candidates it proposes. The same seed gives, bit for bit, the
 %   matching of the program and of Python's graphmatch.match_points.
 %
 %   [...] = MATCH_POINTS(P1, P2, NAME, VALUE, ...) sets options; names are
@@ -19,6 +21,10 @@ function varargout = match_points(varargin)
 %     'Refine'            the search on the score after the matcher (true)
 %     'Polish'            the matching reassigned under the similarity it
 %                         implies, where that explains the matches (true)
+%     'SimilarityFirst'   where the smaller set has up to 60 points and a
+%                         similarity found first places it far beyond
+%                         chance, the matcher runs over the candidates that
+%                         similarity proposes (true; false: every candidate)
 %     'TransformModel'    after the polish: 'similarity', 'affine',
 %                         'homography', 'warp' or 'auto' (default: a richer
 %                         model where it explains the points better)

@@ -26,6 +26,11 @@ const PipelineOption kPipelineOptions[] = {
     {"--no-polish", "polish", "Polish", nullptr, nullptr, nullptr, &PipelineParameters::polish, 0, 1,
      "keep the search's matching, every point of the smaller set paired, without the reassignment under the "
      "similarity it implies (which leaves out points with no partner near their image)", false},
+    {"--no-similarity-first", "similarity_first", "SimilarityFirst", nullptr, nullptr, nullptr,
+     &PipelineParameters::similarityFirst, 0, 1,
+     "where the smaller set has up to 60 points, match over every candidate, also where a similarity found first "
+     "places it far beyond chance (by default the candidates that similarity proposes are matched then)",
+     false},
     {"--transform-model", "transform_model", "TransformModel", nullptr, nullptr, nullptr,
      &PipelineParameters::transformModel, 0, 4,
      "after the polish, the model the matching is reassigned under: similarity, affine, homography, warp (a "

@@ -53,6 +53,11 @@ struct PipelineParameters {
     // reassigned under the similarity it implies, kept where that explains
     // the matches.
     bool polish = true;
+    // Small problems: where a similarity found first from codes of near
+    // neighbours (search/hypotheses.h) is convincing, the candidates it
+    // proposes and the matcher over them, as the large path runs them,
+    // instead of the affinities over every candidate.
+    bool similarityFirst = true;
     // After the polish, the model fitted to the matching (a TransformModel,
     // named by kTransformModelNames): Auto tries each richer one.
     int transformModel = static_cast<int>(TransformModel::Auto);

@@ -251,6 +251,9 @@ std::vector<int> seedMatching(const PointSet& first, const PointSet& second, Met
     small.allowMirror = false;
     small.polish = false;  // the seed's pairs and confidences are the search's; the whole matching is polished
     small.progress = {};   // matched within the caller's stage, its own stages untold
+    // The seed is matched over every candidate: a similarity found first is
+    // the growth's own fallback (matchLargeSets).
+    small.similarityFirst = false;
     // The seed's points are few and its triangles large against the noise:
     // fewer neighbours and a shorter search than a small problem of its own
     // size gets find its pairs in a fraction of the time.
@@ -947,12 +950,20 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
         }
     }
     if (best < std::max(4, (n1 + 1) / 2)) return out;
-    const std::vector<int> basis = pairsWithin(first, second, index, chosen, radius);
+    return matchFromSimilarity(first, second, chosen, method, p);
+}
+
+SparseMatching matchFromSimilarity(const PointSet& first, const PointSet& second, const Similarity& chosen,
+                                   Method method, const PipelineParameters& p) {
+    const int n1 = first.size();
+    const PointIndex index(second);
+    const std::vector<int> basis = pairsWithin(first, second, index, chosen, 0.5 * meanSpacing(second));
     const int k = std::min(kNeighbourTable, n1 - 1);
     const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
     const double scale = matchedTriangleScale(first, second, near, k, basis, p.interrupt);
     const std::vector<Triangle> triangles = informativeTriangles(first, near, k, p.interrupt);
     std::vector<int> from = basis;
+    SparseMatching out;
     for (int round = 0; round < kRounds; ++round) {
         out = SparseMatching();  // the last round's candidates and entries, released before the next's
         out = matchCandidates(first, second, near, k, triangles, from, scale, method, p);

@@ -15,6 +15,7 @@
 #include "affinities/candidates.h"
 #include "base/parameters.h"
 #include "base/point_set.h"
+#include "geometry/point_index.h"
 #include "matchers/dense_matching.h"
 
 namespace matching {
@@ -134,6 +135,13 @@ SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Met
 // no similarity explains at least half of set 1 (and at least four points).
 SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& second, const Affinities& affinities,
                                          Method method, const PipelineParameters& parameters);
+
+// The large path's candidates and matcher from a similarity found first:
+// each set-1 point that `similarity` takes to within half of set 2's spacing
+// of a set-2 point paired with it (nearest pairs first), the candidates that
+// matching proposes, and two rounds of the matcher over them.
+SparseMatching matchFromSimilarity(const PointSet& first, const PointSet& second, const Similarity& similarity,
+                                   Method method, const PipelineParameters& parameters);
 
 // How many pairs of `match` the similarity fitted to them (trimmed) takes to
 // within half of set 2's spacing of their partner.

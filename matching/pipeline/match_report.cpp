@@ -801,11 +801,16 @@ MatchReport reportOn(const PointSet& first, const PointSet& second, const PointS
         const PointSetMatch other = matchMirrored();
         const Fit mirroredFit = fitMatching(mirroredInY(one.normalised), two.normalised, one.far, two.far,
                                             other.matching, spacing, parameters.interrupt);
-        looksMirrored = other.score > found.score && closeFit(mirroredFit) && mirroredFit.close > fit.close;
+        looksMirrored =
+            preferredOrientation(other, found) && closeFit(mirroredFit) && mirroredFit.close > fit.close;
+        // Scores compare only on the same kind of affinities.
+        const std::string why = other.fromSimilarity && !found.fromSimilarity
+                                    ? "matched mirrored, one similarity places set 1 on it far beyond chance"
+                                    : "matched mirrored it scores " + numberText(other.score) + " against " +
+                                          numberText(found.score);
         if (looksMirrored)
             warn(report, "mirrored",
-                 "set 2 looks like a mirror image of set 1: matched mirrored it scores " + numberText(other.score) +
-                     " against " + numberText(found.score) + "; match again with " +
+                 "set 2 looks like a mirror image of set 1: " + why + "; match again with " +
                      optionText(frontEnd, optionOf(&PipelineParameters::allowMirror)) + ".");
     }
     if (offTheFit(judged)) {

@@ -199,8 +199,10 @@ def match_points(P1, P2, method="walk", seed=1, **options):
     for ``"power"``) scores every candidate and an optimal one-to-one
     assignment picks the matching. Larger sets are matched from a seed of 30
     central points, grown outward, with the matcher run over the few
-    candidates per point that the growth proposes. Every point of the
-    smaller set is paired but those that the polish finds without a partner
+    candidates per point that the growth proposes. Where a similarity found
+    first from codes of near neighbours places the smaller set (of up to 60
+    points) far beyond chance, the matcher runs over the few candidates per
+    point it proposes instead. Every point of the smaller set is paired but those that the polish finds without a partner
     (no free point of the other set near where the fitted similarity takes
     it: an outlier, a point outside the part the sets share).
 
@@ -225,7 +227,10 @@ def match_points(P1, P2, method="walk", seed=1, **options):
         ``allow_mirror=False`` (also try set 2 mirrored), ``refine=True``
         (False: the matcher's matching, without the search on the score),
         ``polish=True`` (False: the search's matching, without the
-        reassignment under the similarity it implies), ``progress=False``
+        reassignment under the similarity it implies),
+        ``similarity_first=True`` (False: where the smaller set has up to 60
+        points, every candidate, also where a similarity found first places
+        it far beyond chance), ``progress=False``
         (True: a line on ``sys.stderr`` as each stage of the match starts,
         "graphmatch: describe", "graphmatch: matcher", ...; the result is the
         same). The former names

@@ -62,6 +62,7 @@ def test_defaults_are_the_programs():
     P1, P2, _ = graphmatch.synthetic_problem(inliers=12, outliers=3, noise=0.02, seed=2)
     explicit = dict(triangles_per_point=0, neighbours=0, scale=0.0, walk_iterations=100, walk_alpha=0.5,
                     power_mode=2, power_weighted=True, power_start=0.1, allow_mirror=False, refine=True, polish=True,
+                    similarity_first=True,
                     transform_model="auto",
                     all_triples_max_points=250, sampled_descriptors=25e6, threads=0, progress=False)
     for method in ("walk", "power"):

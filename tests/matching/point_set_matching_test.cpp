@@ -232,6 +232,7 @@ TEST(SampledPath, MatchesLikeTheFullPathOnASmallProblem) {
     PipelineParameters sampled;
     sampled.allTriplesMaxPoints = 20;  // 40 points: sampled
     sampled.sampledDescriptors = 3e5;
+    sampled.similarityFirst = false;  // the sampled triangles themselves
     std::mt19937_64 stream(1);
     const DescribedProblem a = describeProblem(problem.first, problem.second, sampled, stream);
     ASSERT_TRUE(a.settings.sampled);
@@ -283,6 +284,72 @@ TEST(Mirror, AllowMirrorMatchesAMirroredSecondSet) {
     EXPECT_TRUE(with.mirrored);
     EXPECT_EQ(accuracy(with.matching.match, problem.truth, 12), 1.0);
 }
+
+// The small path's similarity found first: taken where it places set 1 far
+// beyond chance (clean sets, outliers in both, half of set 1 without a
+// partner), with every pair written right for both matchers (points whose
+// neighbours have no partner may be left out: `least` of the inliers are
+// matched) and its score on the candidates it proposed; not taken on
+// unrelated sets or where noise hides the similarity, which are matched over
+// every candidate as before.
+struct RouteCase {
+    const char* name;
+    SyntheticParameters problem;
+    bool fromSimilarity;
+    double least = 1.0;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class SimilarityFirst : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(SimilarityFirst, TakenWhereConvincingAndMatchesEveryInlier) {
+    const RouteCase& c = GetParam();
+    std::mt19937_64 random(21);
+    const SyntheticProblem problem = makeSyntheticProblem(c.problem, random);
+    for (const Method method : kMethods) {
+        SCOPED_TRACE(methodName(method));
+        std::mt19937_64 stream(1);
+        const PipelineParameters p;
+        const DescribedProblem described = describeProblem(problem.first, problem.second, p, stream);
+        EXPECT_EQ(described.fromSimilarity, c.fromSimilarity);
+        const PointSetMatch found = matchProblem(described, method, p);
+        EXPECT_EQ(found.fromSimilarity, c.fromSimilarity);
+        EXPECT_EQ(found.affinities == nullptr, c.fromSimilarity);
+        if (!c.fromSimilarity) continue;
+        EXPECT_GE(accuracy(found.matching.match, problem.truth, c.problem.inliers), c.least);
+        EXPECT_EQ(precision(found.matching.match, problem.truth), 1.0);
+        // The score is the candidates' score of the matching, and the truth
+        // is scored on the same candidates.
+        EXPECT_GT(found.score, 0.0);
+        EXPECT_EQ(scoreLike(described, found, found.matching.match), found.score);
+        EXPECT_GT(scoreLike(described, found, problem.truth), 0.0);
+        // The mirror image of such sets is placed by no similarity: the
+        // report's mirror check finds nothing there, and keeps set 2 as given.
+        const PointSetMatch mirrored = matchMirrored(problem.first, problem.second, described, method, p);
+        EXPECT_FALSE(mirrored.fromSimilarity);
+        EXPECT_EQ(mirrored.score, 0.0);
+        EXPECT_FALSE(preferredOrientation(mirrored, found));
+    }
+}
+
+SyntheticParameters synthetic(int inliers, int outliers, double noise, bool outliersInBoth = true) {
+    SyntheticParameters sp;
+    sp.inliers = inliers;
+    sp.outliers = outliers;
+    sp.noise = noise;
+    sp.outliersInBoth = outliersInBoth;
+    return sp;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, SimilarityFirst,
+    ::testing::Values(RouteCase{"clean", synthetic(20, 0, 0.0), true},
+                      RouteCase{"outliers_in_both", synthetic(20, 10, 0.005), true},
+                      RouteCase{"half_of_set_one_unpartnered", synthetic(25, 25, 0.002), true, 0.84},
+                      RouteCase{"unrelated", synthetic(3, 17, 0.0), false},
+                      RouteCase{"noise_hides_it", synthetic(20, 0, 0.08), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Experiment, SameResultsWhateverTheNumberOfJobs) {
     ExperimentPlan plan;

@@ -296,8 +296,8 @@ struct RefusedCase {
 // Every name a call may give, as a refusal of an unknown one lists them.
 const std::string kOptionList =
     "the options are Method, Seed, MinConfidence, TrianglesPerPoint, Neighbours, Scale, PowerStart, AllowMirror, "
-    "Refine, Polish, TransformModel, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, AllTriplesMaxPoints, "
-    "SampledDescriptors and Progress.\n";
+    "Refine, Polish, SimilarityFirst, TransformModel, WalkIterations, WalkAlpha, PowerMode, PowerWeighted, Threads, "
+    "AllTriplesMaxPoints, SampledDescriptors and Progress.\n";
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 

@@ -63,12 +63,14 @@ std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
     return bits;
 }
 
-// Each path of the pipeline: the small one, the small one with set 2's
-// triangles sampled, the large one (with its candidates' triangles in one
-// block, and in several).
+// Each path of the pipeline: the small one, from a similarity found first
+// and over every candidate, the small one with set 2's triangles sampled,
+// the large one (with its candidates' triangles in one block, and in
+// several).
 struct PathCase {
     const char* name;
     int inliers, outliers;
+    bool similarityFirst = true;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -89,6 +91,7 @@ TEST_P(SameResultWhateverTheThreads, MatchingConfidencesAndReport) {
         one.method = method;
         one.parameters.threads = 1;
         one.parameters.sampledDescriptors = 2e5;  // a small budget keeps the sampled path cheap
+        one.parameters.similarityFirst = c.similarityFirst;
         const matching::MatchedPointSets reference = matching::matchPointSets(problem.first, problem.second, one);
         for (const int threads : {3, 0}) {
             matching::MatchRequest many = one;
@@ -107,7 +110,8 @@ TEST_P(SameResultWhateverTheThreads, MatchingConfidencesAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SameResultWhateverTheThreads,
-                         ::testing::Values(PathCase{"small", 14, 4}, PathCase{"sampled", 10, 250},
+                         ::testing::Values(PathCase{"small", 14, 4}, PathCase{"small_every_candidate", 14, 4, false},
+                                           PathCase{"sampled", 10, 250, false},
                                            PathCase{"large", 64, 4},
                                            PathCase{"large_several_blocks", 400, 0}),
                          [](const auto& info) { return std::string(info.param.name); });

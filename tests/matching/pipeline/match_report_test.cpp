@@ -450,31 +450,45 @@ TEST(MatchReport, SymmetricSetsAreAmbiguous) {
 
 // The mirrored orientation is matched only as allowMirror would match it:
 // with allowMirror the same problem is matched mirrored and is clean, and
-// the warning names the front end's option.
+// the warning names the front end's option. Matched over every candidate,
+// the warning quotes the score allowMirror keeps; from a similarity found
+// first for the mirror image alone, it says so instead of comparing scores
+// on different affinities.
 TEST(MatchReport, MirroredSetsAreMatchedWithAllowMirror) {
     const PointSet points = uniformPoints(30, 5);
     const Pair mirrored = transformed(points, 1.7, 0.7, 3.0, -2.0, true);
-    std::mt19937_64 random(1);
-    const PipelineParameters plain;
-    const DescribedProblem problem = describeProblem(mirrored.first, mirrored.second, plain, random);
-    const PointSetMatch found = matchProblem(problem, Method::PowerIteration, plain);
-    const MatchReport report = reportOnProblem(mirrored.first, mirrored.second, problem, found,
-                                               Method::PowerIteration, plain, FrontEnd::Matlab);
-    const std::string text = textOf(report, "mirrored");
-    ASSERT_FALSE(text.empty()) << listed(report);
-    EXPECT_NE(text.find("match again with 'AllowMirror', true."), std::string::npos) << text;
+    for (const bool similarityFirst : {false, true}) {
+        SCOPED_TRACE(similarityFirst ? "similarity first" : "every candidate");
+        std::mt19937_64 random(1);
+        PipelineParameters plain;
+        plain.similarityFirst = similarityFirst;
+        const DescribedProblem problem = describeProblem(mirrored.first, mirrored.second, plain, random);
+        const PointSetMatch found = matchProblem(problem, Method::PowerIteration, plain);
+        EXPECT_FALSE(found.fromSimilarity);
+        const MatchReport report = reportOnProblem(mirrored.first, mirrored.second, problem, found,
+                                                   Method::PowerIteration, plain, FrontEnd::Matlab);
+        const std::string text = textOf(report, "mirrored");
+        ASSERT_FALSE(text.empty()) << listed(report);
+        EXPECT_NE(text.find("match again with 'AllowMirror', true."), std::string::npos) << text;
 
-    PipelineParameters allow;
-    allow.allowMirror = true;
-    const Outcome again = runPipeline(mirrored.first, mirrored.second, allow, Method::PowerIteration);
-    EXPECT_TRUE(again.report.mirrored);
-    EXPECT_EQ(rightOf(again.found.matching.match, mirrored.truth), 30);
-    EXPECT_TRUE(again.report.warnings.empty()) << listed(again.report);
-    // The mirrored score that the warning quotes is the one allowMirror keeps.
-    std::ostringstream score;
-    score.precision(4);
-    score << again.found.score;
-    EXPECT_NE(text.find("matched mirrored it scores " + score.str() + " against"), std::string::npos) << text;
+        PipelineParameters allow = plain;
+        allow.allowMirror = true;
+        const Outcome again = runPipeline(mirrored.first, mirrored.second, allow, Method::PowerIteration);
+        EXPECT_TRUE(again.report.mirrored);
+        EXPECT_EQ(again.found.fromSimilarity, similarityFirst);
+        EXPECT_EQ(rightOf(again.found.matching.match, mirrored.truth), 30);
+        EXPECT_TRUE(again.report.warnings.empty()) << listed(again.report);
+        if (similarityFirst) {
+            EXPECT_NE(text.find("matched mirrored, one similarity places set 1 on it far beyond chance;"),
+                      std::string::npos)
+                << text;
+            continue;
+        }
+        std::ostringstream score;
+        score.precision(4);
+        score << again.found.score;
+        EXPECT_NE(text.find("matched mirrored it scores " + score.str() + " against"), std::string::npos) << text;
+    }
 }
 
 // A weak fit is matched again mirrored only when chance could have given
