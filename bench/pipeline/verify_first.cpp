@@ -1,7 +1,8 @@
 // How far a similarity found and verified first could take small problems.
 // On the default experiment's draws (20 inliers in the unit square, 0, 5 or
 // 10 outliers in both sets, noise 0 to 0.04), each trial is matched by the
-// whole pipeline (walk, one thread) and, beside it, by a short route: the
+// whole pipeline over every candidate (walk, one thread, similarityFirst
+// off) and, beside it, by the shortest route: the
 // similarity search of the large path (codes of each point's nearest
 // neighbours, verified on set 1) on the normalised sets, then the polish's
 // gated reassignment under the similarity it finds. Per setting it prints
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
                 const SyntheticProblem problem = makeSyntheticProblem(sp, random);
                 MatchRequest request;
                 request.parameters.threads = 1;
+                request.parameters.similarityFirst = false;
                 auto start = std::chrono::steady_clock::now();
                 const MatchedPointSets whole = matchPointSets(problem.first, problem.second, request);
                 pipelineTimes.push_back(1e3 * secondsSince(start));
