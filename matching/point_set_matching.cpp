@@ -274,6 +274,21 @@ bool polishReplaces(const DescribedProblem& problem, PointSetMatch& best, const 
 
 }  // namespace
 
+namespace {
+
+// The sizes, order and sets of `problem` with set 2 mirrored, as the one
+// orientation of `mirrored`.
+void mirroredSets(const DescribedProblem& problem, DescribedProblem& mirrored) {
+    mirrored.n1 = problem.n1;
+    mirrored.n2 = problem.n2;
+    mirrored.swapped = problem.swapped;
+    mirrored.first = problem.first;
+    mirrored.second[0] = problem.second[0];
+    mirror(mirrored.second[0]);
+}
+
+}  // namespace
+
 PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const DescribedProblem& problem,
                             Method method, const PipelineParameters& parameters) {
     DescribedProblem mirrored;
@@ -289,12 +304,7 @@ PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const
         convincing = convincingSimilarity(problem.first, two, parameters.interrupt, similarity);
     }
     if (problem.fromSimilarity || convincing) {
-        mirrored.n1 = problem.n1;
-        mirrored.n2 = problem.n2;
-        mirrored.swapped = problem.swapped;
-        mirrored.first = problem.first;
-        mirrored.second[0] = problem.second[0];
-        mirror(mirrored.second[0]);
+        mirroredSets(problem, mirrored);
         mirrored.fromSimilarity = true;
         mirrored.convincing[0] = convincing;
         mirrored.convincing[1] = false;
@@ -306,13 +316,8 @@ PointSetMatch matchMirrored(const PointSet& first, const PointSet& second, const
     } else if (!problem.settings.sampled) {
         // Every triangle of set 2 described: the mirrored orientation alone,
         // from set 1's triangles, needs no random stream.
-        mirrored.n1 = problem.n1;
-        mirrored.n2 = problem.n2;
-        mirrored.swapped = problem.swapped;
+        mirroredSets(problem, mirrored);
         mirrored.settings = problem.settings;
-        mirrored.first = problem.first;
-        mirrored.second[0] = problem.second[0];
-        mirror(mirrored.second[0]);
         mirrored.start = problem.start;
         const Settings& s = problem.settings;
         mirrored.orientation[0] = duringStage(MemoryStage::SecondSetTriangles, problem.n1, problem.n2, parameters, [&] {
