@@ -7,6 +7,22 @@
 #include <vector>
 
 namespace matching {
+namespace {
+
+// log Gamma(x). std::lgamma also writes the global signgam, which calls on
+// several threads (the MEX file's callers, the experiment's trials) would
+// race on; glibc's lgamma_r returns the same value and writes only the
+// caller's sign.
+double logGamma(double x) {
+#if defined(__GLIBC__)
+    int sign = 0;
+    return ::lgamma_r(x, &sign);
+#else
+    return std::lgamma(x);
+#endif
+}
+
+}  // namespace
 
 double chanceWithin(double radius, double spacing) {
     if (!(spacing > 0.0)) return 1.0;
@@ -23,7 +39,7 @@ double log10AtLeast(int k, int m, double p) {
     // negligible.
     const double lp = std::log(p), lq = std::log1p(-p);
     const auto term = [&](int j) {
-        return std::lgamma(m + 1.0) - std::lgamma(j + 1.0) - std::lgamma(m - j + 1.0) + j * lp + (m - j) * lq;
+        return logGamma(m + 1.0) - logGamma(j + 1.0) - logGamma(m - j + 1.0) + j * lp + (m - j) * lq;
     };
     const int mode = std::max(k, static_cast<int>(std::floor((m + 1) * p)));
     const double top = term(std::min(mode, m));
