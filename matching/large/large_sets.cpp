@@ -844,6 +844,25 @@ std::vector<int> pairsWithin(const PointSet& first, const PointSet& second, cons
     return match;
 }
 
+// The rounds of the matcher over the candidates, from the pairs a
+// similarity explains.
+SparseMatching matchFromBasis(const PointSet& first, const PointSet& second, const std::vector<int>& basis,
+                              Method method, const PipelineParameters& p) {
+    const int n1 = first.size();
+    const int k = std::min(kNeighbourTable, n1 - 1);
+    const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
+    const double scale = matchedTriangleScale(first, second, near, k, basis, p.interrupt);
+    const std::vector<Triangle> triangles = informativeTriangles(first, near, k, p.interrupt);
+    std::vector<int> from = basis;
+    SparseMatching out;
+    for (int round = 0; round < kRounds; ++round) {
+        out = SparseMatching();  // the last round's candidates and entries, released before the next's
+        out = matchCandidates(first, second, near, k, triangles, from, scale, method, p);
+        from = out.match;
+    }
+    return out;
+}
+
 }  // namespace
 
 int explainedPairs(const PointSet& first, const PointSet& second, const std::vector<int>& match) {
@@ -950,27 +969,16 @@ SparseMatching matchByVerifiedSimilarity(const PointSet& first, const PointSet& 
         }
     }
     if (best < std::max(4, (n1 + 1) / 2)) return out;
-    return matchFromSimilarity(first, second, chosen, method, p);
+    return matchFromBasis(first, second, pairsWithin(first, second, index, chosen, radius), method, p);
 }
 
-SparseMatching matchFromSimilarity(const PointSet& first, const PointSet& second, const Similarity& chosen,
+SparseMatching matchFromSimilarity(const PointSet& first, const PointSet& second, const Similarity& similarity,
                                    Method method, const PipelineParameters& p) {
-    const int n1 = first.size();
     const PointIndex index(second);
-    const std::vector<int> basis = pairsWithin(first, second, index, chosen, 0.5 * meanSpacing(second));
-    const int k = std::min(kNeighbourTable, n1 - 1);
-    const std::vector<std::int32_t> near = nearestNeighbours(first, k, p.interrupt);
-    const double scale = matchedTriangleScale(first, second, near, k, basis, p.interrupt);
-    const std::vector<Triangle> triangles = informativeTriangles(first, near, k, p.interrupt);
-    std::vector<int> from = basis;
-    SparseMatching out;
-    for (int round = 0; round < kRounds; ++round) {
-        out = SparseMatching();  // the last round's candidates and entries, released before the next's
-        out = matchCandidates(first, second, near, k, triangles, from, scale, method, p);
-        from = out.match;
-    }
-    return out;
+    return matchFromBasis(first, second, pairsWithin(first, second, index, similarity, 0.5 * meanSpacing(second)),
+                          method, p);
 }
+
 
 SparseMatching matchLargeSets(const PointSet& first, const PointSet& second, Method method,
                               const PipelineParameters& p, std::mt19937_64& random, const SmallMatcher& small) {
